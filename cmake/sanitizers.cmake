@@ -1,0 +1,5 @@
+if(VYR_SANITIZE)
+  set(VYR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${VYR_SANITIZER_FLAGS})
+  add_link_options(${VYR_SANITIZER_FLAGS})
+endif()
