@@ -1,0 +1,23 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace vyr {
+
+struct ReadFailure {
+  bool not_found = false;
+  std::string message;  // what the user sees, e.g. "Permission denied"
+};
+
+// The whole file as bytes.
+std::expected<std::string, ReadFailure> read_file_bytes(const std::filesystem::path& path);
+
+// The whole file, which must be UTF-8.
+std::expected<std::string, ReadFailure> read_utf8_file(const std::filesystem::path& path);
+
+// Creates `dir` and its missing parents (0777 less the umask).
+std::expected<void, std::string> create_folder(const std::filesystem::path& dir);
+
+}  // namespace vyr
