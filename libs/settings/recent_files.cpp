@@ -56,7 +56,9 @@ void move_to_front(std::vector<std::string>& files, const std::string& key) {
 
 }  // namespace
 
-RecentFiles RecentFiles::read() { return RecentFiles(read_workspaces(recent_files_path()).value_or(Workspaces{})); }
+RecentFiles RecentFiles::read() {
+  return RecentFiles(read_workspaces(recent_files_path()).value_or(Workspaces{}));
+}
 
 void RecentFiles::record(std::string_view workspace_root, std::string_view file_key) {
   // Another window may have recorded since this one read; start from the file when it reads.

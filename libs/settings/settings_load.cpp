@@ -36,7 +36,8 @@ std::string_view type_name(toml::node_type type) {
 }
 
 std::string at_text(const toml::source_region& where) {
-  return " (line " + std::to_string(where.begin.line) + ", column " + std::to_string(where.begin.column) + ")";
+  return " (line " + std::to_string(where.begin.line) + ", column " + std::to_string(where.begin.column) +
+         ")";
 }
 
 std::string type_error(std::string_view name, std::string_view expected, const toml::node& node) {

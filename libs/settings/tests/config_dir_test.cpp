@@ -38,7 +38,8 @@ TEST(ConfigDir, FollowsXdgThenHomeThenTheUserDatabase) {
   for (const auto& c : cases) {
     ConfigEnv::set("HOME", c.home);
     ConfigEnv::set("XDG_CONFIG_HOME", c.xdg);
-    EXPECT_EQ(vyr::config_dir(), c.expected) << c.home.value_or("<unset>") << " " << c.xdg.value_or("<unset>");
+    EXPECT_EQ(vyr::config_dir(), c.expected)
+        << c.home.value_or("<unset>") << " " << c.xdg.value_or("<unset>");
   }
   EXPECT_EQ(vyr::config_path(), fs::path(db_home) / ".config/vyr/config.toml");
   EXPECT_EQ(vyr::recent_files_path(), fs::path(db_home) / ".config/vyr/recent.toml");

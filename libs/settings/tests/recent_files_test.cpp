@@ -23,9 +23,9 @@ class RecentFilesFile : public ::testing::Test {
     auto list = r.files_for(root);
     return Files(list.begin(), list.end());
   }
-  static Files numbered(int from, int to_inclusive_down) {
+  static Files numbered(int from, int down_to) {
     Files out;
-    for (int i = from; i >= to_inclusive_down; --i) out.push_back("f" + std::to_string(i));
+    for (int i = from; i >= down_to; --i) out.push_back("f" + std::to_string(i));
     return out;
   }
 

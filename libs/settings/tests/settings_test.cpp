@@ -207,6 +207,15 @@ TEST_F(SettingsFile, FileThatIsNotUtf8IsKeptByteForByte) {
   EXPECT_EQ(read_file(env_.config_folder() / "config.toml.bak"), bytes);
 }
 
+TEST_F(SettingsFile, ConfigThatCannotBeReadAtAllIsMovedAside) {
+  // A folder in the file's place cannot be read or copied, so it is renamed instead.
+  fs::create_directories(config() / "inside");
+  ASSERT_TRUE(vyr::load_settings().error);
+  ASSERT_TRUE(vyr::save_settings(Settings{}));
+  EXPECT_TRUE(fs::is_directory(env_.config_folder() / "config.toml.bak" / "inside"));
+  EXPECT_EQ(read_file(config()), kDefaultFile);
+}
+
 TEST_F(SettingsFile, SaveFailsWithoutWritingWhenTheFolderCannotBeMade) {
   env_.dir().write("blocker", "a file where a folder should be");
   ConfigEnv::set("XDG_CONFIG_HOME", (env_.dir() / "blocker").string());
