@@ -30,11 +30,14 @@ std::vector<FinderCandidate> finder_candidates(std::span<const std::string> file
     c.hot = is_hot && is_hot(path);
     out.push_back(std::move(c));
   }
-  std::stable_sort(out.begin(), out.end(), [](const FinderCandidate& a, const FinderCandidate& b) {
-    const auto ka = sort_key(a);
-    const auto kb = sort_key(b);
-    return ka != kb ? ka < kb : a.path < b.path;
+  // Workspace entries come sorted by path, so only the few recent files need real sorting.
+  const auto rest = std::stable_partition(out.begin(), out.end(),
+                                          [](const FinderCandidate& c) { return sort_key(c) < kNotRecentKey; });
+  std::stable_sort(out.begin(), rest, [](const FinderCandidate& a, const FinderCandidate& b) {
+    return a.rank != b.rank ? a.rank < b.rank : a.path < b.path;
   });
+  const auto by_path = [](const FinderCandidate& a, const FinderCandidate& b) { return a.path < b.path; };
+  if (!std::is_sorted(rest, out.end(), by_path)) std::stable_sort(rest, out.end(), by_path);
   return out;
 }
 

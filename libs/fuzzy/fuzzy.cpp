@@ -26,10 +26,10 @@ struct LowerChars {
   int count = 0;
 };
 
+char32_t ascii_lower(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
+
 LowerChars lower_full(char32_t c) {
-  if (c < 0x80) {
-    return {{c >= U'A' && c <= U'Z' ? c + 32 : c}, 1};
-  }
+  if (c < 0x80) return {{ascii_lower(c)}, 1};
   std::array<UChar, 2> src{};
   std::int32_t src_len = 0;
   U16_APPEND_UNSAFE(src.data(), src_len, static_cast<UChar32>(c));
@@ -81,26 +81,52 @@ FuzzyQuery::FuzzyQuery(std::string_view query) {
   }
 }
 
+bool FuzzyQuery::is_subsequence(std::string_view candidate) const {
+  std::size_t q = 0;
+  for (std::size_t i = 0; i < candidate.size();) {
+    const auto byte = static_cast<unsigned char>(candidate[i]);
+    if (byte < 0x80) {
+      ++i;
+      if (ascii_lower(byte) == chars_[q] && ++q == chars_.size()) return true;
+      continue;
+    }
+    const auto lower = lower_full(next_char(candidate, i));
+    for (int e = 0; e < lower.count; ++e) {
+      if (lower.chars[static_cast<std::size_t>(e)] == chars_[q] && ++q == chars_.size()) return true;
+    }
+  }
+  return false;
+}
+
 // Greedy walk over the candidate's lower-cased entries; a mapping of several chars gives
-// several entries with the same char index.
+// several entries with the same char index. Most candidates fail, so a cheap pass rejects them first.
 std::optional<FuzzyMatch> FuzzyQuery::match(std::string_view candidate) const {
   if (chars_.empty()) return FuzzyMatch{};
+  if (!is_subsequence(candidate)) return std::nullopt;
   std::vector<std::uint64_t> positions;
+  positions.reserve(chars_.size());
   std::size_t q = 0;
   std::uint64_t k = 0;
   std::uint64_t name_start = 0;
   for (std::size_t i = 0; i < candidate.size(); ++k) {
-    const char32_t c = next_char(candidate, i);
-    if (c == U'/') name_start = k + 1;
+    const auto byte = static_cast<unsigned char>(candidate[i]);
+    if (byte < 0x80) {
+      ++i;
+      if (byte == '/') name_start = k + 1;
+      if (q < chars_.size() && ascii_lower(byte) == chars_[q]) {
+        if (positions.empty() || positions.back() != k) positions.push_back(k);
+        ++q;
+      }
+      continue;
+    }
+    const auto lower = lower_full(next_char(candidate, i));
     if (q == chars_.size()) continue;
-    const auto lower = lower_full(c);
     for (int e = 0; e < lower.count && q < chars_.size(); ++e) {
       if (lower.chars[static_cast<std::size_t>(e)] != chars_[q]) continue;
       if (positions.empty() || positions.back() != k) positions.push_back(k);
       ++q;
     }
   }
-  if (q < chars_.size()) return std::nullopt;
   const auto score = score_positions(positions, name_start, k);
   return FuzzyMatch{std::move(positions), score};
 }

@@ -25,6 +25,8 @@ class FuzzyQuery {
   std::optional<FuzzyMatch> match(std::string_view candidate) const;
 
  private:
+  bool is_subsequence(std::string_view candidate) const;
+
   std::vector<char32_t> chars_;  // lower-cased; empty matches everything
 };
 
