@@ -1,0 +1,64 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyr::fuzzy {
+
+// The chars (code points) of UTF-8 text; an ill-formed sequence becomes one U+FFFD.
+std::vector<char32_t> collect_chars(std::string_view text);
+
+struct FuzzyMatch {
+  std::vector<std::uint64_t> positions;  // char indexes of the candidate, strictly ascending
+  std::int64_t score = 0;
+};
+
+// A query prepared once (trimmed, lower-cased) and matched against many candidates.
+class FuzzyQuery {
+ public:
+  explicit FuzzyQuery(std::string_view query);
+  std::optional<FuzzyMatch> match(std::string_view candidate) const;
+
+ private:
+  bool is_subsequence(std::string_view candidate) const;
+
+  std::vector<char32_t> chars_;  // lower-cased; empty matches everything
+};
+
+std::optional<FuzzyMatch> fuzzy_match(std::string_view query, std::string_view candidate);
+
+template <class T>
+struct FuzzyHit {
+  const T* candidate = nullptr;
+  std::uint64_t index = 0;
+  std::vector<std::uint64_t> positions;
+  std::int64_t score = 0;
+};
+
+// Every record whose text matches, in list order; `text_of` picks the matched text of a record.
+template <class T, class TextOf>
+std::vector<FuzzyHit<T>> fuzzy_hits(std::string_view query, std::span<const T> records, TextOf text_of) {
+  const FuzzyQuery prepared(query);
+  std::vector<FuzzyHit<T>> hits;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (auto m = prepared.match(text_of(records[i]))) {
+      hits.push_back({&records[i], i, std::move(m->positions), m->score});
+    }
+  }
+  return hits;
+}
+
+// Score descending, then index ascending.
+template <class T>
+void rank_hits(std::vector<FuzzyHit<T>>& hits) {
+  std::stable_sort(hits.begin(), hits.end(), [](const FuzzyHit<T>& a, const FuzzyHit<T>& b) {
+    return a.score != b.score ? a.score > b.score : a.index < b.index;
+  });
+}
+
+}  // namespace vyr::fuzzy

@@ -1,0 +1,74 @@
+#include "fuzzy/finder_candidates.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vyr::fuzzy {
+namespace {
+
+std::vector<std::string> paths_of(const std::vector<FinderCandidate>& candidates) {
+  std::vector<std::string> out;
+  for (const auto& c : candidates) out.push_back(c.path);
+  return out;
+}
+
+TEST(FinderCandidates, RecentFirstNewestFirstThenByteOrder) {
+  const std::vector<std::string> files = {"c.rs", "a.rs", "b.rs", "B.rs", "a.rs.bak", "a"};
+  const std::vector<std::string> recent = {"b.rs", "a.rs", "gone.rs", "b.rs"};
+  const auto out = finder_candidates(files, recent, {});
+  EXPECT_EQ(paths_of(out), (std::vector<std::string>{"b.rs", "a.rs", "B.rs", "a", "a.rs.bak", "c.rs"}));
+  EXPECT_TRUE(out[0].recent);
+  EXPECT_EQ(out[0].rank, 0);
+  EXPECT_TRUE(out[1].recent);
+  EXPECT_EQ(out[1].rank, 1);
+  EXPECT_FALSE(out[2].recent);
+}
+
+TEST(FinderCandidates, PositionsFrom256OnAreNotRecentAndPosition255SortsWithTheRest) {
+  std::vector<std::string> recent;
+  for (int i = 0; i < 300; ++i) recent.push_back("f" + std::to_string(i));
+  const std::vector<std::string> files = {"f299", "f255", "f0", "a"};
+  const auto out = finder_candidates(files, recent, {});
+  EXPECT_EQ(paths_of(out), (std::vector<std::string>{"f0", "a", "f255", "f299"}));
+  EXPECT_TRUE(out[2].recent);
+  EXPECT_EQ(out[2].rank, 255);
+  EXPECT_FALSE(out[3].recent);
+  EXPECT_EQ(out[3].rank, 299 % 256);
+}
+
+TEST(FinderCandidates, HotWhetherOrNotRecent) {
+  const std::set<std::string, std::less<>> status = {"a.rs", "c.rs"};
+  const std::vector<std::string> files = {"a.rs", "b.rs", "c.rs"};
+  const auto out = finder_candidates(files, std::vector<std::string>{"a.rs"},
+                                     [&](std::string_view p) { return status.contains(p); });
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_TRUE(out[0].hot && out[0].recent);
+  EXPECT_FALSE(out[1].hot);
+  EXPECT_TRUE(out[2].hot && !out[2].recent);
+}
+
+TEST(FileFinderResults, RanksCutsAndKeepsCandidateOrderForBlankQuery) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 300; ++i) files.push_back("dir/file" + std::to_string(1000 + i) + ".txt");
+  files.push_back("main.rs");
+  const auto candidates = finder_candidates(files, std::vector<std::string>{"dir/file1299.txt"}, {});
+
+  const auto blank = file_finder_results("  ", candidates, 200);
+  ASSERT_EQ(blank.size(), 200u);
+  for (std::size_t i = 0; i < blank.size(); ++i) EXPECT_EQ(blank[i].index, i);
+  EXPECT_EQ(blank[0].candidate->path, "dir/file1299.txt");
+
+  const auto ranked = file_finder_results("main", candidates, 200);
+  ASSERT_EQ(ranked.size(), 1u);
+  EXPECT_EQ(ranked[0].candidate->path, "main.rs");
+
+  // "f1" hits every file; equal scores keep the candidate order, so the recent one leads.
+  const auto ties = file_finder_results("file1", candidates, 3);
+  ASSERT_EQ(ties.size(), 3u);
+  EXPECT_EQ(ties[0].candidate->path, "dir/file1299.txt");
+  EXPECT_EQ(ties[1].candidate->path, "dir/file1000.txt");
+}
+
+}  // namespace
+}  // namespace vyr::fuzzy

@@ -1,0 +1,141 @@
+#include "search/line_matcher.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace vyr::search {
+namespace {
+
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+constexpr std::uint32_t kDepthLimit = 100'000;
+constexpr std::size_t kJitStackStart = 32 * 1024;
+constexpr std::size_t kJitStackMax = 1024 * 1024;
+
+// Word characters: Unicode letters, marks, decimal digits and connector punctuation.
+constexpr std::string_view kWordClass = "[\\p{L}\\p{M}\\p{Nd}\\p{Pc}]";
+
+std::string error_text(int code) {
+  std::array<PCRE2_UCHAR, 256> buffer{};
+  pcre2_get_error_message(code, buffer.data(), buffer.size());
+  return std::string(reinterpret_cast<const char*>(buffer.data()));
+}
+
+bool is_ascii_punct_or_space(unsigned char c) {
+  return c < 0x80 && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z');
+}
+
+// A pattern matching `text` literally. Non-ASCII bytes pass through; any other non-alphanumeric
+// byte is escaped, which PCRE2 always reads as that byte itself.
+std::string escape_literal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (const char c : text) {
+    if (is_ascii_punct_or_space(static_cast<unsigned char>(c))) out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string whole_word_pattern(std::string_view inner) {
+  std::string out = "(?<!";
+  out.append(kWordClass).append(")(?:").append(inner).append(")(?!").append(kWordClass).append(")");
+  return out;
+}
+
+// After an empty match the search goes on one char further, never inside a UTF-8 sequence.
+std::size_t next_char_start(std::string_view text, std::size_t i) {
+  ++i;
+  while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::expected<LineMatcher, std::string> LineMatcher::build(std::string_view query, const SearchOptions& options) {
+  LineMatcher m;
+  const bool literal = !options.regex;
+  if (literal && options.match_case) {
+    m.literal_ = std::string(query);
+    m.literal_is_exact_ = !options.whole_word;
+    if (m.literal_is_exact_) return m;
+  }
+  std::string pattern = literal ? escape_literal(query) : std::string(query);
+  if (options.whole_word) pattern = whole_word_pattern(pattern);
+
+  // MULTILINE keeps "^" and "$" at line edges when a whole block is the subject.
+  std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_MULTILINE;
+  if (!options.match_case) flags |= PCRE2_CASELESS;
+  int error = 0;
+  PCRE2_SIZE error_offset = 0;
+  m.code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error,
+                              &error_offset, nullptr));
+  if (!m.code_) return std::unexpected(error_text(error));
+  // Without JIT support the interpreter runs the same pattern, only slower.
+  const bool jit = pcre2_jit_compile(m.code_.get(), PCRE2_JIT_COMPLETE) == 0;
+  m.match_data_.reset(pcre2_match_data_create_from_pattern(m.code_.get(), nullptr));
+  m.context_.reset(pcre2_match_context_create(nullptr));
+  if (!m.match_data_ || !m.context_) return std::unexpected("out of memory");
+  pcre2_set_match_limit(m.context_.get(), kMatchLimit);
+  pcre2_set_depth_limit(m.context_.get(), kDepthLimit);
+  if (jit) {
+    m.jit_stack_.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+    if (m.jit_stack_) pcre2_jit_stack_assign(m.context_.get(), nullptr, m.jit_stack_.get());
+  }
+  // A literal cannot reach across a line break unless it holds one, and then the per-line check
+  // rejects the candidate; a line edge looks like a non-word char either way.
+  m.regex_prefilter_ = literal;
+  return m;
+}
+
+std::expected<std::optional<ByteRange>, std::string> LineMatcher::regex_find(std::string_view subject,
+                                                                             std::size_t from) {
+  const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, 0,
+                             match_data_.get(), context_.get());
+  if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+  if (rc < 0) return std::unexpected(error_text(rc));
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data_.get());
+  return ByteRange{ovector[0], ovector[1]};
+}
+
+std::expected<std::size_t, std::string> LineMatcher::next_candidate(std::string_view block, std::size_t from) {
+  if (literal_) {
+    const void* hit = ::memmem(block.data() + from, block.size() - from, literal_->data(), literal_->size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - block.data()) : block.size();
+  }
+  if (!regex_prefilter_) return from;
+  auto found = regex_find(block, from);
+  if (!found) return std::unexpected(found.error());
+  return *found ? (*found)->first : block.size();
+}
+
+std::expected<std::optional<ByteRange>, std::string> LineMatcher::find(std::string_view line, std::size_t from) {
+  if (literal_is_exact_) {
+    const void* hit = ::memmem(line.data() + from, line.size() - from, literal_->data(), literal_->size());
+    if (!hit) return std::nullopt;
+    const auto start = static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
+    return ByteRange{start, start + literal_->size()};
+  }
+  return regex_find(line, from);
+}
+
+std::expected<std::vector<ByteRange>, std::string> LineMatcher::find_all(std::string_view line) {
+  std::vector<ByteRange> out;
+  std::optional<std::size_t> last_end;
+  std::size_t pos = 0;
+  while (pos <= line.size()) {
+    auto found = find(line, pos);
+    if (!found) return std::unexpected(found.error());
+    if (!*found) break;
+    const auto [start, end] = **found;
+    if (start == end && last_end == start) {
+      pos = next_char_start(line, start);
+      continue;
+    }
+    out.push_back({start, end});
+    last_end = end;
+    pos = start == end ? next_char_start(line, end) : end;
+  }
+  return out;
+}
+
+}  // namespace vyr::search
