@@ -65,8 +65,8 @@ TEST(TextUtil, WordRangeInChineseUsesTheTokenizer) {
 }
 
 TEST(TextUtil, WordRangeFallsBackToOneCharWithoutAToken) {
-  // Circled letters are Alphabetic, but ICU has no word there.
-  EXPECT_EQ(word_range_at("ⓐⓑⓒ", 1), (CharRange{1, 2}));
+  // Superscript digits are numeric word chars, but ICU's word rules make no word of them.
+  EXPECT_EQ(word_range_at("x ²³¹", 3), (CharRange{3, 4}));
 }
 
 TEST(TextUtil, Utf16Conversions) {
