@@ -9,8 +9,8 @@
 namespace vyr {
 namespace {
 
-constexpr size_t kMaxChildren = 16;
-constexpr size_t kMinChildren = 4;
+constexpr size_t kMaxChildren = kRopeMaxChildren;
+constexpr size_t kMinChildren = 3;
 constexpr size_t kMinLeafBytes = 16;
 constexpr size_t kBlock = 64;
 
@@ -20,16 +20,30 @@ const unsigned char* bytes_of(std::string_view s) {
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Plain byte loops, written so that the compiler vectorises them.
+// Plain byte loops with byte-wide partial sums, written so that the compiler vectorises them.
+constexpr size_t kByteSumRun = 255;
+
 uint64_t count_chars(const unsigned char* p, size_t n) {
   uint64_t count = 0;
-  for (size_t i = 0; i < n; ++i) count += static_cast<uint64_t>(!is_continuation(p[i]));
+  for (size_t i = 0; i < n;) {
+    size_t run = std::min(n - i, kByteSumRun);
+    unsigned char part = 0;
+    for (size_t j = 0; j < run; ++j) part = static_cast<unsigned char>(part + !is_continuation(p[i + j]));
+    count += part;
+    i += run;
+  }
   return count;
 }
 
 uint64_t count_lfs(const unsigned char* p, size_t n) {
   uint64_t count = 0;
-  for (size_t i = 0; i < n; ++i) count += static_cast<uint64_t>(p[i] == '\n');
+  for (size_t i = 0; i < n;) {
+    size_t run = std::min(n - i, kByteSumRun);
+    unsigned char part = 0;
+    for (size_t j = 0; j < run; ++j) part = static_cast<unsigned char>(part + (p[i + j] == '\n'));
+    count += part;
+    i += run;
+  }
   return count;
 }
 
@@ -49,12 +63,17 @@ uint64_t count_break_starts(const unsigned char* p, size_t from, size_t to, size
   size_t j = from;
   if (j == 0 && j < to) count += static_cast<uint64_t>(break_starts_at(p, j++, n, prev_cr));
   size_t fast_end = std::min(to, n >= 2 ? n - 2 : 0);
-  for (; j < fast_end; ++j) {
-    unsigned char b = p[j];
-    count += static_cast<uint64_t>(static_cast<unsigned char>(b - 0x0A) < 4);
-    count -= static_cast<uint64_t>((b == '\n') & (p[j - 1] == '\r'));
-    count += static_cast<uint64_t>((b == 0xC2) & (p[j + 1] == 0x85));
-    count += static_cast<uint64_t>((b == 0xE2) & (p[j + 1] == 0x80) & ((p[j + 2] | 1) == 0xA9));
+  while (j < fast_end) {
+    size_t run_end = j + std::min(fast_end - j, kByteSumRun);
+    // Each position adds 0 or 1 (an LF after a CR adds 1 - 1), so a byte holds a run's sum.
+    unsigned char part = 0;
+    for (; j < run_end; ++j) {
+      unsigned char b = p[j];
+      int add = (static_cast<unsigned char>(b - 0x0A) < 4) - ((b == '\n') & (p[j - 1] == '\r')) +
+                ((b == 0xC2) & (p[j + 1] == 0x85)) + ((b == 0xE2) & (p[j + 1] == 0x80) & ((p[j + 2] | 1) == 0xA9));
+      part = static_cast<unsigned char>(part + add);
+    }
+    count += part;
   }
   for (; j < to; ++j) count += static_cast<uint64_t>(break_starts_at(p, j, n, prev_cr));
   return count;
@@ -73,13 +92,22 @@ RopeSummary combine(const RopeSummary& a, const RopeSummary& b) {
 
 RopeChild make_leaf(std::string text) {
   RopeSummary sum = summarize_text(text);
-  return {std::make_shared<const RopeNode>(RopeNode{std::move(text), {}}), sum};
+  return {std::make_shared<const RopeLeaf>(std::move(text)), sum};
 }
 
 RopeChild make_internal(std::vector<RopeChild> kids) {
+  auto node = std::make_shared<RopeInner>();
   RopeSummary sum;
-  for (const RopeChild& kid : kids) sum = combine(sum, kid.sum);
-  return {std::make_shared<const RopeNode>(RopeNode{{}, std::move(kids)}), sum};
+  for (RopeChild& kid : kids) {
+    sum = combine(sum, kid.sum);
+    node->kids[node->count++] = std::move(kid);
+  }
+  return {std::move(node), sum};
+}
+
+std::vector<RopeChild> children_of(const RopeNode& node) {
+  std::span<const RopeChild> kids = as_inner(node).children();
+  return {kids.begin(), kids.end()};
 }
 
 // Byte offset of the k-th char start in a leaf (the leaf's size when k is its char count).
@@ -131,15 +159,15 @@ Split split_children(std::vector<RopeChild> kids) {
 }
 
 Split insert_rec(const RopeChild& at, uint64_t char_idx, std::string_view piece, size_t max_bytes) {
-  const RopeNode& node = *at.node;
-  if (node.is_leaf()) {
-    size_t kb = leaf_char_to_byte(node.text, char_idx);
+  if (at.node->is_leaf()) {
+    const std::string& old = as_leaf(*at.node).text;
+    size_t kb = at.sum.chars == at.sum.bytes ? static_cast<size_t>(char_idx) : leaf_char_to_byte(old, char_idx);
     std::string text;
-    text.reserve(node.text.size() + piece.size());
-    text.append(node.text, 0, kb).append(piece).append(node.text, kb);
+    text.reserve(old.size() + piece.size());
+    text.append(old, 0, kb).append(piece).append(old, kb);
     return split_leaf_text(std::move(text), max_bytes);
   }
-  std::vector<RopeChild> kids = node.children;
+  std::vector<RopeChild> kids = children_of(*at.node);
   size_t i = 0;
   uint64_t before = 0;
   for (; i + 1 < kids.size() && char_idx > before + kids[i].sum.chars; ++i) before += kids[i].sum.chars;
@@ -151,13 +179,14 @@ Split insert_rec(const RopeChild& at, uint64_t char_idx, std::string_view piece,
 
 bool underfull(const RopeChild& child, size_t max_bytes) {
   if (child.node->is_leaf()) return child.sum.bytes < max_bytes / 4;
-  return child.node->children.size() < kMinChildren;
+  return as_inner(*child.node).count < kMinChildren;
 }
 
 Split merge_pair(const RopeChild& a, const RopeChild& b, size_t max_bytes) {
-  if (a.node->is_leaf()) return split_leaf_text(a.node->text + b.node->text, max_bytes);
-  std::vector<RopeChild> kids = a.node->children;
-  kids.insert(kids.end(), b.node->children.begin(), b.node->children.end());
+  if (a.node->is_leaf()) return split_leaf_text(as_leaf(*a.node).text + as_leaf(*b.node).text, max_bytes);
+  std::vector<RopeChild> kids = children_of(*a.node);
+  std::span<const RopeChild> more = as_inner(*b.node).children();
+  kids.insert(kids.end(), more.begin(), more.end());
   return split_children(std::move(kids));
 }
 
@@ -183,20 +212,21 @@ void fix_underfull(std::vector<RopeChild>& kids, size_t max_bytes) {
 }
 
 std::optional<RopeChild> remove_rec(const RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
-  const RopeNode& node = *at.node;
-  if (node.is_leaf()) {
-    size_t bs = leaf_char_to_byte(node.text, start);
-    size_t be = bs + leaf_char_to_byte(std::string_view(node.text).substr(bs), end - start);
-    if (bs == 0 && be == node.text.size()) return std::nullopt;
+  if (at.node->is_leaf()) {
+    const std::string& old = as_leaf(*at.node).text;
+    bool ascii = at.sum.chars == at.sum.bytes;
+    size_t bs = ascii ? static_cast<size_t>(start) : leaf_char_to_byte(old, start);
+    size_t be = ascii ? static_cast<size_t>(end) : bs + leaf_char_to_byte(std::string_view(old).substr(bs), end - start);
+    if (bs == 0 && be == old.size()) return std::nullopt;
     std::string text;
-    text.reserve(node.text.size() - (be - bs));
-    text.append(node.text, 0, bs).append(node.text, be);
+    text.reserve(old.size() - (be - bs));
+    text.append(old, 0, bs).append(old, be);
     return make_leaf(std::move(text));
   }
   std::vector<RopeChild> kids;
-  kids.reserve(node.children.size());
+  kids.reserve(kMaxChildren + 1);
   uint64_t offset = 0;
-  for (const RopeChild& kid : node.children) {
+  for (const RopeChild& kid : as_inner(*at.node).children()) {
     uint64_t kid_start = offset;
     uint64_t kid_end = offset + kid.sum.chars;
     offset = kid_end;
@@ -215,12 +245,13 @@ std::optional<RopeChild> remove_rec(const RopeChild& at, uint64_t start, uint64_
 
 void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_t to, std::string& out) {
   if (node.is_leaf()) {
+    const std::string& text = as_leaf(node).text;
     size_t a = static_cast<size_t>(std::max(from, node_start) - node_start);
-    size_t b = static_cast<size_t>(std::min<uint64_t>(to - node_start, node.text.size()));
-    out.append(node.text, a, b - a);
+    size_t b = static_cast<size_t>(std::min<uint64_t>(to - node_start, text.size()));
+    out.append(text, a, b - a);
     return;
   }
-  for (const RopeChild& kid : node.children) {
+  for (const RopeChild& kid : as_inner(node).children()) {
     uint64_t kid_end = node_start + kid.sum.bytes;
     if (kid_end > from && node_start < to) slice_rec(*kid.node, node_start, from, to, out);
     if (kid_end >= to) break;
@@ -229,25 +260,35 @@ void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_
 }
 
 struct LeafHit {
-  const RopeNode* leaf;
+  const RopeLeaf* leaf;
   RopeSummary before;  // everything before the leaf, joins accounted for
+  RopeSummary own;     // the leaf's own counts
 };
 
 // Walks to the first leaf whose inclusion makes `reached(summary so far)` true (else the last one).
 template <class Reached>
 LeafHit descend(const RopeChild& root, Reached reached) {
-  LeafHit hit{root.node.get(), {}};
-  while (!hit.leaf->is_leaf()) {
-    const auto& kids = hit.leaf->children;
+  LeafHit hit{nullptr, {}, root.sum};
+  const RopeNode* node = root.node.get();
+  while (!node->is_leaf()) {
+    std::span<const RopeChild> kids = as_inner(*node).children();
     size_t i = 0;
     for (; i + 1 < kids.size(); ++i) {
       RopeSummary with = combine(hit.before, kids[i].sum);
       if (reached(with)) break;
       hit.before = with;
     }
-    hit.leaf = kids[i].node.get();
+    node = kids[i].node.get();
+    hit.own = kids[i].sum;
   }
+  hit.leaf = &as_leaf(*node);
   return hit;
+}
+
+// A leaf whose chars are all ASCII needs no scan.
+size_t hit_char_to_byte(const LeafHit& hit, uint64_t k) {
+  if (hit.own.chars == hit.own.bytes) return static_cast<size_t>(k);
+  return leaf_char_to_byte(hit.leaf->text, k);
 }
 
 LeafHit descend_char(const RopeChild& root, uint64_t char_idx) {
@@ -306,7 +347,7 @@ Rope::Rope(std::string_view text, size_t leaf_bytes) : leaf_bytes_(std::max(leaf
 uint64_t Rope::char_to_byte(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
   LeafHit hit = descend_char(root_, char_idx);
-  return hit.before.bytes + leaf_char_to_byte(hit.leaf->text, char_idx - hit.before.chars);
+  return hit.before.bytes + hit_char_to_byte(hit, char_idx - hit.before.chars);
 }
 
 uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
@@ -324,7 +365,7 @@ uint64_t Rope::char_to_line(uint64_t char_idx) const {
   const std::string& text = hit.leaf->text;
   const unsigned char* p = bytes_of(text);
   size_t n = text.size();
-  size_t kb = leaf_char_to_byte(text, char_idx - hit.before.chars);
+  size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
   uint64_t line = hit.before.breaks + count_break_starts(p, 0, kb, n, hit.before.last_cr);
   // A CR whose LF is still ahead has not ended its break yet.
   bool cr_before = kb > 0 ? p[kb - 1] == '\r' : hit.before.last_cr;
@@ -374,7 +415,7 @@ LfPoint Rope::lf_point(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
   LeafHit hit = descend_char(root_, char_idx);
   const std::string& text = hit.leaf->text;
-  size_t kb = leaf_char_to_byte(text, char_idx - hit.before.chars);
+  size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
   LfPoint point;
   point.byte = hit.before.bytes + kb;
   uint64_t lfs_here = count_lfs(bytes_of(text), kb);
@@ -439,8 +480,8 @@ void Rope::remove(uint64_t start, uint64_t end) {
     return;
   }
   root_ = std::move(*rest);
-  while (!root_.node->is_leaf() && root_.node->children.size() == 1) {
-    RopeChild only = root_.node->children.front();
+  while (!root_.node->is_leaf() && as_inner(*root_.node).count == 1) {
+    RopeChild only = as_inner(*root_.node).kids.front();
     root_ = std::move(only);
   }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,19 +28,35 @@ struct RopeSummary {
 struct RopeNode;
 
 // A child slot of an internal node; the summary sits beside the pointer so that a descent
-// reads one contiguous array per level.
+// reads one contiguous block per level.
 struct RopeChild {
   std::shared_ptr<const RopeNode> node;
   RopeSummary sum;
 };
 
-// Immutable once built: a leaf holds UTF-8 bytes cut at char boundaries, an internal node its
-// children (never none). Nodes are shared between rope copies.
+inline constexpr size_t kRopeMaxChildren = 8;
+
+// Immutable once built and shared between rope copies: a RopeLeaf (UTF-8 bytes cut at char
+// boundaries) or a RopeInner (1 to kRopeMaxChildren children, held inline).
 struct RopeNode {
-  std::string text;
-  std::vector<RopeChild> children;
-  bool is_leaf() const { return children.empty(); }
+  bool is_leaf() const { return leaf; }
+  bool leaf;
 };
+
+struct RopeLeaf : RopeNode {
+  explicit RopeLeaf(std::string bytes) : RopeNode{true}, text(std::move(bytes)) {}
+  std::string text;
+};
+
+struct RopeInner : RopeNode {
+  RopeInner() : RopeNode{false} {}
+  std::span<const RopeChild> children() const { return {kids.data(), count}; }
+  size_t count = 0;
+  std::array<RopeChild, kRopeMaxChildren> kids;
+};
+
+inline const RopeLeaf& as_leaf(const RopeNode& node) { return static_cast<const RopeLeaf&>(node); }
+inline const RopeInner& as_inner(const RopeNode& node) { return static_cast<const RopeInner&>(node); }
 
 // A syntax-tree point: rows are counted in "\n" only, the column in bytes since the last "\n".
 struct LfPoint {
@@ -97,10 +115,11 @@ class Rope {
   template <class Fn>
   static void visit_chunks(const RopeNode& node, Fn& fn) {
     if (node.is_leaf()) {
-      if (!node.text.empty()) fn(std::string_view(node.text));
+      const std::string& text = as_leaf(node).text;
+      if (!text.empty()) fn(std::string_view(text));
       return;
     }
-    for (const RopeChild& child : node.children) visit_chunks(*child.node, fn);
+    for (const RopeChild& child : as_inner(node).children()) visit_chunks(*child.node, fn);
   }
 
   void insert_piece(uint64_t char_idx, std::string_view piece);
