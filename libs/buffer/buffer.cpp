@@ -1,0 +1,234 @@
+#include "buffer/buffer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/atomic_write.hpp"
+#include "base/fatal.hpp"
+#include "base/unique_fd.hpp"
+#include "buffer/text_util.hpp"
+#include "buffer/utf8.hpp"
+
+namespace vyr {
+namespace {
+
+std::string os_error(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
+
+// One whole-file read, growing the string if the file grows meanwhile.
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(os_error(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(os_error(errno));
+  std::string data;
+  size_t size = 0;
+  size_t capacity = static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1;
+  while (true) {
+    if (size == capacity) capacity *= 2;
+    int error = 0;
+    bool at_end = false;
+    // Fills without zeroing first; only bytes read count.
+    data.resize_and_overwrite(capacity, [&](char* buf, size_t) {
+      ssize_t got = ::read(fd.get(), buf + size, capacity - size);
+      if (got < 0) {
+        error = errno;
+      } else if (got == 0) {
+        at_end = true;
+      } else {
+        size += static_cast<size_t>(got);
+      }
+      return size;
+    });
+    if (error == EINTR) continue;
+    if (error != 0) return std::unexpected(os_error(error));
+    if (at_end) return data;
+  }
+}
+
+uint64_t count_chars(std::string_view text) { return summarize_text(text).chars; }
+
+TSPoint ts_point(const LfPoint& point) {
+  return {static_cast<uint32_t>(point.row), static_cast<uint32_t>(point.column)};
+}
+
+}  // namespace
+
+Position position_of_offset(const Rope& text, uint64_t offset) {
+  uint64_t o = std::min(offset, text.len_chars());
+  uint64_t line = std::min(text.char_to_line(o), text.len_lines() - 1);
+  uint64_t start = text.line_to_char(line);
+  return {line + 1, (o > start ? o - start : 0) + 1};
+}
+
+Buffer::Buffer(std::filesystem::path path, Rope text)
+    : path_(std::move(path)), rope_(std::move(text)), language_(language_for_path(path_)) {}
+
+std::expected<Buffer, std::string> Buffer::open(std::filesystem::path path) {
+  auto data = read_whole_file(path);
+  if (!data) return std::unexpected(std::move(data.error()));
+  if (!is_valid_utf8(*data)) return std::unexpected("stream did not contain valid UTF-8");
+  Rope text(*data);
+  return Buffer(std::move(path), std::move(text));
+}
+
+std::expected<Buffer, std::string> Buffer::open_path(const std::filesystem::path& path) { return open(path); }
+
+Buffer Buffer::from_text(std::filesystem::path path, std::string_view text) {
+  return Buffer(std::move(path), Rope(text));
+}
+
+void Buffer::edit(uint64_t start, uint64_t end, std::string_view text) {
+  if (start > end) fatal("edit range must be ordered");
+  if (end > rope_.len_chars()) fatal("edit range must be inside the buffer");
+  Rope after = rope_;
+  after.remove(start, end);
+  after.insert(start, text);
+  std::optional<TSInputEdit> tree_edit;
+  if (tree_) {
+    if (after.len_bytes() >= kMaxSyntaxTreeBytes) {
+      tree_.reset();
+    } else {
+      LfPoint from = rope_.lf_point(start);
+      LfPoint old_end = rope_.lf_point(end);
+      LfPoint new_end = after.lf_point(start + count_chars(text));
+      tree_edit = TSInputEdit{static_cast<uint32_t>(from.byte), static_cast<uint32_t>(old_end.byte),
+                              static_cast<uint32_t>(new_end.byte), ts_point(from),
+                              ts_point(old_end), ts_point(new_end)};
+    }
+  }
+  if (group_depth_ > 0 && group_has_snapshot_) {
+    undo_.back().cursor_offset = std::min(undo_.back().cursor_offset, start);
+  } else {
+    undo_.push_back({rope_, start});
+    if (group_depth_ > 0) group_has_snapshot_ = true;
+  }
+  redo_.clear();
+  rope_ = std::move(after);
+  if (tree_edit && tree_) ts_tree_edit(tree_.get(), &*tree_edit);
+  ++version_;
+  dirty_ = true;
+}
+
+void Buffer::apply_edits(std::span<const BufferEdit> edits) {
+  if (edits.empty()) return;
+  std::vector<const BufferEdit*> sorted;
+  sorted.reserve(edits.size());
+  for (const BufferEdit& e : edits) sorted.push_back(&e);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const BufferEdit* a, const BufferEdit* b) {
+    return a->start != b->start ? a->start < b->start : a->end < b->end;
+  });
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (sorted[i]->start > sorted[i]->end || sorted[i]->end > rope_.len_chars())
+      fatal("assertion failed: range.start <= range.end && range.end <= self.rope.len_chars()");
+    if (i > 0 && sorted[i]->start < sorted[i - 1]->end) fatal("overlapping edits");
+  }
+  begin_group();
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) edit((*it)->start, (*it)->end, (*it)->text);
+  end_group();
+}
+
+void Buffer::begin_group() {
+  if (group_depth_ == 0) group_has_snapshot_ = false;
+  ++group_depth_;
+}
+
+void Buffer::end_group() {
+  if (group_depth_ == 0) fatal("no undo group to end");
+  --group_depth_;
+}
+
+bool Buffer::undo() {
+  if (group_depth_ != 0) fatal("cannot undo inside a group");
+  if (undo_.empty()) return false;
+  UndoSnapshot entry = std::move(undo_.back());
+  undo_.pop_back();
+  redo_.push_back({rope_, entry.cursor_offset});
+  restore_offset_ = entry.cursor_offset;
+  rope_ = std::move(entry.text);
+  tree_.reset();
+  ++version_;
+  dirty_ = true;
+  return true;
+}
+
+bool Buffer::redo() {
+  if (group_depth_ != 0) fatal("cannot redo inside a group");
+  if (redo_.empty()) return false;
+  UndoSnapshot entry = std::move(redo_.back());
+  redo_.pop_back();
+  undo_.push_back({rope_, entry.cursor_offset});
+  restore_offset_ = entry.cursor_offset;
+  rope_ = std::move(entry.text);
+  tree_.reset();
+  ++version_;
+  dirty_ = true;
+  return true;
+}
+
+std::expected<void, std::string> Buffer::save() {
+  std::vector<std::string_view> chunks = rope_.chunks();
+  auto written = write_file_atomic(path_, chunks);
+  if (!written) return written;
+  dirty_ = false;
+  return {};
+}
+
+void Buffer::set_tree(SyntaxTree tree) {
+  if (rope_.len_bytes() >= kMaxSyntaxTreeBytes) tree.reset();
+  tree_ = std::move(tree);
+}
+
+uint64_t Buffer::line_start(uint64_t line) const {
+  if (line >= rope_.len_lines()) return rope_.len_chars();
+  return rope_.line_to_char(line);
+}
+
+uint64_t Buffer::line_len(uint64_t line) const {
+  if (line >= rope_.len_lines()) return 0;
+  uint64_t start = line_start(line);
+  uint64_t end = line_start(line + 1);
+  uint64_t n = end - start;
+  if (n == 0) return 0;
+  uint64_t end_byte = rope_.char_to_byte(end);
+  if (rope_.byte_at(end_byte - 1) != '\n') return n;
+  if (n == 1) return 0;
+  return n - 1 - static_cast<uint64_t>(rope_.byte_at(end_byte - 2) == '\r');
+}
+
+std::string Buffer::line_text(uint64_t line) const {
+  if (line >= rope_.len_lines()) return {};
+  std::string text = rope_.slice(line_start(line), line_start(line + 1));
+  if (!text.empty() && text.back() == '\n') {
+    text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+  }
+  return text;
+}
+
+std::vector<std::pair<std::string, uint64_t>> Buffer::lines_text(uint64_t first, uint64_t end) const {
+  uint64_t e = std::min(end, rope_.len_lines());
+  uint64_t f = std::min(first, e);
+  std::vector<std::pair<std::string, uint64_t>> lines;
+  lines.reserve(static_cast<size_t>(e - f));
+  for (uint64_t i = f; i < e; ++i) lines.emplace_back(line_text(i), i);
+  return lines;
+}
+
+uint64_t Buffer::offset_of(uint64_t line, uint64_t column) const {
+  uint64_t l = std::clamp<uint64_t>(line, 1, rope_.len_lines()) - 1;
+  uint64_t len = line_len(l);
+  uint64_t c = std::clamp<uint64_t>(column, 1, len + 1) - 1;
+  return line_start(l) + std::min(c, len);
+}
+
+std::optional<uint64_t> Buffer::offset_for_utf16(uint64_t line, uint64_t utf16_column) const {
+  if (line >= rope_.len_lines()) return std::nullopt;
+  return line_start(line) + char_index_for_utf16(line_text(line), utf16_column);
+}
+
+}  // namespace vyr

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "buffer/language.hpp"
+#include "buffer/rope.hpp"
+#include "buffer/syntax_tree.hpp"
+
+namespace vyr {
+
+// A place in a buffer as users see it: 1-based line and 1-based column counted in chars.
+struct Position {
+  uint64_t line = 1;
+  uint64_t column = 1;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+// The text before a change and where the cursor goes when it is restored.
+struct UndoSnapshot {
+  Rope text;
+  uint64_t cursor_offset = 0;
+};
+
+// Replace chars [start, end) with `text` (borrowed).
+struct BufferEdit {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::string_view text;
+};
+
+// The position of a char offset (clamped to the text) in `text`.
+Position position_of_offset(const Rope& text, uint64_t offset);
+
+// The text of one open file with snapshot undo and redo. Offsets are char offsets; lines follow
+// the rope's break rule. Moved between threads, never shared; changed on the UI thread only.
+class Buffer {
+ public:
+  // Reads the whole file; the error text is what the user sees.
+  static std::expected<Buffer, std::string> open(std::filesystem::path path);
+  static std::expected<Buffer, std::string> open_path(const std::filesystem::path& path);
+  // A buffer for text that was not read from `path` (welcome page, new files). `text` must be UTF-8.
+  static Buffer from_text(std::filesystem::path path, std::string_view text);
+
+  // Replaces chars [start, end) as one undo step (or as part of the open group).
+  void edit(uint64_t start, uint64_t end, std::string_view text);
+  // Applies non-overlapping edits, all given against the current text, as one undo step.
+  void apply_edits(std::span<const BufferEdit> edits);
+  void begin_group();
+  void end_group();
+  // False when there is nothing to undo (redo); the cursor offset is left in restore_offset().
+  bool undo();
+  bool redo();
+  // Writes the text atomically to path(); clears dirty only on success.
+  std::expected<void, std::string> save();
+  std::string text() const { return rope_.to_string(); }
+
+  const Rope& rope() const { return rope_; }
+  const std::filesystem::path& path() const { return path_; }
+  Language language() const { return language_; }
+  uint64_t version() const { return version_; }
+  bool dirty() const { return dirty_; }
+  uint64_t restore_offset() const { return restore_offset_; }
+  const std::vector<UndoSnapshot>& undo_stack() const { return undo_; }
+  const std::vector<UndoSnapshot>& redo_stack() const { return redo_; }
+  uint64_t char_count() const { return rope_.len_chars(); }
+  uint64_t line_count() const { return rope_.len_lines(); }
+
+  // Line helpers; indexes are 0-based, past-the-end indexes are clamped or give empty results.
+  uint64_t line_start(uint64_t line) const;
+  uint64_t line_len(uint64_t line) const;
+  std::string line_text(uint64_t line) const;
+  std::vector<std::pair<std::string, uint64_t>> lines_text(uint64_t first, uint64_t end) const;
+  // The clamped offset of a 1-based position; never inside a "\r\n" or after a line's "\n".
+  uint64_t offset_of(uint64_t line, uint64_t column) const;
+  uint64_t offset_of_position(uint64_t line, uint64_t column) const { return offset_of(line, column); }
+  Position position_of_offset(uint64_t offset) const { return vyr::position_of_offset(rope_, offset); }
+  // The offset of a UTF-16 column on a line; none when the line does not exist.
+  std::optional<uint64_t> offset_for_utf16(uint64_t line, uint64_t utf16_column) const;
+
+  // The syntax tree of an earlier version, edited along with every edit and dropped on undo and
+  // redo. Set by the parse cache; refused (dropped) for texts of 4 GiB or more.
+  const TSTree* tree() const { return tree_.get(); }
+  void set_tree(SyntaxTree tree);
+  SyntaxTree take_tree() { return std::move(tree_); }
+
+ private:
+  Buffer(std::filesystem::path path, Rope text);
+
+  std::filesystem::path path_;
+  Rope rope_;
+  std::vector<UndoSnapshot> undo_;
+  std::vector<UndoSnapshot> redo_;
+  SyntaxTree tree_;
+  uint64_t version_ = 0;
+  uint64_t group_depth_ = 0;
+  bool group_has_snapshot_ = false;
+  uint64_t restore_offset_ = 0;
+  bool dirty_ = false;
+  Language language_ = Language::Plain;
+};
+
+}  // namespace vyr

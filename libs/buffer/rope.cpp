@@ -1,0 +1,518 @@
+#include "buffer/rope.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "base/fatal.hpp"
+
+namespace vyr {
+namespace {
+
+constexpr size_t kMaxChildren = kRopeMaxChildren;
+constexpr size_t kMinChildren = 3;
+constexpr size_t kMinLeafBytes = 16;
+constexpr size_t kBlock = 64;
+
+const unsigned char* bytes_of(std::string_view s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Plain byte loops with byte-wide partial sums, written so that the compiler vectorises them.
+constexpr size_t kByteSumRun = 255;
+
+uint64_t count_chars(const unsigned char* p, size_t n) {
+  uint64_t count = 0;
+  for (size_t i = 0; i < n;) {
+    size_t run = std::min(n - i, kByteSumRun);
+    unsigned char part = 0;
+    for (size_t j = 0; j < run; ++j) part = static_cast<unsigned char>(part + !is_continuation(p[i + j]));
+    count += part;
+    i += run;
+  }
+  return count;
+}
+
+uint64_t count_lfs(const unsigned char* p, size_t n) {
+  uint64_t count = 0;
+  for (size_t i = 0; i < n;) {
+    size_t run = std::min(n - i, kByteSumRun);
+    unsigned char part = 0;
+    for (size_t j = 0; j < run; ++j) part = static_cast<unsigned char>(part + (p[i + j] == '\n'));
+    count += part;
+    i += run;
+  }
+  return count;
+}
+
+// Whether a break starts at p[j]; `prev_cr` stands for the byte before p[0].
+bool break_starts_at(const unsigned char* p, size_t j, size_t n, bool prev_cr) {
+  unsigned char b = p[j];
+  if (b >= 0x0B && b <= 0x0D) return true;
+  if (b == '\n') return !(j > 0 ? p[j - 1] == '\r' : prev_cr);
+  if (b == 0xC2) return j + 1 < n && p[j + 1] == 0x85;
+  if (b == 0xE2) return j + 2 < n && p[j + 1] == 0x80 && (p[j + 2] | 1) == 0xA9;
+  return false;
+}
+
+// Breaks starting in p[from, to); p[0, n) may be read around them.
+uint64_t count_break_starts(const unsigned char* p, size_t from, size_t to, size_t n, bool prev_cr) {
+  uint64_t count = 0;
+  size_t j = from;
+  if (j == 0 && j < to) count += static_cast<uint64_t>(break_starts_at(p, j++, n, prev_cr));
+  size_t fast_end = std::min(to, n >= 2 ? n - 2 : 0);
+  while (j < fast_end) {
+    size_t run_end = j + std::min(fast_end - j, kByteSumRun);
+    // Each position adds 0 or 1 (an LF after a CR adds 1 - 1), so a byte holds a run's sum.
+    unsigned char part = 0;
+    for (; j < run_end; ++j) {
+      unsigned char b = p[j];
+      int add = (static_cast<unsigned char>(b - 0x0A) < 4) - ((b == '\n') & (p[j - 1] == '\r')) +
+                ((b == 0xC2) & (p[j + 1] == 0x85)) + ((b == 0xE2) & (p[j + 1] == 0x80) & ((p[j + 2] | 1) == 0xA9));
+      part = static_cast<unsigned char>(part + add);
+    }
+    count += part;
+  }
+  for (; j < to; ++j) count += static_cast<uint64_t>(break_starts_at(p, j, n, prev_cr));
+  return count;
+}
+
+RopeSummary combine(const RopeSummary& a, const RopeSummary& b) {
+  RopeSummary out;
+  out.bytes = a.bytes + b.bytes;
+  out.chars = a.chars + b.chars;
+  out.lfs = a.lfs + b.lfs;
+  out.breaks = a.breaks + b.breaks - static_cast<uint64_t>(a.last_cr && b.first_lf);
+  out.first_lf = a.bytes > 0 ? a.first_lf : b.first_lf;
+  out.last_cr = b.bytes > 0 ? b.last_cr : a.last_cr;
+  return out;
+}
+
+RopeChild make_leaf(std::string text) {
+  RopeSummary sum = summarize_text(text);
+  return {std::make_shared<const RopeLeaf>(std::move(text)), sum};
+}
+
+RopeChild make_internal(std::vector<RopeChild> kids) {
+  auto node = std::make_shared<RopeInner>();
+  RopeSummary sum;
+  for (RopeChild& kid : kids) {
+    sum = combine(sum, kid.sum);
+    node->kids[node->count++] = std::move(kid);
+  }
+  return {std::move(node), sum};
+}
+
+std::vector<RopeChild> children_of(const RopeNode& node) {
+  std::span<const RopeChild> kids = as_inner(node).children();
+  return {kids.begin(), kids.end()};
+}
+
+// Byte offset of the k-th char start in a leaf (the leaf's size when k is its char count).
+size_t leaf_char_to_byte(std::string_view text, uint64_t k) {
+  const unsigned char* p = bytes_of(text);
+  size_t n = text.size();
+  size_t pos = 0;
+  while (pos + kBlock <= n) {
+    uint64_t in_block = count_chars(p + pos, kBlock);
+    if (in_block > k) break;
+    k -= in_block;
+    pos += kBlock;
+  }
+  for (; pos < n; ++pos) {
+    if (is_continuation(p[pos])) continue;
+    if (k == 0) return pos;
+    --k;
+  }
+  return n;
+}
+
+// A char boundary at or after `pos`, for cutting an oversized leaf in two.
+size_t boundary_near(std::string_view text, size_t pos) {
+  const unsigned char* p = bytes_of(text);
+  while (pos < text.size() && is_continuation(p[pos])) ++pos;
+  return pos;
+}
+
+struct Split {
+  RopeChild first;
+  std::optional<RopeChild> second;
+};
+
+Split split_leaf_text(std::string text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return {make_leaf(std::move(text)), std::nullopt};
+  size_t mid = boundary_near(text, text.size() / 2);
+  std::string right = text.substr(mid);
+  text.resize(mid);
+  text.shrink_to_fit();
+  return {make_leaf(std::move(text)), make_leaf(std::move(right))};
+}
+
+Split split_children(std::vector<RopeChild> kids) {
+  if (kids.size() <= kMaxChildren) return {make_internal(std::move(kids)), std::nullopt};
+  auto half = kids.begin() + static_cast<std::ptrdiff_t>(kids.size() / 2);
+  std::vector<RopeChild> right(std::make_move_iterator(half), std::make_move_iterator(kids.end()));
+  kids.erase(half, kids.end());
+  return {make_internal(std::move(kids)), make_internal(std::move(right))};
+}
+
+Split insert_rec(const RopeChild& at, uint64_t char_idx, std::string_view piece, size_t max_bytes) {
+  if (at.node->is_leaf()) {
+    const std::string& old = as_leaf(*at.node).text;
+    size_t kb = at.sum.chars == at.sum.bytes ? static_cast<size_t>(char_idx) : leaf_char_to_byte(old, char_idx);
+    std::string text;
+    text.reserve(old.size() + piece.size());
+    text.append(old, 0, kb).append(piece).append(old, kb);
+    return split_leaf_text(std::move(text), max_bytes);
+  }
+  std::vector<RopeChild> kids = children_of(*at.node);
+  size_t i = 0;
+  uint64_t before = 0;
+  for (; i + 1 < kids.size() && char_idx > before + kids[i].sum.chars; ++i) before += kids[i].sum.chars;
+  Split sub = insert_rec(kids[i], char_idx - before, piece, max_bytes);
+  kids[i] = std::move(sub.first);
+  if (sub.second) kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(*sub.second));
+  return split_children(std::move(kids));
+}
+
+bool underfull(const RopeChild& child, size_t max_bytes) {
+  if (child.node->is_leaf()) return child.sum.bytes < max_bytes / 4;
+  return as_inner(*child.node).count < kMinChildren;
+}
+
+Split merge_pair(const RopeChild& a, const RopeChild& b, size_t max_bytes) {
+  if (a.node->is_leaf()) return split_leaf_text(as_leaf(*a.node).text + as_leaf(*b.node).text, max_bytes);
+  std::vector<RopeChild> kids = children_of(*a.node);
+  std::span<const RopeChild> more = as_inner(*b.node).children();
+  kids.insert(kids.end(), more.begin(), more.end());
+  return split_children(std::move(kids));
+}
+
+// Merges thin children into a neighbour so that the tree stays shallow after removals.
+void fix_underfull(std::vector<RopeChild>& kids, size_t max_bytes) {
+  size_t i = 0;
+  while (kids.size() > 1 && i < kids.size()) {
+    if (!underfull(kids[i], max_bytes)) {
+      ++i;
+      continue;
+    }
+    size_t a = i > 0 ? i - 1 : i;
+    Split merged = merge_pair(kids[a], kids[a + 1], max_bytes);
+    kids[a] = std::move(merged.first);
+    if (merged.second) {
+      kids[a + 1] = std::move(*merged.second);
+      i = a + 1;
+    } else {
+      kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(a) + 1);
+      i = a;
+    }
+  }
+}
+
+std::optional<RopeChild> remove_rec(const RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
+  if (at.node->is_leaf()) {
+    const std::string& old = as_leaf(*at.node).text;
+    bool ascii = at.sum.chars == at.sum.bytes;
+    size_t bs = ascii ? static_cast<size_t>(start) : leaf_char_to_byte(old, start);
+    size_t be = ascii ? static_cast<size_t>(end) : bs + leaf_char_to_byte(std::string_view(old).substr(bs), end - start);
+    if (bs == 0 && be == old.size()) return std::nullopt;
+    std::string text;
+    text.reserve(old.size() - (be - bs));
+    text.append(old, 0, bs).append(old, be);
+    return make_leaf(std::move(text));
+  }
+  std::vector<RopeChild> kids;
+  kids.reserve(kMaxChildren + 1);
+  uint64_t offset = 0;
+  for (const RopeChild& kid : as_inner(*at.node).children()) {
+    uint64_t kid_start = offset;
+    uint64_t kid_end = offset + kid.sum.chars;
+    offset = kid_end;
+    if (kid_end <= start || kid_start >= end) {
+      kids.push_back(kid);
+    } else if (start > kid_start || end < kid_end) {
+      auto rest = remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start,
+                             max_bytes);
+      if (rest) kids.push_back(std::move(*rest));
+    }
+  }
+  fix_underfull(kids, max_bytes);
+  if (kids.empty()) return std::nullopt;
+  return make_internal(std::move(kids));
+}
+
+void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_t to, std::string& out) {
+  if (node.is_leaf()) {
+    const std::string& text = as_leaf(node).text;
+    size_t a = static_cast<size_t>(std::max(from, node_start) - node_start);
+    size_t b = static_cast<size_t>(std::min<uint64_t>(to - node_start, text.size()));
+    out.append(text, a, b - a);
+    return;
+  }
+  for (const RopeChild& kid : as_inner(node).children()) {
+    uint64_t kid_end = node_start + kid.sum.bytes;
+    if (kid_end > from && node_start < to) slice_rec(*kid.node, node_start, from, to, out);
+    if (kid_end >= to) break;
+    node_start = kid_end;
+  }
+}
+
+struct LeafHit {
+  const RopeLeaf* leaf;
+  RopeSummary before;  // everything before the leaf, joins accounted for
+  RopeSummary own;     // the leaf's own counts
+};
+
+// Walks to the first leaf whose inclusion makes `reached(summary so far)` true (else the last one).
+template <class Reached>
+LeafHit descend(const RopeChild& root, Reached reached) {
+  LeafHit hit{nullptr, {}, root.sum};
+  const RopeNode* node = root.node.get();
+  while (!node->is_leaf()) {
+    std::span<const RopeChild> kids = as_inner(*node).children();
+    size_t i = 0;
+    for (; i + 1 < kids.size(); ++i) {
+      RopeSummary with = combine(hit.before, kids[i].sum);
+      if (reached(with)) break;
+      hit.before = with;
+    }
+    node = kids[i].node.get();
+    hit.own = kids[i].sum;
+  }
+  hit.leaf = &as_leaf(*node);
+  return hit;
+}
+
+// A leaf whose chars are all ASCII needs no scan.
+size_t hit_char_to_byte(const LeafHit& hit, uint64_t k) {
+  if (hit.own.chars == hit.own.bytes) return static_cast<size_t>(k);
+  return leaf_char_to_byte(hit.leaf->text, k);
+}
+
+LeafHit descend_char(const RopeChild& root, uint64_t char_idx) {
+  return descend(root, [char_idx](const RopeSummary& s) { return char_idx < s.chars; });
+}
+
+LeafHit descend_byte(const RopeChild& root, uint64_t byte_idx) {
+  return descend(root, [byte_idx](const RopeSummary& s) { return byte_idx < s.bytes; });
+}
+
+}  // namespace
+
+RopeSummary summarize_text(std::string_view text) {
+  const unsigned char* p = bytes_of(text);
+  size_t n = text.size();
+  RopeSummary sum;
+  sum.bytes = n;
+  sum.chars = count_chars(p, n);
+  sum.breaks = count_break_starts(p, 0, n, n, false);
+  sum.lfs = count_lfs(p, n);
+  sum.first_lf = n > 0 && p[0] == '\n';
+  sum.last_cr = n > 0 && p[n - 1] == '\r';
+  return sum;
+}
+
+Rope::Rope() : root_(make_leaf({})) {}
+
+Rope::Rope(std::string_view text, size_t leaf_bytes) : leaf_bytes_(std::max(leaf_bytes, kMinLeafBytes)) {
+  const unsigned char* p = bytes_of(text);
+  std::vector<RopeChild> level;
+  level.reserve(text.size() / leaf_bytes_ + 1);
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = std::min(pos + leaf_bytes_, text.size());
+    while (end < text.size() && end > pos + 1 && is_continuation(p[end])) --end;
+    level.push_back(make_leaf(std::string(text.substr(pos, end - pos))));
+    pos = end;
+  }
+  while (level.size() > 1) {
+    // Even groups, so that no parent starts out thin.
+    size_t groups = (level.size() + kMaxChildren - 1) / kMaxChildren;
+    size_t base = level.size() / groups;
+    size_t extra = level.size() % groups;
+    std::vector<RopeChild> parents;
+    parents.reserve(groups);
+    auto it = level.begin();
+    for (size_t g = 0; g < groups; ++g) {
+      auto count = static_cast<std::ptrdiff_t>(base + (g < extra ? 1 : 0));
+      parents.push_back(make_internal(std::vector<RopeChild>(std::make_move_iterator(it), std::make_move_iterator(it + count))));
+      it += count;
+    }
+    level = std::move(parents);
+  }
+  root_ = level.empty() ? make_leaf({}) : std::move(level.front());
+}
+
+uint64_t Rope::char_to_byte(uint64_t char_idx) const {
+  if (char_idx > len_chars()) fatal("rope char offset out of range");
+  LeafHit hit = descend_char(root_, char_idx);
+  return hit.before.bytes + hit_char_to_byte(hit, char_idx - hit.before.chars);
+}
+
+uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
+  if (byte_idx > len_bytes()) fatal("rope byte offset out of range");
+  LeafHit hit = descend_byte(root_, byte_idx);
+  const unsigned char* p = bytes_of(hit.leaf->text);
+  size_t kb = static_cast<size_t>(byte_idx - hit.before.bytes);
+  while (kb > 0 && kb < hit.leaf->text.size() && is_continuation(p[kb])) --kb;
+  return hit.before.chars + count_chars(p, kb);
+}
+
+uint64_t Rope::char_to_line(uint64_t char_idx) const {
+  if (char_idx > len_chars()) fatal("rope char offset out of range");
+  LeafHit hit = descend_char(root_, char_idx);
+  const std::string& text = hit.leaf->text;
+  const unsigned char* p = bytes_of(text);
+  size_t n = text.size();
+  size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
+  uint64_t line = hit.before.breaks + count_break_starts(p, 0, kb, n, hit.before.last_cr);
+  // A CR whose LF is still ahead has not ended its break yet.
+  bool cr_before = kb > 0 ? p[kb - 1] == '\r' : hit.before.last_cr;
+  if (cr_before && kb < n && p[kb] == '\n') --line;
+  return line;
+}
+
+uint64_t Rope::line_to_char(uint64_t line) const {
+  if (line >= len_lines()) fatal("rope line index out of range");
+  if (line == 0) return 0;
+  LeafHit hit = descend(root_, [line](const RopeSummary& s) { return line <= s.breaks; });
+  const std::string& text = hit.leaf->text;
+  const unsigned char* p = bytes_of(text);
+  size_t n = text.size();
+  bool prev_cr = hit.before.last_cr;
+  uint64_t need = line - hit.before.breaks;
+  size_t j = 0;
+  while (j < n) {
+    size_t block_end = std::min(j + kBlock, n);
+    uint64_t in_block = count_break_starts(p, j, block_end, n, prev_cr);
+    if (in_block >= need) break;
+    need -= in_block;
+    j = block_end;
+  }
+  for (; j < n; ++j) {
+    if (break_starts_at(p, j, n, prev_cr) && --need == 0) break;
+  }
+  if (j >= n) fatal("rope line index out of range");
+  size_t end = j + 1;
+  uint64_t lf_in_next_leaf = 0;
+  if (p[j] == 0xC2) {
+    end = j + 2;
+  } else if (p[j] == 0xE2) {
+    end = j + 3;
+  } else if (p[j] == '\r') {
+    if (j + 1 < n) {
+      end += static_cast<size_t>(p[j + 1] == '\n');
+    } else {
+      uint64_t next = hit.before.bytes + n;
+      lf_in_next_leaf = static_cast<uint64_t>(next < len_bytes() && byte_at(next) == '\n');
+    }
+  }
+  return hit.before.chars + count_chars(p, end) + lf_in_next_leaf;
+}
+
+LfPoint Rope::lf_point(uint64_t char_idx) const {
+  if (char_idx > len_chars()) fatal("rope char offset out of range");
+  LeafHit hit = descend_char(root_, char_idx);
+  const std::string& text = hit.leaf->text;
+  size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
+  LfPoint point;
+  point.byte = hit.before.bytes + kb;
+  uint64_t lfs_here = count_lfs(bytes_of(text), kb);
+  point.row = hit.before.lfs + lfs_here;
+  if (lfs_here > 0) {
+    point.column = kb - (text.rfind('\n', kb - 1) + 1);
+    return point;
+  }
+  if (point.row == 0) {
+    point.column = point.byte;
+    return point;
+  }
+  // The row's last "\n" lies in an earlier leaf.
+  uint64_t row = point.row;
+  LeafHit lf_hit = descend(root_, [row](const RopeSummary& s) { return row <= s.lfs; });
+  std::string_view lf_text = lf_hit.leaf->text;
+  size_t pos = std::string_view::npos;
+  for (uint64_t need = row - lf_hit.before.lfs; need > 0; --need) pos = lf_text.find('\n', pos + 1);
+  point.column = point.byte - (lf_hit.before.bytes + pos + 1);
+  return point;
+}
+
+uint8_t Rope::byte_at(uint64_t byte_idx) const {
+  if (byte_idx >= len_bytes()) fatal("rope byte offset out of range");
+  LeafHit hit = descend_byte(root_, byte_idx);
+  return static_cast<uint8_t>(hit.leaf->text[static_cast<size_t>(byte_idx - hit.before.bytes)]);
+}
+
+void Rope::insert(uint64_t char_idx, std::string_view text) {
+  if (char_idx > len_chars()) fatal("rope char offset out of range");
+  // Pieces of at most half a leaf, so that one insertion splits at most one leaf.
+  size_t piece_max = leaf_bytes_ / 2;
+  const unsigned char* p = bytes_of(text);
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = std::min(pos + piece_max, text.size());
+    while (end < text.size() && is_continuation(p[end])) --end;
+    std::string_view piece = text.substr(pos, end - pos);
+    insert_piece(char_idx, piece);
+    char_idx += count_chars(bytes_of(piece), piece.size());
+    pos = end;
+  }
+}
+
+void Rope::insert_piece(uint64_t char_idx, std::string_view piece) {
+  Split parts = insert_rec(root_, char_idx, piece, leaf_bytes_);
+  if (!parts.second) {
+    root_ = std::move(parts.first);
+    return;
+  }
+  std::vector<RopeChild> kids;
+  kids.push_back(std::move(parts.first));
+  kids.push_back(std::move(*parts.second));
+  root_ = make_internal(std::move(kids));
+}
+
+void Rope::remove(uint64_t start, uint64_t end) {
+  if (start > end || end > len_chars()) fatal("rope range out of range");
+  if (start == end) return;
+  std::optional<RopeChild> rest = remove_rec(root_, start, end, leaf_bytes_);
+  if (!rest) {
+    root_ = make_leaf({});
+    return;
+  }
+  root_ = std::move(*rest);
+  while (!root_.node->is_leaf() && as_inner(*root_.node).count == 1) {
+    RopeChild only = as_inner(*root_.node).kids.front();
+    root_ = std::move(only);
+  }
+}
+
+std::string Rope::slice(uint64_t start, uint64_t end) const {
+  if (start > end || end > len_chars()) fatal("rope range out of range");
+  uint64_t from = char_to_byte(start);
+  uint64_t to = char_to_byte(end);
+  std::string out;
+  out.reserve(static_cast<size_t>(to - from));
+  if (from < to) slice_rec(*root_.node, 0, from, to, out);
+  return out;
+}
+
+std::string Rope::to_string() const {
+  std::string out;
+  out.reserve(static_cast<size_t>(len_bytes()));
+  for_each_chunk([&out](std::string_view chunk) { out.append(chunk); });
+  return out;
+}
+
+std::vector<std::string_view> Rope::chunks() const {
+  std::vector<std::string_view> out;
+  for_each_chunk([&out](std::string_view chunk) { out.push_back(chunk); });
+  return out;
+}
+
+std::pair<std::string_view, uint64_t> Rope::chunk_at_byte(uint64_t byte_idx) const {
+  if (byte_idx >= len_bytes()) return {std::string_view(), len_bytes()};
+  LeafHit hit = descend_byte(root_, byte_idx);
+  return {hit.leaf->text, hit.before.bytes};
+}
+
+}  // namespace vyr

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vyr {
+
+// Counts kept for a subtree. `breaks` counts line breaks as if the subtree stood alone: each
+// break is counted at its first char, so a trailing CR counts and a leading LF counts too; where
+// one subtree ending in CR meets one starting with LF, the join counts one break less.
+// Line breaks: LF, VT, FF, CR, CR LF (one break), NEL, U+2028, U+2029.
+struct RopeSummary {
+  uint64_t bytes = 0;
+  uint64_t chars = 0;
+  uint64_t breaks = 0;
+  uint64_t lfs = 0;  // "\n" bytes only: the rows a syntax tree counts
+  bool first_lf = false;
+  bool last_cr = false;
+};
+
+struct RopeNode;
+
+// A child slot of an internal node; the summary sits beside the pointer so that a descent
+// reads one contiguous block per level.
+struct RopeChild {
+  std::shared_ptr<const RopeNode> node;
+  RopeSummary sum;
+};
+
+inline constexpr size_t kRopeMaxChildren = 8;
+
+// Immutable once built and shared between rope copies: a RopeLeaf (UTF-8 bytes cut at char
+// boundaries) or a RopeInner (1 to kRopeMaxChildren children, held inline).
+struct RopeNode {
+  bool is_leaf() const { return leaf; }
+  bool leaf;
+};
+
+struct RopeLeaf : RopeNode {
+  explicit RopeLeaf(std::string bytes) : RopeNode{true}, text(std::move(bytes)) {}
+  std::string text;
+};
+
+struct RopeInner : RopeNode {
+  RopeInner() : RopeNode{false} {}
+  std::span<const RopeChild> children() const { return {kids.data(), count}; }
+  size_t count = 0;
+  std::array<RopeChild, kRopeMaxChildren> kids;
+};
+
+inline const RopeLeaf& as_leaf(const RopeNode& node) { return static_cast<const RopeLeaf&>(node); }
+inline const RopeInner& as_inner(const RopeNode& node) { return static_cast<const RopeInner&>(node); }
+
+// A syntax-tree point: rows are counted in "\n" only, the column in bytes since the last "\n".
+struct LfPoint {
+  uint64_t byte = 0;
+  uint64_t row = 0;
+  uint64_t column = 0;
+};
+
+// A persistent B-tree rope of UTF-8 text. Copies are O(1) and share every node through atomic
+// reference counts, so a copy can be handed to another thread. Offsets are in chars (Unicode
+// scalar values) unless a name says bytes; lines follow the break rule of RopeSummary. Out-of-range
+// arguments are caller faults and stop the program.
+class Rope {
+ public:
+  static constexpr size_t kDefaultLeafBytes = 1024;
+
+  Rope();
+  // Builds in O(n). `text` must be valid UTF-8. Small `leaf_bytes` (at least 8) are for tests.
+  explicit Rope(std::string_view text, size_t leaf_bytes = kDefaultLeafBytes);
+
+  uint64_t len_bytes() const { return root_.sum.bytes; }
+  uint64_t len_chars() const { return root_.sum.chars; }
+  // Breaks plus one: an empty text has one line, a text ending in a break an empty last line.
+  uint64_t len_lines() const { return root_.sum.breaks + 1; }
+  size_t leaf_bytes() const { return leaf_bytes_; }
+
+  uint64_t char_to_byte(uint64_t char_idx) const;
+  // `byte_idx` is rounded down to a char boundary.
+  uint64_t byte_to_char(uint64_t byte_idx) const;
+  // Number of breaks that end at or before the offset (an offset inside CR LF stays on the CR's line).
+  uint64_t char_to_line(uint64_t char_idx) const;
+  // Char offset where line `line` starts; `line` must be at most len_lines() - 1.
+  uint64_t line_to_char(uint64_t line) const;
+  // The syntax-tree point of a char offset.
+  LfPoint lf_point(uint64_t char_idx) const;
+  uint8_t byte_at(uint64_t byte_idx) const;
+
+  // `text` must be valid UTF-8.
+  void insert(uint64_t char_idx, std::string_view text);
+  void remove(uint64_t start, uint64_t end);
+
+  std::string slice(uint64_t start, uint64_t end) const;
+  std::string to_string() const;
+
+  // Calls `fn(std::string_view)` for each leaf, in text order.
+  template <class Fn>
+  void for_each_chunk(Fn&& fn) const {
+    visit_chunks(*root_.node, fn);
+  }
+  std::vector<std::string_view> chunks() const;
+  // The leaf holding `byte_idx` and the byte offset where it starts; at or past the end an
+  // empty view at len_bytes().
+  std::pair<std::string_view, uint64_t> chunk_at_byte(uint64_t byte_idx) const;
+
+ private:
+  template <class Fn>
+  static void visit_chunks(const RopeNode& node, Fn& fn) {
+    if (node.is_leaf()) {
+      const std::string& text = as_leaf(node).text;
+      if (!text.empty()) fn(std::string_view(text));
+      return;
+    }
+    for (const RopeChild& child : as_inner(node).children()) visit_chunks(*child.node, fn);
+  }
+
+  void insert_piece(uint64_t char_idx, std::string_view piece);
+
+  RopeChild root_;
+  size_t leaf_bytes_ = kDefaultLeafBytes;
+};
+
+// Counts of a standalone UTF-8 byte run, as a leaf would keep them.
+RopeSummary summarize_text(std::string_view text);
+
+}  // namespace vyr

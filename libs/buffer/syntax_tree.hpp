@@ -1,0 +1,26 @@
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "buffer/rope.hpp"
+
+namespace vyr {
+
+struct SyntaxTreeDeleter {
+  void operator()(TSTree* tree) const { ts_tree_delete(tree); }
+};
+
+// An owned tree-sitter tree.
+using SyntaxTree = std::unique_ptr<TSTree, SyntaxTreeDeleter>;
+
+// Tree-sitter offsets are 32-bit: no tree is kept for texts this long or longer.
+inline constexpr uint64_t kMaxSyntaxTreeBytes = uint64_t{1} << 32;
+
+// A UTF-8 parse input that reads `rope` chunk by chunk. The rope must outlive the parse; hand a
+// copy of a buffer's rope to a background parse.
+TSInput rope_parse_input(const Rope& rope);
+
+}  // namespace vyr

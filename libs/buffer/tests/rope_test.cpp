@@ -1,0 +1,151 @@
+// The rope against a naive model of the same text, with leaves small enough that breaks (CR LF
+// pairs among them) fall across leaf edges.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "buffer/rope.hpp"
+#include "buffer/text_util.hpp"
+#include "buffer/utf8.hpp"
+
+namespace vyr {
+namespace {
+
+const std::vector<std::string> kPieces = {
+    "a", "Z", " ", "é", "😀", "\r", "\n", "\r\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "xyz",
+};
+
+bool is_break(char32_t c) {
+  return c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The model: the text as chars, with everything derived by walking it.
+struct Model {
+  std::vector<char32_t> chars;
+
+  std::string utf8() const {
+    std::string out;
+    for (char32_t c : chars) append_utf8(out, c);
+    return out;
+  }
+  std::vector<uint64_t> line_starts() const {
+    std::vector<uint64_t> starts{0};
+    for (size_t i = 0; i < chars.size(); ++i) {
+      if (chars[i] == '\r' && i + 1 < chars.size() && chars[i + 1] == '\n') ++i;
+      if (is_break(chars[i])) starts.push_back(i + 1);
+    }
+    return starts;
+  }
+};
+
+void expect_matches(const Rope& rope, const Model& model) {
+  std::string text = model.utf8();
+  ASSERT_EQ(rope.to_string(), text);
+  ASSERT_EQ(rope.len_chars(), model.chars.size());
+  ASSERT_EQ(rope.len_bytes(), text.size());
+  std::vector<uint64_t> starts = model.line_starts();
+  ASSERT_EQ(rope.len_lines(), starts.size());
+  for (size_t line = 0; line < starts.size(); ++line) ASSERT_EQ(rope.line_to_char(line), starts[line]) << line;
+  uint64_t byte = 0;
+  uint64_t line = 0;
+  uint64_t row = 0;
+  uint64_t row_start_byte = 0;
+  for (uint64_t c = 0; c <= model.chars.size(); ++c) {
+    while (line + 1 < starts.size() && starts[line + 1] <= c) ++line;
+    ASSERT_EQ(rope.char_to_line(c), line) << "char " << c;
+    ASSERT_EQ(rope.char_to_byte(c), byte) << "char " << c;
+    ASSERT_EQ(rope.byte_to_char(byte), c);
+    LfPoint point = rope.lf_point(c);
+    ASSERT_EQ(point.byte, byte);
+    ASSERT_EQ(point.row, row) << "char " << c;
+    ASSERT_EQ(point.column, byte - row_start_byte) << "char " << c;
+    if (c < model.chars.size()) {
+      std::string encoded;
+      append_utf8(encoded, model.chars[c]);
+      byte += encoded.size();
+      if (model.chars[c] == '\n') {
+        ++row;
+        row_start_byte = byte;
+      }
+    }
+  }
+}
+
+TEST(Rope, RandomEditsMatchNaiveModel) {
+  for (size_t leaf_bytes : {16u, 40u}) {
+    SCOPED_TRACE(leaf_bytes);
+    std::mt19937 rng(static_cast<unsigned>(leaf_bytes));
+    Rope rope(std::string_view{}, leaf_bytes);
+    Model model;
+    for (int step = 0; step < 1500; ++step) {
+      size_t n = model.chars.size();
+      // Grow to a few hundred chars, then hover there so removals and merges happen too.
+      bool insert = n < 50 || rng() % 100 < (n < 400 ? 60u : 40u);
+      if (insert) {
+        std::string text;
+        for (unsigned k = 1 + rng() % 6; k > 0; --k) text += kPieces[rng() % kPieces.size()];
+        uint64_t at = rng() % (n + 1);
+        rope.insert(at, text);
+        std::vector<char32_t> added = collect_chars(text);
+        model.chars.insert(model.chars.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+      } else {
+        uint64_t start = rng() % (n + 1);
+        uint64_t span = rng() % 10 == 0 ? n / 2 : rng() % 5;
+        uint64_t end = std::min<uint64_t>(n, start + span);
+        rope.remove(start, end);
+        model.chars.erase(model.chars.begin() + static_cast<std::ptrdiff_t>(start),
+                          model.chars.begin() + static_cast<std::ptrdiff_t>(end));
+      }
+      ASSERT_NO_FATAL_FAILURE(expect_matches(rope, model)) << "step " << step;
+    }
+  }
+}
+
+TEST(Rope, BulkBuildMatchesModelAtEveryLeafSize) {
+  std::mt19937 rng(7);
+  Model model;
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<char32_t> piece = collect_chars(kPieces[rng() % kPieces.size()]);
+    model.chars.insert(model.chars.end(), piece.begin(), piece.end());
+  }
+  for (size_t leaf_bytes : {16u, 17u, 64u, 1024u}) {
+    SCOPED_TRACE(leaf_bytes);
+    ASSERT_NO_FATAL_FAILURE(expect_matches(Rope(model.utf8(), leaf_bytes), model));
+  }
+}
+
+TEST(Rope, CopiesAreUnaffectedByLaterEdits) {
+  Rope rope(std::string(500, 'a') + "\r\n" + std::string(500, 'b'), 16);
+  Rope copy = rope;
+  rope.insert(501, "\n");
+  rope.remove(0, 400);
+  EXPECT_EQ(copy.len_chars(), 1002u);
+  EXPECT_EQ(copy.len_lines(), 2u);
+  EXPECT_EQ(copy.line_to_char(1), 502u);
+  EXPECT_EQ(rope.len_lines(), 3u);
+}
+
+TEST(Rope, LargeInsertAndChunkLookup) {
+  Rope rope("ab", 16);
+  std::string big;
+  for (int i = 0; i < 1000; ++i) big += "line é\n";
+  rope.insert(1, big);
+  EXPECT_EQ(rope.to_string(), "a" + big + "b");
+  EXPECT_EQ(rope.len_lines(), 1001u);
+  std::string rebuilt;
+  for (uint64_t at = 0; at < rope.len_bytes();) {
+    auto [chunk, start] = rope.chunk_at_byte(at);
+    ASSERT_LE(start, at);
+    ASSERT_GT(start + chunk.size(), at);
+    rebuilt += chunk.substr(at - start);
+    at = start + chunk.size();
+  }
+  EXPECT_EQ(rebuilt, rope.to_string());
+  EXPECT_TRUE(rope.chunk_at_byte(rope.len_bytes()).first.empty());
+  EXPECT_EQ(rope.slice(1, 8), "line é\n");
+}
+
+}  // namespace
+}  // namespace vyr

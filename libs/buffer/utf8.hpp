@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vyr {
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// Decodes the char at `pos` and advances past it; a malformed byte gives U+FFFD and advances by one.
+char32_t decode_utf8(std::string_view text, size_t& pos);
+
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace vyr
