@@ -1,6 +1,7 @@
 #include "symbols/outline.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "symbols/symbol_rules.hpp"
 #include "syntax/line_starts.hpp"

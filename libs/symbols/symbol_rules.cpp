@@ -1,6 +1,7 @@
 #include "symbols/symbol_rules.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <initializer_list>
 
 #include "syntax/ts_handles.hpp"
