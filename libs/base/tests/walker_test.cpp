@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "base/git_config.hpp"
@@ -143,6 +145,50 @@ TEST(Walker, ReportsErrorsAndGoesOn) {
   const Walked missing = walk(dir / "nope", {});
   ASSERT_EQ(missing.errors.size(), 1u);
   EXPECT_NE(missing.errors[0].find("nope"), std::string::npos);
+}
+
+// The real git as the reference: what `git ls-files --others --exclude-standard` lists in a
+// repository without commits is exactly the files the walk reports.
+TEST(Walker, ListsWhatGitListsAsUntrackedAndNotIgnored) {
+  TempDir dir;
+  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
+                                                  {"XDG_CONFIG_HOME", (dir / "xdg").string()},
+                                                  {"GIT_CONFIG_NOSYSTEM", "1"}};
+  ScopedEnv scoped(env);
+  const fs::path repo = dir / "repo";
+  fs::create_directories(repo);
+  ASSERT_EQ(vyr::testing::run_process({"git", "init", "-q"}, repo, env).exit_code, 0);
+  dir.write("xdg/git/ignore", "*.global\n!keep.global\n");
+  dir.write("repo/.git/info/exclude", "/local/\n*.excl\n");
+  dir.write("repo/.gitignore", "*.o\nbuild/\n/top-only\ndocs/**/draft*\n!important.o\n");
+  dir.write("repo/src/.gitignore", "!*.o\ngen/\n*.excl\n!x.excl\n");
+  dir.write("repo/src/deep/.gitignore", "*\n!*/\n!*.c\n");
+  for (const char* f : {"a.o", "important.o", "build/x", "src/build/y", "top-only", "src/top-only", "docs/a/b/draft1",
+                        "docs/draft2", "docs/keep.md", "src/b.o", "src/gen/z", "src/y.excl", "src/x.excl", "c.excl",
+                        "local/l", "src/local/l", "w.global", "keep.global", "src/deep/m.c", "src/deep/m.h",
+                        "src/deep/sub/n.c", "src/deep/sub/n.txt", ".hidden/h", "a/b", "a-b"})
+    dir.write(std::string("repo/") + f, "x");
+
+  const auto listed = vyr::testing::run_process({"git", "ls-files", "--others", "--exclude-standard", "-z"}, repo, env);
+  ASSERT_EQ(listed.exit_code, 0);
+  std::set<std::string> expected;
+  for (std::size_t start = 0, end; (end = listed.out.find('\0', start)) != std::string::npos; start = end + 1)
+    expected.insert(listed.out.substr(start, end - start));
+
+  std::set<std::string> walked;
+  const Walker walker = Walker::open(repo, sorted_without_git());
+  walker.walk(
+      [&](const WalkEntry& e) {
+        EXPECT_EQ(e.depth, static_cast<std::size_t>(std::count(e.rel_path.begin(), e.rel_path.end(), '/')) + 1);
+        if (e.kind == EntryKind::File) walked.insert(std::string(e.rel_path));
+      },
+      [](const WalkError& e) { ADD_FAILURE() << e.message; });
+  EXPECT_EQ(walked, expected);
+  EXPECT_TRUE(expected.contains("src/b.o"));  // re-included below; guards against an empty listing
+
+  for (const auto& path : expected) EXPECT_FALSE(walker.is_ignored(repo / path, false)) << path;
+  for (const char* ignored : {"a.o", "build/x", "src/gen/z", "src/deep/m.h", "local/l", "w.global"})
+    EXPECT_TRUE(walker.is_ignored(repo / ignored, false)) << ignored;
 }
 
 TEST(GitConfig, FindsTheGlobalExcludesFile) {
