@@ -1,6 +1,6 @@
 // Walks a generated tree (100,000 files in 10,000 folders, with .gitignore files, inside a
 // git repository) and, when present, real source trees, and runs `rg --files -j1` on the
-// same trees in the same run. Prints each time and the ratio vyr / rg.
+// same trees in the same run. Prints each time and the ratio vyr (unsorted) / rg.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -65,8 +65,9 @@ fs::path make_tree() {
   return root;
 }
 
-void bm_vyr_walk(benchmark::State& state, const fs::path& root) {
+void bm_vyr_walk(benchmark::State& state, const fs::path& root, bool sorted) {
   vyr::WalkOptions options;
+  options.sorted = sorted;
   options.filter = [](const vyr::WalkEntry& e) { return e.name != ".git"; };
   for (auto _ : state) {
     std::size_t files = 0;
@@ -96,12 +97,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void print_ratios(const std::vector<std::string>& labels) const {
-    std::printf("\n%-28s %12s %12s %8s\n", "tree", "vyr ms", "rg ms", "ratio");
+    std::printf("\n%-28s %12s %12s %12s %8s\n", "tree", "vyr ms", "sorted ms", "rg ms", "ratio");
     for (const auto& label : labels) {
       const auto vyr = times_.find("vyr_walk/" + label);
+      const auto sorted = times_.find("vyr_walk_sorted/" + label);
       const auto rg = times_.find("rg_files/" + label);
-      if (vyr == times_.end() || rg == times_.end()) continue;
-      std::printf("%-28s %12.1f %12.1f %8.2f\n", label.c_str(), vyr->second, rg->second, vyr->second / rg->second);
+      if (vyr == times_.end() || sorted == times_.end() || rg == times_.end()) continue;
+      std::printf("%-28s %12.1f %12.1f %12.1f %8.2f\n", label.c_str(), vyr->second, sorted->second, rg->second,
+                  vyr->second / rg->second);
     }
   }
 
@@ -120,7 +123,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> labels;
   for (const auto& [label, root] : trees) {
     labels.push_back(label);
-    benchmark::RegisterBenchmark(("vyr_walk/" + label).c_str(), bm_vyr_walk, root)
+    benchmark::RegisterBenchmark(("vyr_walk/" + label).c_str(), bm_vyr_walk, root, false)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    benchmark::RegisterBenchmark(("vyr_walk_sorted/" + label).c_str(), bm_vyr_walk, root, true)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
     benchmark::RegisterBenchmark(("rg_files/" + label).c_str(), bm_rg_files, root)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -1,7 +1,7 @@
 #include "base/git_wildmatch.hpp"
 
+#include <algorithm>
 #include <cctype>
-#include <string>
 
 namespace vyr {
 namespace {
@@ -146,8 +146,7 @@ bool WildPattern::matches(std::string_view text) const {
   cur[0] = 1;
   for (const Token& t : tokens_) {
     next.assign(n + 1, 0);
-    bool any = false;
-    bool reach = false;  // some earlier position in this component (or anywhere) is live
+    bool reach = false;  // a live position at or before p that the star can extend from
     for (std::size_t p = 0; p <= n; ++p) {
       const bool live = cur[p] != 0;
       const bool slash_before = p > 0 && text[p - 1] == '/';
@@ -163,7 +162,7 @@ bool WildPattern::matches(std::string_view text) const {
             next[p + 1] = 1;
           break;
         case Op::Star:
-          if (p > 0 && text[p - 1] == '/') reach = false;
+          if (slash_before) reach = false;
           reach = reach || live;
           if (reach) next[p] = 1;
           break;
@@ -172,13 +171,12 @@ bool WildPattern::matches(std::string_view text) const {
           if (reach) next[p] = 1;
           break;
         case Op::StarStarSlash:
-          if ((live) || (slash_before && reach)) next[p] = 1;
+          if (live || (slash_before && reach)) next[p] = 1;
           reach = reach || live;
           break;
       }
-      any = any || next[p] != 0 || (p < n && next[p + 1] != 0);
     }
-    if (!any) return false;
+    if (std::find(next.begin(), next.end(), 1) == next.end()) return false;
     cur.swap(next);
   }
   return cur[n] != 0;
