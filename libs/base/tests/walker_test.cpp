@@ -1,0 +1,224 @@
+#include "base/walker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/git_config.hpp"
+#include "base/testing/run_process.hpp"
+#include "base/testing/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vyr::EntryKind;
+using vyr::WalkEntry;
+using vyr::WalkError;
+using vyr::Walker;
+using vyr::WalkOptions;
+using vyr::testing::ScopedEnv;
+using vyr::testing::TempDir;
+
+struct Walked {
+  std::vector<std::string> entries;  // rel path, "/" for folders, "@" for links, "!" when ignored
+  std::vector<std::string> errors;
+};
+
+Walked walk(const fs::path& root, WalkOptions options) {
+  Walked out;
+  Walker::open(root, std::move(options))
+      .walk(
+          [&](const WalkEntry& e) {
+            std::string line(e.rel_path);
+            if (e.kind == EntryKind::Dir) line += '/';
+            if (e.kind == EntryKind::Symlink) line += '@';
+            if (e.ignored) line += '!';
+            out.entries.push_back(line);
+          },
+          [&](const WalkError& e) { out.errors.push_back(e.message); });
+  return out;
+}
+
+WalkOptions sorted_without_git(bool report_ignored = false) {
+  WalkOptions options;
+  options.sorted = true;
+  options.report_ignored = report_ignored;
+  options.filter = [](const WalkEntry& e) { return e.name != ".git"; };
+  return options;
+}
+
+// A repository below a folder whose own .gitignore must not count (it is above the top).
+class RepoFixture : public ::testing::Test {
+ protected:
+  RepoFixture()
+      : env_({{"HOME", (dir_ / "home").string()}, {"XDG_CONFIG_HOME", (dir_ / "xdg").string()}}) {
+    dir_.write("home/.gitconfig", "[core]\n\texcludesFile = \"~/global excludes\" # ours\n");
+    dir_.write("home/global excludes", "*.global\n");
+    dir_.write("ws/.gitignore", "fromparent.txt\n");
+    dir_.write("ws/proj/.git/info/exclude", "excluded.txt\n");
+    dir_.write("ws/proj/.git/HEAD", "ref: refs/heads/main\n");
+    dir_.write("ws/proj/.gitignore", "*.log\nbuild/\n!keep.log\n");
+    dir_.write("ws/proj/.ignore", "secret\n");
+    dir_.write("ws/proj/sub/.gitignore", "!sub.log\n");
+    for (const char* f : {".hidden", "a/b", "a-b", "build/out.o", "keep.log", "x.log", "sub/sub.log",
+                          "sub/other.log", "secret", "excluded.txt", "y.global", "fromparent.txt"})
+      dir_.write(std::string("ws/proj/") + f, "x");
+    fs::create_directory_symlink(".", root() / "loop");
+  }
+  fs::path root() const { return dir_ / "ws/proj"; }
+
+  TempDir dir_;
+  ScopedEnv env_;
+};
+
+TEST_F(RepoFixture, HonoursEveryIgnoreSourceAndListsInPathOrder) {
+  const Walked w = walk(root(), sorted_without_git());
+  EXPECT_TRUE(w.errors.empty());
+  const std::vector<std::string> expected = {
+      ".gitignore", ".hidden", ".ignore", "a/", "a/b", "a-b", "fromparent.txt", "keep.log", "loop@",
+      "sub/", "sub/.gitignore", "sub/sub.log"};
+  EXPECT_EQ(w.entries, expected);
+}
+
+TEST_F(RepoFixture, ReportsIgnoredEntriesWithoutEnteringThem) {
+  const Walked w = walk(root(), sorted_without_git(true));
+  const std::vector<std::string> expected = {
+      ".gitignore", ".hidden", ".ignore", "a/", "a/b", "a-b", "build/!", "excluded.txt!",
+      "fromparent.txt", "keep.log", "loop@", "secret!", "sub/", "sub/.gitignore", "sub/other.log!",
+      "sub/sub.log", "x.log!", "y.global!"};
+  EXPECT_EQ(w.entries, expected);
+}
+
+TEST_F(RepoFixture, AnswersSinglePathsAsTheWalkDecides) {
+  const Walker walker = Walker::open(root());
+  const struct {
+    const char* path;
+    bool is_dir;
+    bool ignored;
+  } cases[] = {
+      {"x.log", false, true},          {"keep.log", false, false},   {"build", true, true},
+      {"build/out.o", false, true},    {"build/keep.log", false, true},  // no re-including below an ignored folder
+      {"sub/sub.log", false, false},   {"sub/other.log", false, true},   {"secret", false, true},
+      {"excluded.txt", false, true},   {"y.global", false, true},    {"a/b", false, false},
+      {"fromparent.txt", false, false}, {"new/dir/file.log", false, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(walker.is_ignored(root() / c.path, c.is_dir), c.ignored) << c.path;
+  EXPECT_FALSE(walker.is_ignored(dir_ / "ws/x.log", false));  // outside the root
+}
+
+TEST_F(RepoFixture, WithoutIgnoreFilesListsEverythingAndTheFilterSkipsSubtrees) {
+  WalkOptions options;
+  options.sorted = true;
+  options.use_ignore_files = false;
+  options.filter = [](const WalkEntry& e) { return e.name != ".git" && e.name != "sub"; };
+  const Walked w = walk(root(), std::move(options));
+  EXPECT_EQ(w.entries.size(), 15u);
+  EXPECT_NE(std::find(w.entries.begin(), w.entries.end(), "build/out.o"), w.entries.end());
+  EXPECT_EQ(std::find(w.entries.begin(), w.entries.end(), "sub/sub.log"), w.entries.end());
+}
+
+TEST(Walker, UsesParentIgnoreFilesAndXdgExcludesOutsideARepository) {
+  TempDir dir;
+  ScopedEnv env({{"HOME", (dir / "home").string()}, {"XDG_CONFIG_HOME", (dir / "xdg").string()}});
+  dir.write("xdg/git/ignore", "*.xdg\n");
+  dir.write("outer/.gitignore", "fromparent.txt\n/anchored\n");
+  dir.write("outer/.ignore", "dotparent\n");
+  for (const char* f : {"fromparent.txt", "dotparent", "anchored", "keep.txt", "a.xdg"})
+    dir.write(std::string("outer/inner/") + f, "x");
+  const Walked w = walk(dir / "outer/inner", sorted_without_git());
+  EXPECT_EQ(w.entries, (std::vector<std::string>{"anchored", "keep.txt"}));
+}
+
+TEST(Walker, ReportsErrorsAndGoesOn) {
+  TempDir dir;
+  fs::create_directories(dir / "a/.gitignore");  // a folder where a file is expected
+  dir.write("a/file", "x");
+  dir.write("b", "x");
+  const Walked w = walk(dir.path(), sorted_without_git());
+  ASSERT_EQ(w.errors.size(), 1u);
+  EXPECT_NE(w.errors[0].find("a/.gitignore"), std::string::npos);
+  EXPECT_EQ(w.entries, (std::vector<std::string>{"a/", "a/.gitignore/", "a/file", "b"}));
+
+  const Walked missing = walk(dir / "nope", {});
+  ASSERT_EQ(missing.errors.size(), 1u);
+  EXPECT_NE(missing.errors[0].find("nope"), std::string::npos);
+}
+
+// The real git as the reference: what `git ls-files --others --exclude-standard` lists in a
+// repository without commits is exactly the files the walk reports.
+TEST(Walker, ListsWhatGitListsAsUntrackedAndNotIgnored) {
+  TempDir dir;
+  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
+                                                  {"XDG_CONFIG_HOME", (dir / "xdg").string()},
+                                                  {"GIT_CONFIG_NOSYSTEM", "1"}};
+  ScopedEnv scoped(env);
+  const fs::path repo = dir / "repo";
+  fs::create_directories(repo);
+  ASSERT_EQ(vyr::testing::run_process({"git", "init", "-q"}, repo, env).exit_code, 0);
+  dir.write("xdg/git/ignore", "*.global\n!keep.global\n");
+  dir.write("repo/.git/info/exclude", "/local/\n*.excl\n");
+  dir.write("repo/.gitignore", "*.o\nbuild/\n/top-only\ndocs/**/draft*\n!important.o\n");
+  dir.write("repo/src/.gitignore", "!*.o\ngen/\n*.excl\n!x.excl\n");
+  dir.write("repo/src/deep/.gitignore", "*\n!*/\n!*.c\n");
+  for (const char* f : {"a.o", "important.o", "build/x", "src/build/y", "top-only", "src/top-only", "docs/a/b/draft1",
+                        "docs/draft2", "docs/keep.md", "src/b.o", "src/gen/z", "src/y.excl", "src/x.excl", "c.excl",
+                        "local/l", "src/local/l", "w.global", "keep.global", "src/deep/m.c", "src/deep/m.h",
+                        "src/deep/sub/n.c", "src/deep/sub/n.txt", ".hidden/h", "a/b", "a-b"})
+    dir.write(std::string("repo/") + f, "x");
+
+  const auto listed = vyr::testing::run_process({"git", "ls-files", "--others", "--exclude-standard", "-z"}, repo, env);
+  ASSERT_EQ(listed.exit_code, 0);
+  std::set<std::string> expected;
+  for (std::size_t start = 0, end; (end = listed.out.find('\0', start)) != std::string::npos; start = end + 1)
+    expected.insert(listed.out.substr(start, end - start));
+
+  std::set<std::string> walked;
+  const Walker walker = Walker::open(repo, sorted_without_git());
+  walker.walk(
+      [&](const WalkEntry& e) {
+        EXPECT_EQ(e.depth, static_cast<std::size_t>(std::count(e.rel_path.begin(), e.rel_path.end(), '/')) + 1);
+        if (e.kind == EntryKind::File) walked.insert(std::string(e.rel_path));
+      },
+      [](const WalkError& e) { ADD_FAILURE() << e.message; });
+  EXPECT_EQ(walked, expected);
+  EXPECT_TRUE(expected.contains("src/b.o"));  // re-included below; guards against an empty listing
+
+  for (const auto& path : expected) EXPECT_FALSE(walker.is_ignored(repo / path, false)) << path;
+  for (const char* ignored : {"a.o", "build/x", "src/gen/z", "src/deep/m.h", "local/l", "w.global"})
+    EXPECT_TRUE(walker.is_ignored(repo / ignored, false)) << ignored;
+}
+
+TEST(GitConfig, FindsTheGlobalExcludesFile) {
+  TempDir dir;
+  const std::string home = (dir / "home").string();
+  const std::string xdg = (dir / "xdg").string();
+  using vyr::global_excludes_file;
+  EXPECT_EQ(global_excludes_file({home, xdg}), fs::path(xdg) / "git/ignore");
+  EXPECT_EQ(global_excludes_file({home, ""}), fs::path(home) / ".config/git/ignore");
+  dir.write("xdg/git/config", "[core]\nexcludesfile = /from/xdg\n");
+  EXPECT_EQ(global_excludes_file({home, xdg}), fs::path("/from/xdg"));
+  dir.write("home/.gitconfig", "[Core]\n  ExcludesFile = ~/mine\n");  // read later, so it wins
+  EXPECT_EQ(global_excludes_file({home, xdg}), fs::path(home) / "mine");
+}
+
+TEST(GitConfig, ReadsExcludesFileValuesAsGitDoes) {
+  const struct {
+    std::string_view text;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"[core]\n\texcludesFile = ~/.gitignore_global\n", "~/.gitignore_global"},
+      {"[core] excludesfile = \"a b\" ; note\n", "a b"},
+      {"[core]\nexcludesfile = a\\\\b # note\n", "a\\b"},
+      {"[core]\nexcludesfile = first\nexcludesfile = second\n", "second"},
+      {"[core \"sub\"]\nexcludesfile = no\n", std::nullopt},
+      {"[user]\nexcludesfile = no\n", std::nullopt},
+      {"[core]\nexcludesfile\n", std::nullopt},
+      {"[core]\r\nexcludesfile = long\\\nname\r\n", "longname"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vyr::excludes_file_setting(c.text), c.value) << c.text;
+}
+
+}  // namespace

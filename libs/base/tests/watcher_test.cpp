@@ -1,0 +1,140 @@
+#include "base/watcher.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "base/testing/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vyr::DecodedBatch;
+using vyr::RawWatchRecord;
+using vyr::WatchEvent;
+using vyr::Watcher;
+using vyr::WatchItem;
+using vyr::WatchKind;
+using vyr::testing::TempDir;
+
+// Drains the watcher until `done` holds for what arrived so far, or a generous deadline
+// passes (the deadline only stops a broken watcher from hanging the test).
+std::vector<WatchItem> drain_until(Watcher& watcher, std::vector<WatchItem>& seen,
+                                   const std::function<bool(const std::vector<WatchItem>&)>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done(seen) && std::chrono::steady_clock::now() < deadline) {
+    for (auto& item : watcher.drain()) seen.push_back(std::move(item));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return seen;
+}
+
+bool has_event(const std::vector<WatchItem>& items, WatchKind kind, const fs::path& path) {
+  for (const auto& item : items)
+    if (item && item->kind == kind && std::find(item->paths.begin(), item->paths.end(), path) != item->paths.end())
+      return true;
+  return false;
+}
+
+TEST(Watcher, SeesChangesInNewSubfoldersAndDeletes) {
+  TempDir dir;
+  dir.write("old/file.txt", "x");
+  auto watcher = Watcher::start(dir.path());
+  ASSERT_TRUE(watcher) << watcher.error();
+  std::vector<WatchItem> seen;
+
+  // Made at once, before the watcher can watch "new": it must still be told about it.
+  const auto early = dir.write("new/deeper/early.txt", "x");
+  drain_until(*watcher, seen, [&](const auto& s) { return has_event(s, WatchKind::Create, early); });
+  EXPECT_TRUE(has_event(seen, WatchKind::Create, dir / "new"));
+  EXPECT_TRUE(has_event(seen, WatchKind::Create, early));
+
+  // Now "new/deeper" is watched itself.
+  const auto late = dir.write("new/deeper/late.txt", "x");
+  drain_until(*watcher, seen, [&](const auto& s) { return has_event(s, WatchKind::Create, late); });
+  EXPECT_TRUE(has_event(seen, WatchKind::Create, late));
+
+  fs::remove(dir / "old/file.txt");
+  drain_until(*watcher, seen, [&](const auto& s) { return has_event(s, WatchKind::Remove, dir / "old/file.txt"); });
+  EXPECT_TRUE(has_event(seen, WatchKind::Remove, dir / "old/file.txt"));
+
+  // A renamed folder keeps being watched under its new name.
+  fs::rename(dir / "new", dir / "moved");
+  drain_until(*watcher, seen, [&](const auto& s) { return has_event(s, WatchKind::Rename, dir / "moved"); });
+  const auto after_move = dir.write("moved/deeper/after.txt", "x");
+  drain_until(*watcher, seen, [&](const auto& s) { return has_event(s, WatchKind::Create, after_move); });
+  EXPECT_TRUE(has_event(seen, WatchKind::Create, after_move));
+}
+
+TEST(Watcher, StopsPromptlyWhenDroppedAndRefusesAMissingRoot) {
+  TempDir dir;
+  for (int i = 0; i < 20; ++i) {
+    auto watcher = Watcher::start(dir.path());
+    ASSERT_TRUE(watcher);
+  }
+  const auto missing = Watcher::start(dir / "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("missing"), std::string::npos);
+}
+
+struct Record {
+  int wd;
+  std::uint32_t mask;
+  std::uint32_t cookie;
+  const char* name;
+};
+
+DecodedBatch decode(std::initializer_list<Record> list) {
+  const std::unordered_map<int, fs::path> dirs = {{1, "/w"}, {2, "/w/sub"}};
+  std::vector<RawWatchRecord> records;
+  for (const auto& r : list) records.push_back({r.wd, r.mask, r.cookie, r.name});
+  return vyr::decode_watch_records(records, dirs);
+}
+
+TEST(WatchEvents, OverflowBecomesAnErrorThatForcesARescan) {
+  const auto batch = decode({{1, IN_MODIFY, 0, "a"}, {-1, IN_Q_OVERFLOW, 0, ""}});
+  ASSERT_EQ(batch.items.size(), 2u);
+  EXPECT_TRUE(batch.items[0]);
+  EXPECT_FALSE(batch.items[1]);
+  EXPECT_TRUE(batch.overflowed);
+  EXPECT_NE(vyr::watch_add_error(ENOSPC, "/w").message.find("limit"), std::string::npos);
+}
+
+TEST(WatchEvents, PairsRenamesMergesBurstsAndTracksFolders) {
+  const auto batch = decode({
+      {1, IN_CREATE | IN_ISDIR, 0, "d"},
+      {2, IN_MODIFY, 0, "x"},
+      {2, IN_CLOSE_WRITE, 0, "x"},
+      {2, IN_MODIFY, 0, "y"},
+      {1, IN_MOVED_FROM | IN_ISDIR, 7, "old"},
+      {2, IN_MOVED_TO | IN_ISDIR, 7, "new"},
+      {2, IN_MOVED_FROM, 8, "gone"},
+      {1, IN_DELETE, 0, "f"},
+      {2, IN_IGNORED, 0, ""},
+      {9, IN_MODIFY, 0, "unknown-watch"},
+  });
+  auto kinds_and_paths = [](const WatchItem& item) {
+    std::string out = std::to_string(static_cast<int>(item->kind));
+    for (const auto& p : item->paths) out += " " + p.string();
+    return out;
+  };
+  std::vector<std::string> got;
+  for (const auto& item : batch.items) got.push_back(kinds_and_paths(item));
+  const auto k = [](WatchKind kind) { return std::to_string(static_cast<int>(kind)); };
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     k(WatchKind::Create) + " /w/d",
+                     k(WatchKind::Modify) + " /w/sub/x /w/sub/y",
+                     k(WatchKind::Rename) + " /w/old /w/sub/new",
+                     k(WatchKind::Remove) + " /w/sub/gone /w/f",
+                 }));
+  EXPECT_EQ(batch.new_dirs, (std::vector<fs::path>{"/w/d"}));
+  ASSERT_EQ(batch.moved_dirs.size(), 1u);
+  EXPECT_EQ(batch.moved_dirs[0].second, fs::path("/w/sub/new"));
+  EXPECT_EQ(batch.dropped_wds, (std::vector<int>{2}));
+  EXPECT_FALSE(batch.overflowed);
+}
+
+}  // namespace
