@@ -85,6 +85,20 @@ TEST_F(TextSystemTest, MixedScriptLineShapesWithFallbackForCjk) {
   EXPECT_GT(line->descent, 0);
 }
 
+TEST_F(TextSystemTest, ListedFallbacksComeBeforeTheSystemFallback) {
+  constexpr std::string_view kSnowman = "\xe2\x98\x83";  // not in Geist Mono
+  FontDesc listed = geist();
+  listed.fallbacks = {"No Such Family", "DejaVu Sans"};
+  auto with_list = shape(kSnowman, listed);
+  ASSERT_EQ(with_list->glyphs.size(), 1u);
+  EXPECT_NE(with_list->glyphs[0].glyph, 0u);
+  EXPECT_EQ(text.family_name(with_list->glyphs[0].font), "DejaVu Sans");
+  auto system = shape(kSnowman);
+  ASSERT_EQ(system->glyphs.size(), 1u);
+  EXPECT_NE(system->glyphs[0].glyph, 0u);
+  EXPECT_NE(text.family_name(system->glyphs[0].font), "Geist Mono");
+}
+
 TEST_F(TextSystemTest, CaretPositionsRoundTripOnEveryCharBoundary) {
   auto line = shape(kMixed);
   float previous = -1;
