@@ -100,6 +100,7 @@ void Text::wrap_paragraph(size_t p, float max_width, std::vector<Line>& out) con
   size_t start = 0;
   std::optional<size_t> word_start;
   auto push = [&](size_t end) {
+    while (end > start && s.text[s.glyphs[end - 1].index] == ' ') --end;  // spaces at a break take no room
     float x0 = start < s.glyphs.size() ? s.glyphs[start].x : s.width;
     float x1 = end < s.glyphs.size() ? s.glyphs[end].x : s.width;
     out.push_back({p, start, end, glyph_byte(s, start), glyph_byte(s, end), x0, x1 - x0, false});
