@@ -1,7 +1,6 @@
 #include "ui/render/glyph_atlas.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace vyr::ui {
@@ -34,7 +33,7 @@ const GlyphAtlas::Entry* GlyphAtlas::find_or_add(TextSystem& text, const GlyphKe
   Key key{glyph, scale};
   if (auto it = entries_.find(key); it != entries_.end()) return it->second ? &*it->second : nullptr;
   if (!texture_) {
-    texture_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, size_, size_));
+    texture_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size_, size_));
     if (!texture_) return nullptr;
     SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_BLEND);
   }
@@ -50,11 +49,8 @@ const GlyphAtlas::Entry* GlyphAtlas::find_or_add(TextSystem& text, const GlyphKe
       }
       if (place) {
         std::vector<uint32_t> pixels(bitmap->pixels.size());
-        for (size_t i = 0; i < pixels.size(); ++i) {
-          // RGBA32 is R,G,B,A in memory: white with the coverage as alpha.
-          uint8_t rgba[4] = {255, 255, 255, bitmap->pixels[i]};
-          std::memcpy(&pixels[i], rgba, 4);
-        }
+        // White with the coverage as alpha.
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t{bitmap->pixels[i]} << 24 | 0xffffffu;
         SDL_UpdateTexture(texture_.get(), &*place, pixels.data(), bitmap->width * 4);
         entry->source = *place;
       } else {

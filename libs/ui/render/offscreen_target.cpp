@@ -4,7 +4,7 @@ namespace vyr::ui {
 
 std::expected<OffscreenRenderTarget, std::string> OffscreenRenderTarget::create(int width, int height) {
   if (width <= 0 || height <= 0) return std::unexpected("offscreen target needs a positive size");
-  SdlSurface surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
+  SdlSurface surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!surface) return std::unexpected(std::string("cannot create surface: ") + SDL_GetError());
   SdlRenderer renderer(SDL_CreateSoftwareRenderer(surface.get()));
   if (!renderer) return std::unexpected(std::string("cannot create software renderer: ") + SDL_GetError());

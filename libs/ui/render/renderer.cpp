@@ -65,7 +65,6 @@ Renderer::Renderer(SDL_Renderer* target, TextSystem& text)
 
 void Renderer::draw(const Scene& scene) {
   scale_ = scene.scale_factor;
-  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
   for (const Primitive& primitive : scene.primitives) {
     std::visit(
         [this](const auto& p) {
@@ -91,6 +90,8 @@ bool Renderer::set_clip(const Bounds& clip) {
 
 void Renderer::fill_rect(const SDL_Rect& rect, Rgba8 color) {
   if (rect.w <= 0 || rect.h <= 0 || color.a == 0) return;
+  // Opaque fills need no blending, which spares the software renderer a read of every pixel.
+  SDL_SetRenderDrawBlendMode(target_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(target_, color.r, color.g, color.b, color.a);
   SDL_RenderFillRect(target_, &rect);
 }
@@ -103,8 +104,10 @@ void Renderer::copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect
   SDL_RenderCopy(target_, texture, &source, &destination);
 }
 
-// `texture` is (2 * corner + 1) px square: corners drawn as they are, the middle row and column stretched.
-void Renderer::copy_nine_slice(SDL_Texture* texture, int corner, const SDL_Rect& d) {
+// `shape` is (2 * corner + 1) px square: corners drawn as they are, the middle row and column stretched, the
+// middle filled with its colour (a fill is far cheaper than a stretched copy in the software renderer).
+void Renderer::copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_Rect& d) {
+  SDL_Texture* texture = shape.texture.get();
   int c = corner, mid_w = d.w - 2 * c, mid_h = d.h - 2 * c;
   int right = d.x + d.w - c, bottom = d.y + d.h - c;
   copy(texture, {0, 0, c, c}, {d.x, d.y, c, c});
@@ -115,7 +118,7 @@ void Renderer::copy_nine_slice(SDL_Texture* texture, int corner, const SDL_Rect&
   copy(texture, {c, c + 1, 1, c}, {d.x + c, bottom, mid_w, c});
   copy(texture, {0, c, c, 1}, {d.x, d.y + c, c, mid_h});
   copy(texture, {c + 1, c, c, 1}, {right, d.y + c, c, mid_h});
-  copy(texture, {c, c, 1, 1}, {d.x + c, d.y + c, mid_w, mid_h});
+  fill_rect({d.x + c, d.y + c, mid_w, mid_h}, shape.middle);
 }
 
 void Renderer::draw_quad(const Quad& quad) {
@@ -147,12 +150,12 @@ void Renderer::draw_quad(const Quad& quad) {
           look.border_color.b, look.border_color.a, look.border_widths.top, look.border_widths.right,
           look.border_widths.bottom, look.border_widths.left, look.radii.top_left, look.radii.top_right,
           look.radii.bottom_right, look.radii.bottom_left);
-  SDL_Texture* texture = shapes_.get(key.take(), [&] { return paint_quad(w, h, look); });
-  if (!texture) return;
+  const ShapeTexture* shape = shapes_.get(key.take(), [&] { return paint_quad(w, h, look); });
+  if (!shape) return;
   if (sliced) {
-    copy_nine_slice(texture, corner, rect);
+    copy_nine_slice(*shape, corner, rect);
   } else {
-    copy(texture, {0, 0, w, h}, rect);
+    copy(shape->texture.get(), {0, 0, w, h}, rect);
   }
 }
 
@@ -189,12 +192,13 @@ void Renderer::draw_shadow(const Shadow& shadow) {
   KeyBuilder key('s');
   key.add(w, h, margin, sigma, color.r, color.g, color.b, color.a, radii.top_left, radii.top_right,
           radii.bottom_right, radii.bottom_left);
-  SDL_Texture* texture = shapes_.get(key.take(), [&] { return paint_shadow(w, h, radii, sigma, margin, color); });
-  if (!texture) return;
+  const ShapeTexture* shape =
+      shapes_.get(key.take(), [&] { return paint_shadow(w, h, radii, sigma, margin, color); });
+  if (!shape) return;
   if (sliced) {
-    copy_nine_slice(texture, corner, grown);
+    copy_nine_slice(*shape, corner, grown);
   } else {
-    copy(texture, {0, 0, grown.w, grown.h}, grown);
+    copy(shape->texture.get(), {0, 0, grown.w, grown.h}, grown);
   }
 }
 
@@ -243,8 +247,9 @@ void Renderer::draw_underline(const Underline& underline) {
   float amplitude = std::max(1.0f, thickness);
   KeyBuilder key('w');
   key.add(period, amplitude, thickness, color.r, color.g, color.b, color.a);
-  SDL_Texture* texture = shapes_.get(key.take(), [&] { return paint_wave(period, amplitude, thickness, color); });
-  if (!texture) return;
+  const ShapeTexture* shape = shapes_.get(key.take(), [&] { return paint_wave(period, amplitude, thickness, color); });
+  if (!shape) return;
+  SDL_Texture* texture = shape->texture.get();
   int height = 0;
   SDL_QueryTexture(texture, nullptr, nullptr, nullptr, &height);
   int top = static_cast<int>(std::lround(centre - static_cast<float>(height) / 2));

@@ -28,7 +28,7 @@ class Renderer {
   void draw_underline(const Underline& underline);
   void fill_rect(const SDL_Rect& rect, Rgba8 color);
   void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect& destination);
-  void copy_nine_slice(SDL_Texture* texture, int corner, const SDL_Rect& destination);
+  void copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_Rect& destination);
   bool set_clip(const Bounds& clip);
 
   SDL_Renderer* target_;

@@ -10,6 +10,12 @@ namespace vyr::ui {
 
 SdlTexture upload_texture(SDL_Renderer* renderer, const RgbaImage& image);
 
+// A painted shape on the GPU, with its middle pixel (what a nine-slice middle is filled with).
+struct ShapeTexture {
+  SdlTexture texture;
+  Rgba8 middle;
+};
+
 // Painted shape textures by key; a texture not used during a frame is dropped at the end of the next.
 class TextureCache {
  public:
@@ -17,18 +23,19 @@ class TextureCache {
 
   // The texture for `key`, painted by `paint()` (returning RgbaImage) when not cached; nullptr if SDL refuses it.
   template <typename Paint>
-  SDL_Texture* get(std::string key, Paint&& paint) {
-    if (auto it = this_frame_.find(key); it != this_frame_.end()) return it->second.get();
-    SdlTexture texture;
+  const ShapeTexture* get(std::string key, Paint&& paint) {
+    if (auto it = this_frame_.find(key); it != this_frame_.end()) return &it->second;
+    ShapeTexture shape;
     if (auto it = last_frame_.find(key); it != last_frame_.end()) {
-      texture = std::move(it->second);
+      shape = std::move(it->second);
       last_frame_.erase(it);
     } else {
-      texture = upload_texture(renderer_, paint());
+      RgbaImage image = paint();
+      shape.texture = upload_texture(renderer_, image);
+      if (shape.texture) shape.middle = image.at(image.width / 2, image.height / 2);
     }
-    SDL_Texture* raw = texture.get();
-    if (raw) this_frame_.emplace(std::move(key), std::move(texture));
-    return raw;
+    if (!shape.texture) return nullptr;
+    return &this_frame_.emplace(std::move(key), std::move(shape)).first->second;
   }
 
   void finish_frame() {
@@ -38,8 +45,8 @@ class TextureCache {
 
  private:
   SDL_Renderer* renderer_;
-  std::unordered_map<std::string, SdlTexture> this_frame_;
-  std::unordered_map<std::string, SdlTexture> last_frame_;
+  std::unordered_map<std::string, ShapeTexture> this_frame_;
+  std::unordered_map<std::string, ShapeTexture> last_frame_;
 };
 
 }  // namespace vyr::ui
