@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -180,6 +181,31 @@ TEST_F(RendererTest, ScaleFactorMapsLogicalToDevicePixels) {
   EXPECT_EQ(image.at(59, 59), to_rgba8(kRed));
   EXPECT_EQ(image.at(60, 60), to_rgba8(kWhite));
   EXPECT_EQ(image.at(19, 30), to_rgba8(kWhite));
+}
+
+TEST_F(RendererTest, GlyphAtlasStartsOverWhenFullAndKeepsGlyphsIntact) {
+  auto target = OffscreenRenderTarget::create(120, 40);
+  ASSERT_TRUE(target.has_value());
+  GlyphAtlas small(target->renderer(), 48), large(target->renderer());
+  auto line = text.shape_line("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 20, std::array{TextRun{26, testing::geist(), kBlack, {}}});
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const ShapedGlyph& g : line->glyphs) {
+      GlyphKey key{g.font, g.glyph, 20, 0};
+      const GlyphAtlas::Entry* a = small.find_or_add(text, key, 1);
+      const GlyphAtlas::Entry* b = large.find_or_add(text, key, 1);
+      ASSERT_TRUE(a && b);
+      EXPECT_LE(a->source.x + a->source.w, 48);
+      EXPECT_LE(a->source.y + a->source.h, 48);
+      target->clear({0, 0, 0, 255});
+      SDL_Rect left{10, 5, a->source.w, a->source.h}, right{70, 5, b->source.w, b->source.h};
+      SDL_RenderCopy(target->renderer(), small.texture(), &a->source, &left);
+      SDL_RenderCopy(target->renderer(), large.texture(), &b->source, &right);
+      RgbaImage image = target->read_pixels();
+      for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) ASSERT_EQ(image.at(x, y), image.at(x + 60, y)) << "glyph " << g.index;
+      }
+    }
+  }
 }
 
 TEST_F(RendererTest, ScreenshotWritesAPng) {
