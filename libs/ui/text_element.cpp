@@ -98,7 +98,7 @@ std::vector<Text::Line> Text::layout_lines(float max_width) const {
 void Text::wrap_paragraph(size_t p, float max_width, std::vector<Line>& out) const {
   const ShapedLine& s = *paragraphs_[p].shaped;
   size_t start = 0;
-  std::optional<size_t> word_start;
+  size_t word_start = 0;  // first glyph after the last space; 0 while none
   auto push = [&](size_t end) {
     while (end > start && s.text[s.glyphs[end - 1].index] == ' ') --end;  // spaces at a break take no room
     float x0 = start < s.glyphs.size() ? s.glyphs[start].x : s.width;
@@ -108,10 +108,9 @@ void Text::wrap_paragraph(size_t p, float max_width, std::vector<Line>& out) con
   for (size_t i = 0; i < s.glyphs.size(); ++i) {
     float line_x = s.glyphs[start].x;
     if (glyph_end_x(s, i) - line_x > max_width + 0.01f && i > start) {
-      size_t at = word_start && *word_start > start ? *word_start : i;
+      size_t at = word_start > start ? word_start : i;
       push(at);
       start = at;
-      word_start.reset();
     }
     if (s.text[s.glyphs[i].index] == ' ') word_start = i + 1;
   }
