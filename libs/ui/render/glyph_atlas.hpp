@@ -18,7 +18,7 @@ class GlyphAtlas {
     int top = 0;        // device px from the baseline up to the bitmap's top edge
   };
 
-  GlyphAtlas(SDL_Renderer* renderer, int size = 1024) : renderer_(renderer), size_(size) {}
+  explicit GlyphAtlas(SDL_Renderer* renderer, int size = 1024) : renderer_(renderer), size_(size) {}
 
   // The glyph's place in the atlas, rasterising it if needed; nullptr when it cannot be drawn.
   const Entry* find_or_add(TextSystem& text, const GlyphKey& key, float scale);
