@@ -78,6 +78,8 @@ class TextSystem {
 
   FontId font_id(const FontDesc& desc);
   FontMetrics metrics(FontId font, float font_size);
+  // The family name of the face behind `font` (fallback fonts included).
+  std::string family_name(FontId font) const;
 
   // Shapes one line (no line breaks) with its runs; results are cached across frames.
   std::shared_ptr<const ShapedLine> shape_line(std::string_view text, float font_size,

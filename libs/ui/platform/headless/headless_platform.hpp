@@ -1,0 +1,75 @@
+#pragma once
+
+// A platform without a display, for tests: a virtual clock, windows that keep what they were last
+// given, and scripted answers for file panels. Input is injected through the helpers below.
+
+#include <chrono>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/app.hpp"
+#include "ui/platform/platform.hpp"
+#include "ui/render/rgba_image.hpp"
+
+namespace vyr::ui {
+
+class HeadlessPlatform final : public Platform {
+ public:
+  std::chrono::nanoseconds now() const override { return now_; }
+  std::unique_ptr<PlatformWindow> open_window(const WindowOptions& options) override;
+  void wake() override {}
+  std::string read_clipboard() override { return clipboard_; }
+  void write_clipboard(std::string text) override { clipboard_ = std::move(text); }
+  void prompt_for_paths(const PathPromptOptions& options, std::function<void(PathsAnswer)> answer) override;
+  void prompt_for_new_path(const std::filesystem::path& directory, std::function<void(NewPathAnswer)> answer) override;
+  void set_menus(const std::vector<Menu>& menus, const Keymap& keymap) override;
+  void quit() override { quit_ = true; }
+
+  // Runs tasks, timers due now, background work and redraws until nothing is left to do.
+  void run_until_idle(App& app);
+  // Moves the virtual clock on, running every timer at its own time.
+  void advance_clock(App& app, std::chrono::nanoseconds by);
+
+  // Panels take the next scripted answer; without one they wait for answer_*_panel.
+  void script_paths_answer(PathsAnswer answer) { scripted_paths_.push_back(std::move(answer)); }
+  void script_new_path_answer(NewPathAnswer answer) { scripted_new_paths_.push_back(std::move(answer)); }
+  size_t pending_panels() const { return pending_paths_.size() + pending_new_paths_.size(); }
+  void answer_paths_panel(PathsAnswer answer);
+  void answer_new_path_panel(NewPathAnswer answer);
+  std::vector<PathPromptOptions> paths_panel_requests;
+  std::vector<std::filesystem::path> new_path_panel_requests;
+
+  const std::vector<std::string>& menu_titles() const { return menu_titles_; }
+  bool quit_requested() const { return quit_; }
+
+ private:
+  std::chrono::nanoseconds now_{0};
+  std::string clipboard_;
+  std::deque<PathsAnswer> scripted_paths_;
+  std::deque<NewPathAnswer> scripted_new_paths_;
+  std::deque<std::function<void(PathsAnswer)>> pending_paths_;
+  std::deque<std::function<void(NewPathAnswer)>> pending_new_paths_;
+  std::vector<std::string> menu_titles_;
+  bool quit_ = false;
+};
+
+// Input as a desktop would deliver it.
+// "cmd-s a shift-b": each keystroke's key-down, followed (as a real keyboard does) by the text it
+// types when it is a printable key without cmd, ctrl or fn.
+void simulate_keystrokes(Window& window, std::string_view keystrokes);
+void simulate_text(Window& window, std::string_view text);
+void simulate_mouse_move(Window& window, Point position, std::optional<MouseButton> pressed = std::nullopt);
+void simulate_click(Window& window, Point position, MouseButton button = MouseButton::Primary, uint32_t click_count = 1,
+                    Modifiers modifiers = {});
+void simulate_wheel(Window& window, Point position, ScrollDelta delta);
+void simulate_drop(Window& window, Point position, std::vector<std::filesystem::path> paths);
+Point center_of(const Window& window, const ElementId& id);
+
+// The window's last scene drawn by the software renderer.
+std::expected<RgbaImage, std::string> screenshot(App& app, const Window& window);
+
+}  // namespace vyr::ui

@@ -1,0 +1,164 @@
+#include "ui/render/mask_painter.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+#include <numbers>
+
+namespace vyr::ui {
+namespace {
+
+struct Box {
+  float left, top, right, bottom;
+  Corners<float> radii;
+};
+
+// Signed distance from (x, y) to the rounded box, negative inside.
+float signed_distance(const Box& box, float x, float y) {
+  float hx = (box.right - box.left) / 2, hy = (box.bottom - box.top) / 2;
+  if (hx <= 0 || hy <= 0) return 1e9f;
+  float dx = x - (box.left + hx), dy = y - (box.top + hy);
+  float r = dx < 0 ? (dy < 0 ? box.radii.top_left : box.radii.bottom_left)
+                   : (dy < 0 ? box.radii.top_right : box.radii.bottom_right);
+  r = std::min({r, hx, hy});
+  float qx = std::abs(dx) - hx + r, qy = std::abs(dy) - hy + r;
+  return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+float coverage(const Box& box, float x, float y) { return std::clamp(0.5f - signed_distance(box, x, y), 0.0f, 1.0f); }
+
+// The box inside the border; its corners shrink by the wider of the two borders meeting there.
+Box inner_box(const Box& outer, const Edges<float>& w) {
+  auto shrink = [](float r, float a, float b) { return std::max(0.0f, r - std::max(a, b)); };
+  return {outer.left + w.left,
+          outer.top + w.top,
+          outer.right - w.right,
+          outer.bottom - w.bottom,
+          {shrink(outer.radii.top_left, w.top, w.left), shrink(outer.radii.top_right, w.top, w.right),
+           shrink(outer.radii.bottom_right, w.bottom, w.right), shrink(outer.radii.bottom_left, w.bottom, w.left)}};
+}
+
+Rgba8 lerp(Rgba8 a, Rgba8 b, float t) {
+  auto mix = [t](uint8_t x, uint8_t y) {
+    return static_cast<uint8_t>(std::lround(static_cast<float>(x) + (static_cast<float>(y) - static_cast<float>(x)) * t));
+  };
+  return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+
+// Two colours covering disjoint parts of a pixel, as one straight-alpha colour.
+Rgba8 combine(Rgba8 a, float cover_a, Rgba8 b, float cover_b) {
+  float wa = static_cast<float>(a.a) / 255 * cover_a, wb = static_cast<float>(b.a) / 255 * cover_b;
+  float total = wa + wb;
+  if (total <= 0) return {};
+  auto channel = [&](uint8_t x, uint8_t y) {
+    return static_cast<uint8_t>(std::lround((static_cast<float>(x) * wa + static_cast<float>(y) * wb) / total));
+  };
+  return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b),
+          static_cast<uint8_t>(std::lround(std::min(total, 1.0f) * 255))};
+}
+
+bool has_border(const Edges<float>& w) { return w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0; }
+
+// Box sizes whose three successive box blurs approximate a Gaussian of `sigma`.
+std::array<int, 3> box_sizes(float sigma) {
+  float ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  int upper = lower + 2;
+  float m = (12 * sigma * sigma - 3.0f * static_cast<float>(lower * lower) - 12.0f * static_cast<float>(lower) - 9) /
+            (-4.0f * static_cast<float>(lower) - 4);
+  int small_count = static_cast<int>(std::lround(m));
+  std::array<int, 3> sizes{};
+  for (int i = 0; i < 3; ++i) sizes[static_cast<size_t>(i)] = i < small_count ? lower : upper;
+  return sizes;
+}
+
+// One box blur of `radius` along a line of `count` values `stride` apart; outside counts as 0.
+void blur_line(float* data, int count, int stride, int radius, std::vector<float>& scratch) {
+  scratch.assign(static_cast<size_t>(count), 0);
+  float sum = 0;
+  float scale = 1.0f / static_cast<float>(2 * radius + 1);
+  auto value = [&](int i) { return i >= 0 && i < count ? data[static_cast<std::ptrdiff_t>(i) * stride] : 0.0f; };
+  for (int i = -radius; i <= radius; ++i) sum += value(i);
+  for (int i = 0; i < count; ++i) {
+    scratch[static_cast<size_t>(i)] = sum * scale;
+    sum += value(i + radius + 1) - value(i - radius);
+  }
+  for (int i = 0; i < count; ++i) data[static_cast<std::ptrdiff_t>(i) * stride] = scratch[static_cast<size_t>(i)];
+}
+
+void gaussian_blur(std::vector<float>& mask, int width, int height, float sigma) {
+  if (sigma <= 0) return;
+  std::vector<float> scratch;
+  for (int size : box_sizes(sigma)) {
+    int radius = (size - 1) / 2;
+    if (radius <= 0) continue;
+    for (int y = 0; y < height; ++y) blur_line(&mask[static_cast<size_t>(y * width)], width, 1, radius, scratch);
+    for (int x = 0; x < width; ++x) blur_line(&mask[static_cast<size_t>(x)], height, width, radius, scratch);
+  }
+}
+
+}  // namespace
+
+RgbaImage paint_quad(int width, int height, const QuadLook& look) {
+  RgbaImage image(width, height);
+  Box outer{0, 0, static_cast<float>(width), static_cast<float>(height), look.radii};
+  bool bordered = has_border(look.border_widths) && look.border_color.a > 0;
+  Box inner = bordered ? inner_box(outer, look.border_widths) : outer;
+  for (int y = 0; y < height; ++y) {
+    float cy = static_cast<float>(y) + 0.5f;
+    Rgba8 fill = lerp(look.fill_top, look.fill_bottom, cy / static_cast<float>(height));
+    for (int x = 0; x < width; ++x) {
+      float cx = static_cast<float>(x) + 0.5f;
+      float out = coverage(outer, cx, cy);
+      float in = bordered ? std::min(coverage(inner, cx, cy), out) : out;
+      image.at(x, y) = combine(fill, in, look.border_color, out - in);
+    }
+  }
+  return image;
+}
+
+RgbaImage paint_shadow(int width, int height, const Corners<float>& radii, float sigma, int margin, Rgba8 color) {
+  int w = width + 2 * margin, h = height + 2 * margin;
+  Box box{static_cast<float>(margin), static_cast<float>(margin), static_cast<float>(margin + width),
+          static_cast<float>(margin + height), radii};
+  std::vector<float> mask(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      mask[static_cast<size_t>(y * w + x)] = coverage(box, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    }
+  }
+  gaussian_blur(mask, w, h, sigma);
+  RgbaImage image(w, h);
+  for (size_t i = 0; i < mask.size(); ++i) {
+    image.pixels[i] = {color.r, color.g, color.b,
+                       static_cast<uint8_t>(std::lround(std::clamp(mask[i], 0.0f, 1.0f) * color.a))};
+  }
+  return image;
+}
+
+RgbaImage paint_wave(int period, float amplitude, float thickness, Rgba8 color) {
+  int height = static_cast<int>(std::ceil(2 * amplitude + thickness)) + 2;
+  RgbaImage image(period, height);
+  float middle = static_cast<float>(height) / 2;
+  auto wave_y = [&](float x) {
+    return middle + amplitude * std::sin(2 * std::numbers::pi_v<float> * x / static_cast<float>(period));
+  };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < period; ++x) {
+      float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
+      float nearest = 1e9f;
+      // The curve is periodic, so sampling it past the tile's ends keeps the tiles seamless.
+      for (float sx = cx - 2 * amplitude - thickness; sx <= cx + 2 * amplitude + thickness; sx += 0.125f) {
+        nearest = std::min(nearest, std::hypot(sx - cx, wave_y(sx) - cy));
+      }
+      float cover = std::clamp(thickness / 2 + 0.5f - nearest, 0.0f, 1.0f);
+      image.at(x, y) = {color.r, color.g, color.b, static_cast<uint8_t>(std::lround(cover * color.a))};
+    }
+  }
+  return image;
+}
+
+}  // namespace vyr::ui

@@ -1,0 +1,262 @@
+#include "ui/render/renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "ui/render/mask_painter.hpp"
+
+namespace vyr::ui {
+namespace {
+
+// Cache keys are the raw bytes of everything a painted texture depends on.
+class KeyBuilder {
+ public:
+  explicit KeyBuilder(char kind) { key_ += kind; }
+  template <typename... T>
+  KeyBuilder& add(const T&... values) {
+    (append(values), ...);
+    return *this;
+  }
+  std::string take() { return std::move(key_); }
+
+ private:
+  template <typename T>
+  void append(const T& value) {
+    static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>);
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    key_.append(bytes, sizeof(T));
+  }
+  std::string key_;
+};
+
+int device(float logical, float scale) { return static_cast<int>(std::lround(logical * scale)); }
+
+SDL_Rect snap(const Bounds& b, float scale) {
+  int left = device(b.left(), scale), top = device(b.top(), scale);
+  return {left, top, device(b.right(), scale) - left, device(b.bottom(), scale) - top};
+}
+
+Edges<float> scaled(const Edges<float>& e, float s) { return {e.top * s, e.right * s, e.bottom * s, e.left * s}; }
+Corners<float> scaled(const Corners<float>& c, float s) {
+  return {c.top_left * s, c.top_right * s, c.bottom_right * s, c.bottom_left * s};
+}
+float largest(const Corners<float>& c) { return std::max({c.top_left, c.top_right, c.bottom_right, c.bottom_left}); }
+float largest(const Edges<float>& e) { return std::max({e.top, e.right, e.bottom, e.left}); }
+
+Rgba8 with_coverage(Rgba8 c, float coverage) {
+  c.a = static_cast<uint8_t>(std::lround(static_cast<float>(c.a) * std::clamp(coverage, 0.0f, 1.0f)));
+  return c;
+}
+
+// A border thinner than a device px becomes one px of proportionally lower alpha.
+std::pair<int, float> border_band(float width) {
+  if (width <= 0) return {0, 0};
+  return {std::max(1, static_cast<int>(std::lround(width))), std::min(width, 1.0f)};
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* target, TextSystem& text)
+    : target_(target), text_(text), atlas_(target), shapes_(target) {}
+
+void Renderer::draw(const Scene& scene) {
+  scale_ = scene.scale_factor;
+  for (const Primitive& primitive : scene.primitives) {
+    std::visit(
+        [this](const auto& p) {
+          if (!set_clip(p.clip)) return;
+          using T = std::decay_t<decltype(p)>;
+          if constexpr (std::is_same_v<T, Quad>) draw_quad(p);
+          if constexpr (std::is_same_v<T, Shadow>) draw_shadow(p);
+          if constexpr (std::is_same_v<T, GlyphRun>) draw_glyphs(p);
+          if constexpr (std::is_same_v<T, Underline>) draw_underline(p);
+        },
+        primitive);
+  }
+  SDL_RenderSetClipRect(target_, nullptr);
+  shapes_.finish_frame();
+}
+
+bool Renderer::set_clip(const Bounds& clip) {
+  SDL_Rect rect = snap(clip, scale_);
+  if (rect.w <= 0 || rect.h <= 0) return false;
+  SDL_RenderSetClipRect(target_, &rect);
+  return true;
+}
+
+void Renderer::fill_rect(const SDL_Rect& rect, Rgba8 color) {
+  if (rect.w <= 0 || rect.h <= 0 || color.a == 0) return;
+  // Opaque fills need no blending, which spares the software renderer a read of every pixel.
+  SDL_SetRenderDrawBlendMode(target_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(target_, color.r, color.g, color.b, color.a);
+  SDL_RenderFillRect(target_, &rect);
+}
+
+void Renderer::copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect& destination) {
+  if (destination.w <= 0 || destination.h <= 0) return;
+  // Textures keep whatever mod was set last (and SDL 2.26 loses track of it after geometry calls), so set it each time.
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
+  SDL_RenderCopy(target_, texture, &source, &destination);
+}
+
+// `shape` is (2 * corner + 1) px square: corners drawn as they are, the middle row and column stretched, the
+// middle filled with its colour (a fill is far cheaper than a stretched copy in the software renderer).
+void Renderer::copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_Rect& d) {
+  SDL_Texture* texture = shape.texture.get();
+  int c = corner, mid_w = d.w - 2 * c, mid_h = d.h - 2 * c;
+  int right = d.x + d.w - c, bottom = d.y + d.h - c;
+  copy(texture, {0, 0, c, c}, {d.x, d.y, c, c});
+  copy(texture, {c + 1, 0, c, c}, {right, d.y, c, c});
+  copy(texture, {0, c + 1, c, c}, {d.x, bottom, c, c});
+  copy(texture, {c + 1, c + 1, c, c}, {right, bottom, c, c});
+  copy(texture, {c, 0, 1, c}, {d.x + c, d.y, mid_w, c});
+  copy(texture, {c, c + 1, 1, c}, {d.x + c, bottom, mid_w, c});
+  copy(texture, {0, c, c, 1}, {d.x, d.y + c, c, mid_h});
+  copy(texture, {c + 1, c, c, 1}, {right, d.y + c, c, mid_h});
+  fill_rect({d.x + c, d.y + c, mid_w, mid_h}, shape.middle);
+}
+
+void Renderer::draw_quad(const Quad& quad) {
+  SDL_Rect rect = snap(quad.bounds, scale_);
+  if (rect.w <= 0 || rect.h <= 0) return;
+  QuadLook look;
+  if (const auto* solid = std::get_if<Hsla>(&quad.fill)) {
+    look.fill_top = look.fill_bottom = to_rgba8(*solid);
+  } else {
+    const auto& gradient = std::get<LinearGradient>(quad.fill);
+    look.fill_top = to_rgba8(gradient.top);
+    look.fill_bottom = to_rgba8(gradient.bottom);
+  }
+  look.border_widths = scaled(quad.border_widths, scale_);
+  look.border_color = to_rgba8(quad.border_color);
+  look.radii = scaled(quad.radii, scale_);
+  bool solid = look.fill_top == look.fill_bottom;
+  if (solid && largest(look.radii) <= 0) {
+    draw_plain_quad(rect, look.fill_top, look.border_widths, look.border_color);
+    return;
+  }
+  int corner = static_cast<int>(std::ceil(std::max(largest(look.radii), largest(look.border_widths)))) + 1;
+  int side = 2 * corner + 1;
+  bool sliced = solid && rect.w >= side && rect.h >= side;
+  int w = sliced ? side : rect.w, h = sliced ? side : rect.h;
+  KeyBuilder key('q');
+  key.add(w, h, look.fill_top.r, look.fill_top.g, look.fill_top.b, look.fill_top.a, look.fill_bottom.r,
+          look.fill_bottom.g, look.fill_bottom.b, look.fill_bottom.a, look.border_color.r, look.border_color.g,
+          look.border_color.b, look.border_color.a, look.border_widths.top, look.border_widths.right,
+          look.border_widths.bottom, look.border_widths.left, look.radii.top_left, look.radii.top_right,
+          look.radii.bottom_right, look.radii.bottom_left);
+  const ShapeTexture* shape = shapes_.get(key.take(), [&] { return paint_quad(w, h, look); });
+  if (!shape) return;
+  if (sliced) {
+    copy_nine_slice(*shape, corner, rect);
+  } else {
+    copy(shape->texture.get(), {0, 0, w, h}, rect);
+  }
+}
+
+// Square corners need no texture: the fill, then each border band over it (side bands between top and bottom).
+void Renderer::draw_plain_quad(const SDL_Rect& r, Rgba8 fill, const Edges<float>& widths, Rgba8 border) {
+  fill_rect(r, fill);
+  if (border.a == 0) return;
+  auto [top, top_cover] = border_band(widths.top);
+  auto [bottom, bottom_cover] = border_band(widths.bottom);
+  auto [left, left_cover] = border_band(widths.left);
+  auto [right, right_cover] = border_band(widths.right);
+  top = std::min(top, r.h);
+  bottom = std::min(bottom, r.h - top);
+  fill_rect({r.x, r.y, r.w, top}, with_coverage(border, top_cover));
+  fill_rect({r.x, r.y + r.h - bottom, r.w, bottom}, with_coverage(border, bottom_cover));
+  int side_h = r.h - top - bottom;
+  fill_rect({r.x, r.y + top, std::min(left, r.w), side_h}, with_coverage(border, left_cover));
+  fill_rect({r.x + r.w - right, r.y + top, std::min(right, r.w), side_h}, with_coverage(border, right_cover));
+}
+
+void Renderer::draw_shadow(const Shadow& shadow) {
+  SDL_Rect box = snap(shadow.bounds, scale_);
+  Rgba8 color = to_rgba8(shadow.color);
+  if (box.w <= 0 || box.h <= 0 || color.a == 0) return;
+  float sigma = shadow.blur_radius * scale_ / 2;  // blur radius as in CSS: twice the deviation
+  int margin = static_cast<int>(std::ceil(3 * sigma));
+  Corners<float> radii = scaled(shadow.radii, scale_);
+  SDL_Rect grown{box.x - margin, box.y - margin, box.w + 2 * margin, box.h + 2 * margin};
+  // The middle row and column must lie where the blurred edge no longer feels the corners.
+  int corner = 2 * margin + static_cast<int>(std::ceil(largest(radii))) + 1;
+  int side = 2 * corner + 1;
+  bool sliced = grown.w >= side && grown.h >= side;
+  int w = sliced ? side - 2 * margin : box.w, h = sliced ? side - 2 * margin : box.h;
+  KeyBuilder key('s');
+  key.add(w, h, margin, sigma, color.r, color.g, color.b, color.a, radii.top_left, radii.top_right,
+          radii.bottom_right, radii.bottom_left);
+  const ShapeTexture* shape =
+      shapes_.get(key.take(), [&] { return paint_shadow(w, h, radii, sigma, margin, color); });
+  if (!shape) return;
+  if (sliced) {
+    copy_nine_slice(*shape, corner, grown);
+  } else {
+    copy(shape->texture.get(), {0, 0, grown.w, grown.h}, grown);
+  }
+}
+
+void Renderer::draw_glyphs(const GlyphRun& run) {
+  Rgba8 color = to_rgba8(run.color);
+  if (color.a == 0) return;
+  bool tinted = false;
+  for (const PositionedGlyph& glyph : run.glyphs) {
+    float x = glyph.origin.x * scale_;
+    float pen = std::floor(x);
+    // Quarter-px variants keep text spacing even without blurring every glyph.
+    auto subpixel = std::lround((x - pen) * 4);
+    if (subpixel == 4) {
+      pen += 1;
+      subpixel = 0;
+    }
+    GlyphKey key = glyph.key;
+    key.subpixel_x = static_cast<uint8_t>(subpixel);
+    const GlyphAtlas::Entry* entry = atlas_.find_or_add(text_, key, scale_);
+    if (!entry || entry->source.w == 0) continue;
+    SDL_Texture* texture = atlas_.texture();
+    if (!tinted) {
+      SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+      SDL_SetTextureAlphaMod(texture, color.a);
+      tinted = true;
+    }
+    SDL_Rect destination{static_cast<int>(pen) + entry->left, device(glyph.origin.y, scale_) - entry->top,
+                         entry->source.w, entry->source.h};
+    SDL_RenderCopy(target_, texture, &entry->source, &destination);
+  }
+}
+
+void Renderer::draw_underline(const Underline& underline) {
+  Rgba8 color = to_rgba8(underline.color);
+  float thickness = underline.thickness * scale_;
+  int left = device(underline.origin.x, scale_), right = device(underline.origin.x + underline.width, scale_);
+  if (right <= left || color.a == 0 || thickness <= 0) return;
+  float centre = underline.origin.y * scale_;
+  if (!underline.wavy) {
+    auto [band, cover] = border_band(thickness);
+    int top = static_cast<int>(std::lround(centre - static_cast<float>(band) / 2));
+    fill_rect({left, top, right - left, band}, with_coverage(color, cover));
+    return;
+  }
+  int period = std::max(4, static_cast<int>(std::lround(6 * scale_)));
+  float amplitude = std::max(1.0f, thickness);
+  KeyBuilder key('w');
+  key.add(period, amplitude, thickness, color.r, color.g, color.b, color.a);
+  const ShapeTexture* shape = shapes_.get(key.take(), [&] { return paint_wave(period, amplitude, thickness, color); });
+  if (!shape) return;
+  SDL_Texture* texture = shape->texture.get();
+  int height = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, nullptr, &height);
+  int top = static_cast<int>(std::lround(centre - static_cast<float>(height) / 2));
+  for (int x = left; x < right; x += period) {
+    int w = std::min(period, right - x);
+    copy(texture, {0, 0, w, height}, {x, top, w, height});
+  }
+}
+
+}  // namespace vyr::ui

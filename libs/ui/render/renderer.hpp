@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/render/glyph_atlas.hpp"
+#include "ui/render/texture_cache.hpp"
+#include "ui/scene.hpp"
+#include "ui/text/text_system.hpp"
+
+namespace vyr::ui {
+
+// Draws Scenes through an SDL_Renderer: the GPU one of a window or the software one of an offscreen surface.
+// Shapes are painted on the CPU once, anti-aliased, and reused as textures while frames keep using them;
+// glyphs come from an atlas. Only SDL_RenderCopy and SDL_RenderFillRect are used, each after setting the
+// colour and alpha mods it relies on.
+class Renderer {
+ public:
+  // Borrows both; they must outlive the renderer.
+  Renderer(SDL_Renderer* target, TextSystem& text);
+
+  // Draws the scene's primitives in order over what the target holds, at scene.scale_factor device px per
+  // logical px. One call is one frame for the texture cache.
+  void draw(const Scene& scene);
+
+ private:
+  void draw_quad(const Quad& quad);
+  void draw_plain_quad(const SDL_Rect& rect, Rgba8 fill, const Edges<float>& widths, Rgba8 border);
+  void draw_shadow(const Shadow& shadow);
+  void draw_glyphs(const GlyphRun& run);
+  void draw_underline(const Underline& underline);
+  void fill_rect(const SDL_Rect& rect, Rgba8 color);
+  void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect& destination);
+  void copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_Rect& destination);
+  bool set_clip(const Bounds& clip);
+
+  SDL_Renderer* target_;
+  TextSystem& text_;
+  GlyphAtlas atlas_;
+  TextureCache shapes_;
+  float scale_ = 1;
+};
+
+}  // namespace vyr::ui

@@ -1,0 +1,23 @@
+#pragma once
+
+// Owning handles for SDL objects.
+
+#include <SDL.h>
+
+#include <memory>
+
+namespace vyr::ui {
+
+template <auto Release>
+struct SdlRelease {
+  template <typename T>
+  void operator()(T* handle) const noexcept {
+    Release(handle);
+  }
+};
+
+using SdlTexture = std::unique_ptr<SDL_Texture, SdlRelease<SDL_DestroyTexture>>;
+using SdlRenderer = std::unique_ptr<SDL_Renderer, SdlRelease<SDL_DestroyRenderer>>;
+using SdlSurface = std::unique_ptr<SDL_Surface, SdlRelease<SDL_FreeSurface>>;
+
+}  // namespace vyr::ui

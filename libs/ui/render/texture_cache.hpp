@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "ui/render/rgba_image.hpp"
+#include "ui/render/sdl_handles.hpp"
+
+namespace vyr::ui {
+
+SdlTexture upload_texture(SDL_Renderer* renderer, const RgbaImage& image);
+
+// A painted shape on the GPU, with its middle pixel (what a nine-slice middle is filled with).
+struct ShapeTexture {
+  SdlTexture texture;
+  Rgba8 middle;
+};
+
+// Painted shape textures by key; a texture not used during a frame is dropped at the end of the next.
+class TextureCache {
+ public:
+  explicit TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+  // The texture for `key`, painted by `paint()` (returning RgbaImage) when not cached; nullptr if SDL refuses it.
+  template <typename Paint>
+  const ShapeTexture* get(std::string key, Paint&& paint) {
+    if (auto it = this_frame_.find(key); it != this_frame_.end()) return &it->second;
+    ShapeTexture shape;
+    if (auto it = last_frame_.find(key); it != last_frame_.end()) {
+      shape = std::move(it->second);
+      last_frame_.erase(it);
+    } else {
+      RgbaImage image = paint();
+      shape.texture = upload_texture(renderer_, image);
+      if (shape.texture) shape.middle = image.at(image.width / 2, image.height / 2);
+    }
+    if (!shape.texture) return nullptr;
+    return &this_frame_.emplace(std::move(key), std::move(shape)).first->second;
+  }
+
+  void finish_frame() {
+    last_frame_ = std::move(this_frame_);
+    this_frame_.clear();
+  }
+
+ private:
+  SDL_Renderer* renderer_;
+  std::unordered_map<std::string, ShapeTexture> this_frame_;
+  std::unordered_map<std::string, ShapeTexture> last_frame_;
+};
+
+}  // namespace vyr::ui
