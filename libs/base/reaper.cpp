@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +17,9 @@
 namespace vyr {
 
 namespace {
+
+// Called through syscall(2): glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
+int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 struct Watched {
   pid_t pid;
@@ -42,7 +45,7 @@ class Reaper {
   }
 
   void add(pid_t pid) {
-    UniqueFd pidfd(thread_.joinable() ? ::pidfd_open(pid, 0) : -1);
+    UniqueFd pidfd(thread_.joinable() ? open_pidfd(pid) : -1);
     if (!pidfd.valid()) {
       // Out of descriptors: a blocking wait on a thread of its own still reaps it.
       std::thread([pid] { wait_blocking(pid); }).detach();
