@@ -15,7 +15,6 @@
 #include <system_error>
 #include <thread>
 
-
 namespace vyr {
 
 namespace {
@@ -25,7 +24,7 @@ constexpr size_t kMaxMessageBytes = 4 << 20;
 constexpr timeval kReadTimeout{2, 0};
 
 ino_t inode_of(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -51,9 +50,7 @@ std::optional<std::string> read_message(int connection) {
   }
 }
 
-bool acceptable(std::string_view document) {
-  return document.starts_with('/') || document.starts_with("file://");
-}
+bool acceptable(std::string_view document) { return document.starts_with('/') || document.starts_with("file://"); }
 
 // Nothing from the socket is trusted beyond its shape: every entry must be an absolute
 // path or a file URL, and it is only handed on, never run.

@@ -12,7 +12,7 @@ namespace vyr {
 namespace {
 
 bool is_executable_file(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   // The effective ids decide what exec may run, as they would for the shell.
   return ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
@@ -28,8 +28,7 @@ std::string default_search_path() {
 
 }  // namespace
 
-std::optional<std::filesystem::path> find_executable(std::string_view name,
-                                                     std::string_view search_path) {
+std::optional<std::filesystem::path> find_executable(std::string_view name, std::string_view search_path) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string_view::npos) return std::filesystem::path(name);
   size_t start = 0;

@@ -75,8 +75,7 @@ std::expected<ProcessOutput, std::string> run_to_completion(const std::vector<st
   size_t written = 0;
   // Both outputs and the input are served together, so no full pipe can stall the child.
   while (in.valid() || out.valid() || err.valid()) {
-    std::array<pollfd, 3> fds{pollfd{in.get(), POLLOUT, 0}, pollfd{out.get(), POLLIN, 0},
-                              pollfd{err.get(), POLLIN, 0}};
+    std::array<pollfd, 3> fds{pollfd{in.get(), POLLOUT, 0}, pollfd{out.get(), POLLIN, 0}, pollfd{err.get(), POLLIN, 0}};
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(std::generic_category().message(errno));

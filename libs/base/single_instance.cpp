@@ -38,9 +38,7 @@ std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::pa
   return address;
 }
 
-const sockaddr* as_sockaddr(const sockaddr_un& address) {
-  return reinterpret_cast<const sockaddr*>(&address);
-}
+const sockaddr* as_sockaddr(const sockaddr_un& address) { return reinterpret_cast<const sockaddr*>(&address); }
 
 // Two instances starting together must not both find the socket dead and both bind.
 std::expected<UniqueFd, std::string> lock_folder(const std::filesystem::path& folder) {
@@ -55,7 +53,7 @@ std::expected<UniqueFd, std::string> lock_folder(const std::filesystem::path& fo
 
 // Whether a socket file is there; anything else at its place, or someone else's, is refused.
 std::expected<bool, std::string> socket_file_exists(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return false;
     return std::unexpected("cannot inspect " + path.string() + ": " + os_error_text(errno));
@@ -134,7 +132,7 @@ std::expected<void, std::string> ensure_private_folder(const std::filesystem::pa
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return std::unexpected("cannot create " + folder.string() + ": " + os_error_text(errno));
   }
-  struct stat info{};
+  struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) {
     return std::unexpected("cannot inspect " + folder.string() + ": " + os_error_text(errno));
   }

@@ -41,8 +41,8 @@ bool reaped_eventually(pid_t pid) {
 
 TEST(RunToCompletion, CapturesLargeOutputOnBothStreamsWithoutDeadlock) {
   // Filling stderr first would stall a reader that drains stdout to its end before stderr.
-  auto result = vyr::run_to_completion(shell(
-      "head -c 3000000 /dev/zero | tr '\\0' e >&2; head -c 2000000 /dev/zero | tr '\\0' o; echo tail >&2"));
+  auto result = vyr::run_to_completion(
+      shell("head -c 3000000 /dev/zero | tr '\\0' e >&2; head -c 2000000 /dev/zero | tr '\\0' o; echo tail >&2"));
   ASSERT_TRUE(result) << result.error();
   EXPECT_TRUE(result->status.success());
   EXPECT_EQ(result->stdout_text, std::string(2000000, 'o'));
@@ -125,16 +125,18 @@ TEST(Spawn, ChildGetsExtraEnvironmentAndOnlyTheChosenDescriptors) {
   ::close(leaked);
   ::setenv("VYR_TEST_KEPT", "kept", 1);
   ::setenv("VYR_TEST_REPLACED", "old", 1);
-  auto child = vyr::spawn({.argv = shell("printf '%s %s %s' \"$VYR_TEST_KEPT\" \"$VYR_TEST_REPLACED\" \"$VYR_TEST_NEW\";"
-                                         "test -e /proc/self/fd/57 && printf ' leaked'"),
-                           .env = {{"VYR_TEST_REPLACED", "new"}, {"VYR_TEST_NEW", "added"}},
-                           .stdout_mode = vyr::Stdio::Pipe});
+  auto child =
+      vyr::spawn({.argv = shell("printf '%s %s %s' \"$VYR_TEST_KEPT\" \"$VYR_TEST_REPLACED\" \"$VYR_TEST_NEW\";"
+                                "test -e /proc/self/fd/57 && printf ' leaked'"),
+                  .env = {{"VYR_TEST_REPLACED", "new"}, {"VYR_TEST_NEW", "added"}},
+                  .stdout_mode = vyr::Stdio::Pipe});
   ::close(57);
   ASSERT_TRUE(child) << child.error();
   auto out = child->take_stdout();
   std::string text;
   char buffer[256];
-  for (ssize_t got; (got = ::read(out.get(), buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = ::read(out.get(), buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(got));
   EXPECT_EQ(text, "kept new added");
   auto status = child->wait();
   ASSERT_TRUE(status);
