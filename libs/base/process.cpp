@@ -157,7 +157,8 @@ void Child::finish() {
 }
 
 std::expected<std::optional<ExitStatus>, std::string> Child::try_wait() {
-  if (status_ || pid_ <= 0) return status_;
+  if (pid_ <= 0) fatal("waiting for a detached child");
+  if (status_) return status_;
   int status = 0;
   pid_t result;
   while ((result = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
