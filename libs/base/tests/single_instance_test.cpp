@@ -99,6 +99,10 @@ int exit_code_as_nobody(Body body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Acting as another user takes chown(2) and setuid(2).
+#define SKIP_UNLESS_ROOT() \
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user"
+
 bool is_listener(const std::expected<vyr::InstanceClaim, std::string>& claim) {
   return claim && std::holds_alternative<vyr::InstanceListener>(*claim);
 }
@@ -144,6 +148,7 @@ TEST(SingleInstance, DroppedListenerRemovesItsSocketAndAStaleSocketIsReplaced) {
 }
 
 TEST(SingleInstance, UnsafeFoldersAreRefused) {
+  SKIP_UNLESS_ROOT();
   TempDir dir;
   struct Case {
     const char* name;
@@ -191,6 +196,7 @@ TEST(SingleInstance, UnsafeFoldersAreRefused) {
 }
 
 TEST(SingleInstance, SomethingElseAtTheSocketPathIsRefused) {
+  SKIP_UNLESS_ROOT();
   TempDir dir;
   auto folder = dir / "run";
   auto socket_path = socket_path_in(folder);
@@ -217,6 +223,7 @@ TEST(SingleInstance, SomethingElseAtTheSocketPathIsRefused) {
 }
 
 TEST(SingleInstance, AListenerOfAnotherUserIsNeverTrusted) {
+  SKIP_UNLESS_ROOT();
   TempDir dir;
   auto folder = dir / "run";
   auto socket_path = socket_path_in(folder);
@@ -256,6 +263,7 @@ TEST(SingleInstance, AListenerOfAnotherUserIsNeverTrusted) {
 }
 
 TEST(SingleInstance, MessagesFromAnotherUserAreDropped) {
+  SKIP_UNLESS_ROOT();
   TempDir dir;
   auto folder = dir / "run";
   Received received;
