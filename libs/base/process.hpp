@@ -1,0 +1,90 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/unique_fd.hpp"
+
+namespace vyr {
+
+// What one of the child's standard streams is connected to.
+enum class Stdio { Inherit, Pipe, Null };
+
+struct SpawnOptions {
+  // argv[0] is the program: a name without "/" is looked up on PATH.
+  std::vector<std::string> argv;
+  std::optional<std::filesystem::path> cwd;
+  // Set in the child on top of this process's environment.
+  std::vector<std::pair<std::string, std::string>> env;
+  Stdio stdin_mode = Stdio::Inherit;
+  Stdio stdout_mode = Stdio::Inherit;
+  Stdio stderr_mode = Stdio::Inherit;
+};
+
+// How a child ended: an exit code, or the signal that stopped it.
+struct ExitStatus {
+  std::optional<int> code;
+  std::optional<int> signal;
+  bool success() const { return code == 0; }
+  static ExitStatus from_wait_status(int status);
+};
+
+// A running child process. Dropping it kills and reaps the child unless it was detached
+// or already waited for, so no child outlives its owner by accident and none stays a zombie.
+class Child {
+ public:
+  Child(pid_t pid, UniqueFd in, UniqueFd out, UniqueFd err);
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();
+
+  pid_t pid() const { return pid_; }
+  // The parent's ends of the pipes asked for with Stdio::Pipe (invalid otherwise).
+  UniqueFd take_stdin() { return std::move(stdin_); }
+  UniqueFd take_stdout() { return std::move(stdout_); }
+  UniqueFd take_stderr() { return std::move(stderr_); }
+
+  // The exit status when the child has ended, nothing while it still runs.
+  std::expected<std::optional<ExitStatus>, std::string> try_wait();
+  std::expected<ExitStatus, std::string> wait();
+  // Sends SIGKILL; a child that has already ended is left alone.
+  void kill();
+  // Lets the child run on; the process-wide reaper collects it when it ends.
+  void detach();
+
+ private:
+  void finish();
+
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+  UniqueFd stdin_;
+  UniqueFd stdout_;
+  UniqueFd stderr_;
+};
+
+// Starts a program with an argument list (no shell). Only the requested pipes reach the
+// child; every other descriptor of this process stays closed there. The error is the
+// system's text, e.g. "No such file or directory".
+std::expected<Child, std::string> spawn(const SpawnOptions& options);
+
+struct ProcessOutput {
+  ExitStatus status;
+  std::string stdout_text;
+  std::string stderr_text;
+};
+
+// Runs a program to its end, feeding it `stdin_data` and capturing both output streams.
+std::expected<ProcessOutput, std::string> run_to_completion(
+    const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd = std::nullopt,
+    std::string_view stdin_data = {});
+
+}  // namespace vyr
