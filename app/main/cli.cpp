@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <memory>
+#include <sstream>
+#include <vector>
 
 namespace vyr {
 namespace {
