@@ -1,9 +1,11 @@
-// Parse, re-parse, visible-row highlighting and outline of a 10,000-line Rust file.
+// Parse, re-parse, visible-row highlighting and outline of a 10,000-line Rust file, and
+// re-parse after a keystroke in 10,000-line files of other languages.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "buffer/buffer.hpp"
 #include "symbols/outline.hpp"
 #include "syntax/grammar.hpp"
 #include "syntax/line_starts.hpp"
@@ -59,25 +61,150 @@ void BM_FullParseString(benchmark::State& state) {
 }
 BENCHMARK(BM_FullParseString)->Unit(benchmark::kMillisecond);
 
+// One character typed into `text` at byte `at`: the edited text and the matching tree edit.
+struct Keystroke {
+  std::string edited;
+  TSInputEdit edit;
+};
+
+Keystroke type_at(const std::string& text, uint32_t at) {
+  uint32_t row = 0;
+  uint32_t column = 0;
+  for (uint32_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++row;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  Keystroke k{std::string(text, 0, at) + 'x' + std::string(text, at),
+              {at, at, at + 1, {row, column}, {row, column}, {row, column + 1}}};
+  return k;
+}
+
 // One typed character in the middle of the file, handed the edited previous tree.
 void BM_ReparseAfterKeystroke(benchmark::State& state) {
   const std::string& text = rust_file();
   const UniqueTree base = parse_tree(Language::Rust, text, nullptr);
   const auto starts = line_starts(text);
   const uint32_t row = 5005;  // inside an identifier in a function body
-  const auto at = static_cast<uint32_t>(starts[row] + 14);
-  std::string edited(text, 0, at);
-  edited.push_back('x');
-  edited.append(text, at);
-  const TSInputEdit edit{at, at, at + 1, {row, 14}, {row, 14}, {row, 15}};
+  const Keystroke k = type_at(text, static_cast<uint32_t>(starts[row] + 14));
   for (auto _ : state) {
     UniqueTree old = copy_tree(base.get());
-    ts_tree_edit(old.get(), &edit);
-    UniqueTree tree = parse_tree(Language::Rust, edited, old.get());
+    ts_tree_edit(old.get(), &k.edit);
+    UniqueTree tree = parse_tree(Language::Rust, k.edited, old.get());
     benchmark::DoNotOptimize(tree.get());
   }
 }
 BENCHMARK(BM_ReparseAfterKeystroke)->Unit(benchmark::kMicrosecond);
+
+// The same keystroke with the runtime alone (one parser, one contiguous string): the baseline
+// that separates the runtime's own re-parse cost from ours.
+void BM_ReparseAfterKeystrokeRuntimeOnly(benchmark::State& state) {
+  const std::string& text = rust_file();
+  UniqueParser parser(ts_parser_new());
+  ts_parser_set_language(parser.get(), grammar_for(Language::Rust));
+  const UniqueTree base(ts_parser_parse_string(parser.get(), nullptr, text.data(), text.size()));
+  const auto starts = line_starts(text);
+  const Keystroke k = type_at(text, static_cast<uint32_t>(starts[5005] + 14));
+  for (auto _ : state) {
+    UniqueTree old = copy_tree(base.get());
+    ts_tree_edit(old.get(), &k.edit);
+    UniqueTree tree(ts_parser_parse_string(parser.get(), old.get(), k.edited.data(),
+                                           static_cast<uint32_t>(k.edited.size())));
+    benchmark::DoNotOptimize(tree.get());
+  }
+}
+BENCHMARK(BM_ReparseAfterKeystrokeRuntimeOnly)->Unit(benchmark::kMicrosecond);
+
+// The editor's path: Buffer::edit edits the tree, the parse reads the rope chunk by chunk.
+// Iterations alternate typing a character and deleting it, so every one is a keystroke.
+void BM_ReparseAfterKeystrokeThroughBuffer(benchmark::State& state) {
+  Buffer buffer = Buffer::from_text("bench.rs", rust_file());
+  const auto read = [&buffer](uint64_t offset) {
+    auto [chunk, chunk_start] = buffer.rope().chunk_at_byte(offset);
+    return chunk.substr(offset - chunk_start);
+  };
+  buffer.set_tree(SyntaxTree(parse_tree(Language::Rust, read, nullptr).release()));
+  const uint64_t at = buffer.offset_of(5006, 15);
+  bool typed = false;
+  for (auto _ : state) {
+    if (typed) {
+      buffer.edit(at, at + 1, "");
+    } else {
+      buffer.edit(at, at, "x");
+    }
+    typed = !typed;
+    UniqueTree tree = parse_tree(Language::Rust, read, buffer.tree());
+    buffer.set_tree(SyntaxTree(tree.release()));
+  }
+}
+BENCHMARK(BM_ReparseAfterKeystrokeThroughBuffer)->Unit(benchmark::kMicrosecond);
+
+// 10,000-line files of other languages, 1,000 items of ten lines each, so that the figures
+// compare across grammars: the runtime's re-parse cost grows with the number of siblings.
+std::string other_file(Language language) {
+  std::string s;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string n = std::to_string(i);
+    switch (language) {
+      case Language::Json:
+        s += std::string(i == 0 ? "[\n" : ",\n") + "  {\n";
+        s += "    \"id\": " + n + ",\n";
+        s += "    \"name\": \"item " + n + "\",\n";
+        s += "    \"scaled\": true,\n";
+        s += "    \"tags\": [\"a\", \"b\", \"c\"],\n";
+        s += "    \"owner\": { \"name\": \"owner " + n + "\", \"email\": \"o" + n + "@example.com\" },\n";
+        s += "    \"score\": " + n + ".5,\n";
+        s += "    \"note\": null,\n";
+        s += "    \"deleted\": false\n";
+        s += "  }";
+        break;
+      case Language::Python:
+        s += "class Item" + n + ":\n";
+        s += "    \"\"\"Holds the state of item " + n + ".\"\"\"\n\n";
+        s += "    def compute(self, factor):\n";
+        s += "        scaled = self.value * factor  # may overflow\n";
+        s += "        print(f\"{self.name} -> {scaled}\")\n";
+        s += "        if scaled > " + n + ":\n";
+        s += "            return scaled\n";
+        s += "        return None\n\n";
+        break;
+      default:  // TypeScript
+        s += "/** Holds the state of item " + n + ". */\n";
+        s += "export class Item" + n + " {\n";
+        s += "  constructor(private value: number, private name: string) {}\n";
+        s += "  compute(factor: number): number | undefined {\n";
+        s += "    const scaled = this.value * factor; // may overflow\n";
+        s += "    console.log(`${this.name} -> ${scaled}`);\n";
+        s += "    if (scaled > " + n + ") { return scaled; }\n";
+        s += "    return undefined;\n";
+        s += "  }\n";
+        s += "}\n";
+        break;
+    }
+  }
+  if (language == Language::Json) s += "\n]\n";
+  return s;
+}
+
+// A character typed inside the word "scaled" of the middle item.
+void reparse_other(benchmark::State& state, Language language) {
+  const std::string text = other_file(language);
+  const UniqueTree base = parse_tree(language, text, nullptr);
+  const Keystroke k = type_at(text, static_cast<uint32_t>(text.find("scaled", text.size() / 2) + 3));
+  for (auto _ : state) {
+    UniqueTree old = copy_tree(base.get());
+    ts_tree_edit(old.get(), &k.edit);
+    UniqueTree tree = parse_tree(language, k.edited, old.get());
+    benchmark::DoNotOptimize(tree.get());
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK_CAPTURE(reparse_other, json, Language::Json)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(reparse_other, python, Language::Python)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(reparse_other, typescript, Language::TypeScript)->Unit(benchmark::kMicrosecond);
 
 void BM_HighlightVisibleRows(benchmark::State& state) {
   const std::string& text = rust_file();
