@@ -1,6 +1,7 @@
 #include "buffer/rope.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -92,22 +93,51 @@ RopeSummary combine(const RopeSummary& a, const RopeSummary& b) {
 
 RopeChild make_leaf(std::string text) {
   RopeSummary sum = summarize_text(text);
-  return {std::make_shared<const RopeLeaf>(std::move(text)), sum};
+  return {std::make_shared<RopeLeaf>(std::move(text)), sum};
+}
+
+RopeSummary sum_of(const RopeInner& node) {
+  RopeSummary sum;
+  for (const RopeChild& kid : node.children()) sum = combine(sum, kid.sum);
+  return sum;
 }
 
 RopeChild make_internal(std::vector<RopeChild> kids) {
   auto node = std::make_shared<RopeInner>();
-  RopeSummary sum;
-  for (RopeChild& kid : kids) {
-    sum = combine(sum, kid.sum);
-    node->kids[node->count++] = std::move(kid);
-  }
+  for (RopeChild& kid : kids) node->kids[node->count++] = std::move(kid);
+  RopeSummary sum = sum_of(*node);
   return {std::move(node), sum};
 }
 
 std::vector<RopeChild> children_of(const RopeNode& node) {
   std::span<const RopeChild> kids = as_inner(node).children();
   return {kids.begin(), kids.end()};
+}
+
+// make_shared keeps the reference counts just before the object; copying a node bumps every
+// child's count, and fetching those lines together beats missing on them one by one.
+void prefetch_counts(const RopeInner& node) {
+  for (const RopeChild& kid : node.children()) {
+    __builtin_prefetch(reinterpret_cast<const char*>(kid.node.get()) - sizeof(long), 1);
+  }
+}
+
+// Whether this rope is the node's only owner and may change it in place. The acquire fence
+// orders our writes after the reads of any owner that has just let go.
+bool sole_owner(const RopeChild& child) {
+  if (child.node.use_count() != 1) return false;
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return true;
+}
+
+// The inner node of `child`, copied first if another rope shares it.
+RopeInner& own_inner(RopeChild& child) {
+  if (!sole_owner(child)) {
+    const RopeInner& shared = as_inner(*child.node);
+    prefetch_counts(shared);
+    child.node = std::make_shared<RopeInner>(shared);
+  }
+  return as_inner(*child.node);
 }
 
 // Byte offset of the k-th char start in a leaf (the leaf's size when k is its char count).
@@ -127,6 +157,11 @@ size_t leaf_char_to_byte(std::string_view text, uint64_t k) {
     --k;
   }
   return n;
+}
+
+size_t leaf_byte_of(const RopeChild& leaf, uint64_t char_idx) {
+  if (leaf.sum.chars == leaf.sum.bytes) return static_cast<size_t>(char_idx);
+  return leaf_char_to_byte(as_leaf(*leaf.node).text, char_idx);
 }
 
 // A char boundary at or after `pos`, for cutting an oversized leaf in two.
@@ -158,23 +193,60 @@ Split split_children(std::vector<RopeChild> kids) {
   return {make_internal(std::move(kids)), make_internal(std::move(right))};
 }
 
-Split insert_rec(const RopeChild& at, uint64_t char_idx, std::string_view piece, size_t max_bytes) {
-  if (at.node->is_leaf()) {
+// Gives `at` the leaf text with `piece` inserted at byte `kb`; returns the right half when the
+// leaf outgrew `max_bytes`.
+std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_view piece, size_t max_bytes) {
+  if (!sole_owner(at)) {
     const std::string& old = as_leaf(*at.node).text;
-    size_t kb = at.sum.chars == at.sum.bytes ? static_cast<size_t>(char_idx) : leaf_char_to_byte(old, char_idx);
     std::string text;
     text.reserve(old.size() + piece.size());
     text.append(old, 0, kb).append(piece).append(old, kb);
-    return split_leaf_text(std::move(text), max_bytes);
+    Split parts = split_leaf_text(std::move(text), max_bytes);
+    at = std::move(parts.first);
+    return std::move(parts.second);
   }
-  std::vector<RopeChild> kids = children_of(*at.node);
+  std::string& text = as_leaf(*at.node).text;
+  text.insert(kb, piece);
+  std::optional<RopeChild> right;
+  if (text.size() > max_bytes) {
+    size_t mid = boundary_near(text, text.size() / 2);
+    right = make_leaf(text.substr(mid));
+    text.resize(mid);
+    text.shrink_to_fit();
+  }
+  at.sum = summarize_text(text);
+  return right;
+}
+
+// Moves the upper half of an overfull node into a new right sibling.
+std::optional<RopeChild> split_if_overfull(RopeInner& node) {
+  if (node.count <= kMaxChildren) return std::nullopt;
+  auto right = std::make_shared<RopeInner>();
+  size_t half = node.count / 2;
+  for (size_t i = half; i < node.count; ++i) right->kids[right->count++] = std::move(node.kids[i]);
+  node.count = half;
+  RopeSummary sum = sum_of(*right);
+  return RopeChild{std::move(right), sum};
+}
+
+// Inserts into the subtree of `at`, changing nodes this rope owns alone and copying shared ones;
+// returns a new right sibling when `at` had to split.
+std::optional<RopeChild> insert_rec(RopeChild& at, uint64_t char_idx, std::string_view piece, size_t max_bytes) {
+  if (at.node->is_leaf()) return insert_into_leaf(at, leaf_byte_of(at, char_idx), piece, max_bytes);
+  RopeInner& node = own_inner(at);
   size_t i = 0;
-  uint64_t before = 0;
-  for (; i + 1 < kids.size() && char_idx > before + kids[i].sum.chars; ++i) before += kids[i].sum.chars;
-  Split sub = insert_rec(kids[i], char_idx - before, piece, max_bytes);
-  kids[i] = std::move(sub.first);
-  if (sub.second) kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(*sub.second));
-  return split_children(std::move(kids));
+  for (; i + 1 < node.count && char_idx > node.kids[i].sum.chars; ++i) char_idx -= node.kids[i].sum.chars;
+  std::optional<RopeChild> extra = insert_rec(node.kids[i], char_idx, piece, max_bytes);
+  if (extra) {
+    std::move_backward(node.kids.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                       node.kids.begin() + static_cast<std::ptrdiff_t>(node.count),
+                       node.kids.begin() + static_cast<std::ptrdiff_t>(node.count) + 1);
+    node.kids[i + 1] = std::move(*extra);
+    ++node.count;
+  }
+  std::optional<RopeChild> right = split_if_overfull(node);
+  at.sum = sum_of(node);
+  return right;
 }
 
 bool underfull(const RopeChild& child, size_t max_bytes) {
@@ -211,36 +283,67 @@ void fix_underfull(std::vector<RopeChild>& kids, size_t max_bytes) {
   }
 }
 
-std::optional<RopeChild> remove_rec(const RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
-  if (at.node->is_leaf()) {
+void fix_underfull(RopeInner& node, size_t max_bytes) {
+  std::span<const RopeChild> kids = node.children();
+  if (kids.size() < 2 || std::none_of(kids.begin(), kids.end(), [max_bytes](const RopeChild& kid) {
+        return underfull(kid, max_bytes);
+      })) {
+    return;
+  }
+  std::vector<RopeChild> work(std::make_move_iterator(node.kids.begin()),
+                              std::make_move_iterator(node.kids.begin() + static_cast<std::ptrdiff_t>(node.count)));
+  fix_underfull(work, max_bytes);
+  node.count = 0;
+  for (RopeChild& kid : work) node.kids[node.count++] = std::move(kid);
+}
+
+// Removes bytes [bs, be) from a leaf that keeps some text.
+void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
+  if (!sole_owner(at)) {
     const std::string& old = as_leaf(*at.node).text;
-    bool ascii = at.sum.chars == at.sum.bytes;
-    size_t bs = ascii ? static_cast<size_t>(start) : leaf_char_to_byte(old, start);
-    size_t be = ascii ? static_cast<size_t>(end) : bs + leaf_char_to_byte(std::string_view(old).substr(bs), end - start);
-    if (bs == 0 && be == old.size()) return std::nullopt;
     std::string text;
     text.reserve(old.size() - (be - bs));
     text.append(old, 0, bs).append(old, be);
-    return make_leaf(std::move(text));
+    at = make_leaf(std::move(text));
+    return;
   }
-  std::vector<RopeChild> kids;
-  kids.reserve(kMaxChildren + 1);
+  std::string& text = as_leaf(*at.node).text;
+  text.erase(bs, be - bs);
+  at.sum = summarize_text(text);
+}
+
+// Removes chars [start, end) from the subtree of `at`, changing nodes this rope owns alone and
+// copying shared ones; false when nothing is left of it.
+bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
+  if (at.node->is_leaf()) {
+    size_t bs = leaf_byte_of(at, start);
+    size_t be = at.sum.chars == at.sum.bytes
+                    ? static_cast<size_t>(end)
+                    : bs + leaf_char_to_byte(std::string_view(as_leaf(*at.node).text).substr(bs), end - start);
+    if (bs == 0 && be == at.sum.bytes) return false;
+    remove_from_leaf(at, bs, be);
+    return true;
+  }
+  RopeInner& node = own_inner(at);
+  size_t kept = 0;
   uint64_t offset = 0;
-  for (const RopeChild& kid : as_inner(*at.node).children()) {
+  for (size_t i = 0; i < node.count; ++i) {
+    RopeChild& kid = node.kids[i];
     uint64_t kid_start = offset;
     uint64_t kid_end = offset + kid.sum.chars;
     offset = kid_end;
-    if (kid_end <= start || kid_start >= end) {
-      kids.push_back(kid);
-    } else if (start > kid_start || end < kid_end) {
-      auto rest = remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start,
-                             max_bytes);
-      if (rest) kids.push_back(std::move(*rest));
+    bool keep = kid_end <= start || kid_start >= end;
+    if (!keep && (start > kid_start || end < kid_end)) {
+      keep = remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start, max_bytes);
     }
+    if (keep) node.kids[kept++] = std::move(kid);
   }
-  fix_underfull(kids, max_bytes);
-  if (kids.empty()) return std::nullopt;
-  return make_internal(std::move(kids));
+  for (size_t i = kept; i < node.count; ++i) node.kids[i] = {};
+  node.count = kept;
+  fix_underfull(node, max_bytes);
+  if (node.count == 0) return false;
+  at.sum = sum_of(node);
+  return true;
 }
 
 void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_t to, std::string& out) {
@@ -460,26 +563,21 @@ void Rope::insert(uint64_t char_idx, std::string_view text) {
 }
 
 void Rope::insert_piece(uint64_t char_idx, std::string_view piece) {
-  Split parts = insert_rec(root_, char_idx, piece, leaf_bytes_);
-  if (!parts.second) {
-    root_ = std::move(parts.first);
-    return;
-  }
+  std::optional<RopeChild> right = insert_rec(root_, char_idx, piece, leaf_bytes_);
+  if (!right) return;
   std::vector<RopeChild> kids;
-  kids.push_back(std::move(parts.first));
-  kids.push_back(std::move(*parts.second));
+  kids.push_back(std::move(root_));
+  kids.push_back(std::move(*right));
   root_ = make_internal(std::move(kids));
 }
 
 void Rope::remove(uint64_t start, uint64_t end) {
   if (start > end || end > len_chars()) fatal("rope range out of range");
   if (start == end) return;
-  std::optional<RopeChild> rest = remove_rec(root_, start, end, leaf_bytes_);
-  if (!rest) {
+  if (!remove_rec(root_, start, end, leaf_bytes_)) {
     root_ = make_leaf({});
     return;
   }
-  root_ = std::move(*rest);
   while (!root_.node->is_leaf() && as_inner(*root_.node).count == 1) {
     RopeChild only = as_inner(*root_.node).kids.front();
     root_ = std::move(only);
