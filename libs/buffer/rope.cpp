@@ -88,6 +88,7 @@ RopeSummary combine(const RopeSummary& a, const RopeSummary& b) {
   out.breaks = a.breaks + b.breaks - static_cast<uint64_t>(a.last_cr && b.first_lf);
   out.first_lf = a.bytes > 0 ? a.first_lf : b.first_lf;
   out.last_cr = b.bytes > 0 ? b.last_cr : a.last_cr;
+  out.plain = a.plain && b.plain;
   return out;
 }
 
@@ -368,6 +369,12 @@ struct LeafHit {
   RopeSummary own;     // the leaf's own counts
 };
 
+// The scan over a node's children runs through several cache lines; ask for them all at once.
+void prefetch_node(const RopeNode* node) {
+  const char* at = reinterpret_cast<const char*>(node);
+  for (size_t line = 0; line < sizeof(RopeInner); line += 64) __builtin_prefetch(at + line);
+}
+
 // Walks to the first leaf whose inclusion makes `reached(summary so far)` true (else the last one).
 template <class Reached>
 LeafHit descend(const RopeChild& root, Reached reached) {
@@ -383,6 +390,7 @@ LeafHit descend(const RopeChild& root, Reached reached) {
     }
     node = kids[i].node.get();
     hit.own = kids[i].sum;
+    prefetch_node(node);
   }
   hit.leaf = &as_leaf(*node);
   return hit;
@@ -392,6 +400,21 @@ LeafHit descend(const RopeChild& root, Reached reached) {
 size_t hit_char_to_byte(const LeafHit& hit, uint64_t k) {
   if (hit.own.chars == hit.own.bytes) return static_cast<size_t>(k);
   return leaf_char_to_byte(hit.leaf->text, k);
+}
+
+// Byte offset just past the need-th break of a plain leaf, in chars.
+uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
+  const std::string& text = hit.leaf->text;
+  const char* p = text.data();
+  size_t n = text.size();
+  size_t j = hit.before.last_cr && n > 0 && p[0] == '\n' ? 1 : 0;
+  for (; need > 0; --need) {
+    const void* lf = std::memchr(p + j, '\n', n - j);
+    if (lf == nullptr) fatal("rope line index out of range");
+    j = static_cast<size_t>(static_cast<const char*>(lf) - p) + 1;
+  }
+  if (hit.own.chars == hit.own.bytes) return j;
+  return count_chars(bytes_of(text), j);
 }
 
 LeafHit descend_char(const RopeChild& root, uint64_t char_idx) {
@@ -414,6 +437,8 @@ RopeSummary summarize_text(std::string_view text) {
   sum.lfs = count_lfs(p, n);
   sum.first_lf = n > 0 && p[0] == '\n';
   sum.last_cr = n > 0 && p[n - 1] == '\r';
+  // Other breaks would count in `breaks` but not in `lfs`; a CR could hide an LF's count.
+  sum.plain = sum.breaks == sum.lfs && std::memchr(p, '\r', n) == nullptr;
   return sum;
 }
 
@@ -469,6 +494,9 @@ uint64_t Rope::char_to_line(uint64_t char_idx) const {
   const unsigned char* p = bytes_of(text);
   size_t n = text.size();
   size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
+  // An LF right after the previous leaf's CR belongs to that CR's break.
+  bool joined_lf = hit.before.last_cr && n > 0 && p[0] == '\n';
+  if (hit.own.plain) return hit.before.breaks + count_lfs(p, kb) - static_cast<uint64_t>(joined_lf);
   uint64_t line = hit.before.breaks + count_break_starts(p, 0, kb, n, hit.before.last_cr);
   // A CR whose LF is still ahead has not ended its break yet.
   bool cr_before = kb > 0 ? p[kb - 1] == '\r' : hit.before.last_cr;
@@ -485,6 +513,7 @@ uint64_t Rope::line_to_char(uint64_t line) const {
   size_t n = text.size();
   bool prev_cr = hit.before.last_cr;
   uint64_t need = line - hit.before.breaks;
+  if (hit.own.plain) return hit.before.chars + plain_line_start(hit, need);
   size_t j = 0;
   while (j < n) {
     size_t block_end = std::min(j + kBlock, n);

@@ -23,6 +23,7 @@ struct RopeSummary {
   uint64_t lfs = 0;  // "\n" bytes only: the rows a syntax tree counts
   bool first_lf = false;
   bool last_cr = false;
+  bool plain = true;  // every break is a lone "\n": lines can be found by looking for "\n" alone
 };
 
 struct RopeNode;
