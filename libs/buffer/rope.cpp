@@ -94,7 +94,9 @@ RopeSummary combine(const RopeSummary& a, const RopeSummary& b) {
 
 RopeChild make_leaf(std::string text) {
   RopeSummary sum = summarize_text(text);
-  return {std::make_shared<RopeLeaf>(std::move(text)), sum};
+  auto leaf = std::make_shared<RopeLeaf>(std::move(text));
+  const char* bytes = leaf->text.data();
+  return {std::move(leaf), sum, bytes};
 }
 
 RopeSummary sum_of(const RopeInner& node) {
@@ -216,6 +218,7 @@ std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_
     text.shrink_to_fit();
   }
   at.sum = summarize_text(text);
+  at.text = text.data();
   return right;
 }
 
@@ -311,6 +314,7 @@ void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
   std::string& text = as_leaf(*at.node).text;
   text.erase(bs, be - bs);
   at.sum = summarize_text(text);
+  at.text = text.data();
 }
 
 // Removes chars [start, end) from the subtree of `at`, changing nodes this rope owns alone and
@@ -364,47 +368,49 @@ void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_
 }
 
 struct LeafHit {
-  const RopeLeaf* leaf;
+  std::string_view text;
   RopeSummary before;  // everything before the leaf, joins accounted for
   RopeSummary own;     // the leaf's own counts
 };
 
-// The scan over a node's children runs through several cache lines; ask for them all at once.
-void prefetch_node(const RopeNode* node) {
-  const char* at = reinterpret_cast<const char*>(node);
-  for (size_t line = 0; line < sizeof(RopeInner); line += 64) __builtin_prefetch(at + line);
+// A descent reads a whole node or leaf at each step; asking for all its cache lines at once
+// overlaps their misses.
+void prefetch_lines(const void* start, uint64_t bytes) {
+  const char* at = static_cast<const char*>(start);
+  for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
 }
 
 // Walks to the first leaf whose inclusion makes `reached(summary so far)` true (else the last one).
 template <class Reached>
 LeafHit descend(const RopeChild& root, Reached reached) {
-  LeafHit hit{nullptr, {}, root.sum};
-  const RopeNode* node = root.node.get();
-  while (!node->is_leaf()) {
-    std::span<const RopeChild> kids = as_inner(*node).children();
+  LeafHit hit{{}, {}, root.sum};
+  const RopeChild* at = &root;
+  while (at->text == nullptr) {
+    std::span<const RopeChild> kids = as_inner(*at->node).children();
     size_t i = 0;
     for (; i + 1 < kids.size(); ++i) {
       RopeSummary with = combine(hit.before, kids[i].sum);
       if (reached(with)) break;
       hit.before = with;
     }
-    node = kids[i].node.get();
-    hit.own = kids[i].sum;
-    prefetch_node(node);
+    at = &kids[i];
+    prefetch_lines(at->text != nullptr ? at->text : static_cast<const void*>(at->node.get()),
+                   at->text != nullptr ? at->sum.bytes : sizeof(RopeInner));
   }
-  hit.leaf = &as_leaf(*node);
+  hit.own = at->sum;
+  hit.text = std::string_view(at->text, at->sum.bytes);
   return hit;
 }
 
 // A leaf whose chars are all ASCII needs no scan.
 size_t hit_char_to_byte(const LeafHit& hit, uint64_t k) {
   if (hit.own.chars == hit.own.bytes) return static_cast<size_t>(k);
-  return leaf_char_to_byte(hit.leaf->text, k);
+  return leaf_char_to_byte(hit.text, k);
 }
 
 // Byte offset just past the need-th break of a plain leaf, in chars.
 uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
-  const std::string& text = hit.leaf->text;
+  std::string_view text = hit.text;
   const char* p = text.data();
   size_t n = text.size();
   size_t j = hit.before.last_cr && n > 0 && p[0] == '\n' ? 1 : 0;
@@ -438,7 +444,7 @@ RopeSummary summarize_text(std::string_view text) {
   sum.first_lf = n > 0 && p[0] == '\n';
   sum.last_cr = n > 0 && p[n - 1] == '\r';
   // Other breaks would count in `breaks` but not in `lfs`; a CR could hide an LF's count.
-  sum.plain = sum.breaks == sum.lfs && std::memchr(p, '\r', n) == nullptr;
+  sum.plain = sum.breaks == sum.lfs && text.find('\r') == std::string_view::npos;
   return sum;
 }
 
@@ -481,16 +487,16 @@ uint64_t Rope::char_to_byte(uint64_t char_idx) const {
 uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
   if (byte_idx > len_bytes()) fatal("rope byte offset out of range");
   LeafHit hit = descend_byte(root_, byte_idx);
-  const unsigned char* p = bytes_of(hit.leaf->text);
+  const unsigned char* p = bytes_of(hit.text);
   size_t kb = static_cast<size_t>(byte_idx - hit.before.bytes);
-  while (kb > 0 && kb < hit.leaf->text.size() && is_continuation(p[kb])) --kb;
+  while (kb > 0 && kb < hit.text.size() && is_continuation(p[kb])) --kb;
   return hit.before.chars + count_chars(p, kb);
 }
 
 uint64_t Rope::char_to_line(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
   LeafHit hit = descend_char(root_, char_idx);
-  const std::string& text = hit.leaf->text;
+  std::string_view text = hit.text;
   const unsigned char* p = bytes_of(text);
   size_t n = text.size();
   size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
@@ -508,7 +514,7 @@ uint64_t Rope::line_to_char(uint64_t line) const {
   if (line >= len_lines()) fatal("rope line index out of range");
   if (line == 0) return 0;
   LeafHit hit = descend(root_, [line](const RopeSummary& s) { return line <= s.breaks; });
-  const std::string& text = hit.leaf->text;
+  std::string_view text = hit.text;
   const unsigned char* p = bytes_of(text);
   size_t n = text.size();
   bool prev_cr = hit.before.last_cr;
@@ -546,7 +552,7 @@ uint64_t Rope::line_to_char(uint64_t line) const {
 LfPoint Rope::lf_point(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
   LeafHit hit = descend_char(root_, char_idx);
-  const std::string& text = hit.leaf->text;
+  std::string_view text = hit.text;
   size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
   LfPoint point;
   point.byte = hit.before.bytes + kb;
@@ -563,7 +569,7 @@ LfPoint Rope::lf_point(uint64_t char_idx) const {
   // The row's last "\n" lies in an earlier leaf.
   uint64_t row = point.row;
   LeafHit lf_hit = descend(root_, [row](const RopeSummary& s) { return row <= s.lfs; });
-  std::string_view lf_text = lf_hit.leaf->text;
+  std::string_view lf_text = lf_hit.text;
   size_t pos = std::string_view::npos;
   for (uint64_t need = row - lf_hit.before.lfs; need > 0; --need) pos = lf_text.find('\n', pos + 1);
   point.column = point.byte - (lf_hit.before.bytes + pos + 1);
@@ -573,7 +579,7 @@ LfPoint Rope::lf_point(uint64_t char_idx) const {
 uint8_t Rope::byte_at(uint64_t byte_idx) const {
   if (byte_idx >= len_bytes()) fatal("rope byte offset out of range");
   LeafHit hit = descend_byte(root_, byte_idx);
-  return static_cast<uint8_t>(hit.leaf->text[static_cast<size_t>(byte_idx - hit.before.bytes)]);
+  return static_cast<uint8_t>(hit.text[static_cast<size_t>(byte_idx - hit.before.bytes)]);
 }
 
 void Rope::insert(uint64_t char_idx, std::string_view text) {
@@ -639,7 +645,7 @@ std::vector<std::string_view> Rope::chunks() const {
 std::pair<std::string_view, uint64_t> Rope::chunk_at_byte(uint64_t byte_idx) const {
   if (byte_idx >= len_bytes()) return {std::string_view(), len_bytes()};
   LeafHit hit = descend_byte(root_, byte_idx);
-  return {hit.leaf->text, hit.before.bytes};
+  return {hit.text, hit.before.bytes};
 }
 
 }  // namespace vyr

@@ -29,10 +29,12 @@ struct RopeSummary {
 struct RopeNode;
 
 // A child slot of an internal node; the summary sits beside the pointer so that a descent
-// reads one contiguous block per level.
+// reads one contiguous block per level, and a leaf's bytes are reachable without loading the
+// leaf node itself.
 struct RopeChild {
   std::shared_ptr<RopeNode> node;
   RopeSummary sum;
+  const char* text = nullptr;  // the leaf's bytes (sum.bytes of them); null for an inner node
 };
 
 inline constexpr size_t kRopeMaxChildren = 8;
