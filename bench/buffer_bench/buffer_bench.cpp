@@ -176,7 +176,8 @@ void print_open_and_memory() {
   std::vector<uint64_t> offsets = random_offsets(chars, kSamples, 1);
   std::vector<uint64_t> byte_offsets = random_offsets(data.size(), kSamples, 1);
 
-  vyr::Rope rope = rope_ref;
+  // The rope alone, owned by nobody else, as a caller that keeps no snapshot holds it.
+  vyr::Rope rope(data);
   double vyr_insert = median_ns(kSamples, [&](int i) { rope.insert(offsets[static_cast<size_t>(i)], "x"); });
   double vyr_remove = median_ns(kSamples, [&](int i) {
     uint64_t at = offsets[static_cast<size_t>(i)];
@@ -188,9 +189,9 @@ void print_open_and_memory() {
   // A flat string moves the whole tail: a few samples are plenty.
   double string_insert = median_ns(50, [&](int i) { data.insert(byte_offsets[static_cast<size_t>(i)], 1, 'x'); });
   double string_remove = median_ns(50, [&](int i) { data.erase(byte_offsets[static_cast<size_t>(i)], 1); });
-  print_row("1-char insert, median us", fmt("%.3f", vyr_insert / 1e3).c_str(),
+  print_row("rope 1-char insert, median us", fmt("%.3f", vyr_insert / 1e3).c_str(),
             fmt("%.3f", crope_insert / 1e3).c_str(), fmt("%.1f", string_insert / 1e3).c_str(), "<= 2");
-  print_row("1-char remove, median us", fmt("%.3f", vyr_remove / 1e3).c_str(),
+  print_row("rope 1-char remove, median us", fmt("%.3f", vyr_remove / 1e3).c_str(),
             fmt("%.3f", crope_remove / 1e3).c_str(), fmt("%.1f", string_remove / 1e3).c_str(), "<= 2");
 
   // std::string's stand-in for lines: a line-start table built once (it would need rebuilding
@@ -218,7 +219,7 @@ void print_open_and_memory() {
             fmt("%.3f", table_l2c / 1e3).c_str(), "<= 0.5");
   print_row("char -> byte, median us", fmt("%.3f", vyr_c2b / 1e3).c_str(), "n/a", "n/a", "");
 
-  // Buffer edits keep one shared snapshot each.
+  // Buffer edits keep one shared snapshot each, so every edit copies its path in the rope.
   std::vector<uint64_t> edit_offsets = random_offsets(chars, 10000, 3);
   base = g_live_bytes.load();
   for (int i = 0; i < 10000; ++i) {
@@ -230,6 +231,16 @@ void print_open_and_memory() {
     }
   }
   double undo_mb = static_cast<double>(g_live_bytes.load() - base) / 1e6;
+  double edit_insert = median_ns(kSamples, [&](int i) {
+    uint64_t at = offsets[static_cast<size_t>(i)];
+    buffer.edit(at, at, "x");
+  });
+  double edit_remove = median_ns(kSamples, [&](int i) {
+    uint64_t at = offsets[static_cast<size_t>(i)];
+    buffer.edit(at, at + 1, "");
+  });
+  print_row("Buffer::edit insert+snapshot, us", fmt("%.3f", edit_insert / 1e3).c_str(), "n/a", "n/a", "");
+  print_row("Buffer::edit remove+snapshot, us", fmt("%.3f", edit_remove / 1e3).c_str(), "n/a", "n/a", "");
   print_row("10k edits + undo snapshots, MB", fmt("%.1f", undo_mb).c_str(), "n/a", "n/a", "<= 64");
   std::printf("\n");
 }

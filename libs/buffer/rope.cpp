@@ -1,6 +1,7 @@
 #include "buffer/rope.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -87,27 +88,59 @@ RopeSummary combine(const RopeSummary& a, const RopeSummary& b) {
   out.breaks = a.breaks + b.breaks - static_cast<uint64_t>(a.last_cr && b.first_lf);
   out.first_lf = a.bytes > 0 ? a.first_lf : b.first_lf;
   out.last_cr = b.bytes > 0 ? b.last_cr : a.last_cr;
+  out.plain = a.plain && b.plain;
   return out;
 }
 
 RopeChild make_leaf(std::string text) {
   RopeSummary sum = summarize_text(text);
-  return {std::make_shared<const RopeLeaf>(std::move(text)), sum};
+  auto leaf = std::make_shared<RopeLeaf>(std::move(text));
+  const char* bytes = leaf->text.data();
+  return {std::move(leaf), sum, bytes};
+}
+
+RopeSummary sum_of(const RopeInner& node) {
+  RopeSummary sum;
+  for (const RopeChild& kid : node.children()) sum = combine(sum, kid.sum);
+  return sum;
 }
 
 RopeChild make_internal(std::vector<RopeChild> kids) {
   auto node = std::make_shared<RopeInner>();
-  RopeSummary sum;
-  for (RopeChild& kid : kids) {
-    sum = combine(sum, kid.sum);
-    node->kids[node->count++] = std::move(kid);
-  }
+  for (RopeChild& kid : kids) node->kids[node->count++] = std::move(kid);
+  RopeSummary sum = sum_of(*node);
   return {std::move(node), sum};
 }
 
 std::vector<RopeChild> children_of(const RopeNode& node) {
   std::span<const RopeChild> kids = as_inner(node).children();
   return {kids.begin(), kids.end()};
+}
+
+// make_shared keeps the reference counts just before the object; copying a node bumps every
+// child's count, and fetching those lines together beats missing on them one by one.
+void prefetch_counts(const RopeInner& node) {
+  for (const RopeChild& kid : node.children()) {
+    __builtin_prefetch(reinterpret_cast<const char*>(kid.node.get()) - sizeof(long), 1);
+  }
+}
+
+// Whether this rope is the node's only owner and may change it in place. The acquire fence
+// orders our writes after the reads of any owner that has just let go.
+bool sole_owner(const RopeChild& child) {
+  if (child.node.use_count() != 1) return false;
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return true;
+}
+
+// The inner node of `child`, copied first if another rope shares it.
+RopeInner& own_inner(RopeChild& child) {
+  if (!sole_owner(child)) {
+    const RopeInner& shared = as_inner(*child.node);
+    prefetch_counts(shared);
+    child.node = std::make_shared<RopeInner>(shared);
+  }
+  return as_inner(*child.node);
 }
 
 // Byte offset of the k-th char start in a leaf (the leaf's size when k is its char count).
@@ -127,6 +160,11 @@ size_t leaf_char_to_byte(std::string_view text, uint64_t k) {
     --k;
   }
   return n;
+}
+
+size_t leaf_byte_of(const RopeChild& leaf, uint64_t char_idx) {
+  if (leaf.sum.chars == leaf.sum.bytes) return static_cast<size_t>(char_idx);
+  return leaf_char_to_byte(as_leaf(*leaf.node).text, char_idx);
 }
 
 // A char boundary at or after `pos`, for cutting an oversized leaf in two.
@@ -158,23 +196,61 @@ Split split_children(std::vector<RopeChild> kids) {
   return {make_internal(std::move(kids)), make_internal(std::move(right))};
 }
 
-Split insert_rec(const RopeChild& at, uint64_t char_idx, std::string_view piece, size_t max_bytes) {
-  if (at.node->is_leaf()) {
+// Gives `at` the leaf text with `piece` inserted at byte `kb`; returns the right half when the
+// leaf outgrew `max_bytes`.
+std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_view piece, size_t max_bytes) {
+  if (!sole_owner(at)) {
     const std::string& old = as_leaf(*at.node).text;
-    size_t kb = at.sum.chars == at.sum.bytes ? static_cast<size_t>(char_idx) : leaf_char_to_byte(old, char_idx);
     std::string text;
     text.reserve(old.size() + piece.size());
     text.append(old, 0, kb).append(piece).append(old, kb);
-    return split_leaf_text(std::move(text), max_bytes);
+    Split parts = split_leaf_text(std::move(text), max_bytes);
+    at = std::move(parts.first);
+    return std::move(parts.second);
   }
-  std::vector<RopeChild> kids = children_of(*at.node);
+  std::string& text = as_leaf(*at.node).text;
+  text.insert(kb, piece);
+  std::optional<RopeChild> right;
+  if (text.size() > max_bytes) {
+    size_t mid = boundary_near(text, text.size() / 2);
+    right = make_leaf(text.substr(mid));
+    text.resize(mid);
+    text.shrink_to_fit();
+  }
+  at.sum = summarize_text(text);
+  at.text = text.data();
+  return right;
+}
+
+// Moves the upper half of an overfull node into a new right sibling.
+std::optional<RopeChild> split_if_overfull(RopeInner& node) {
+  if (node.count <= kMaxChildren) return std::nullopt;
+  auto right = std::make_shared<RopeInner>();
+  size_t half = node.count / 2;
+  for (size_t i = half; i < node.count; ++i) right->kids[right->count++] = std::move(node.kids[i]);
+  node.count = half;
+  RopeSummary sum = sum_of(*right);
+  return RopeChild{std::move(right), sum};
+}
+
+// Inserts into the subtree of `at`, changing nodes this rope owns alone and copying shared ones;
+// returns a new right sibling when `at` had to split.
+std::optional<RopeChild> insert_rec(RopeChild& at, uint64_t char_idx, std::string_view piece, size_t max_bytes) {
+  if (at.node->is_leaf()) return insert_into_leaf(at, leaf_byte_of(at, char_idx), piece, max_bytes);
+  RopeInner& node = own_inner(at);
   size_t i = 0;
-  uint64_t before = 0;
-  for (; i + 1 < kids.size() && char_idx > before + kids[i].sum.chars; ++i) before += kids[i].sum.chars;
-  Split sub = insert_rec(kids[i], char_idx - before, piece, max_bytes);
-  kids[i] = std::move(sub.first);
-  if (sub.second) kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(*sub.second));
-  return split_children(std::move(kids));
+  for (; i + 1 < node.count && char_idx > node.kids[i].sum.chars; ++i) char_idx -= node.kids[i].sum.chars;
+  std::optional<RopeChild> extra = insert_rec(node.kids[i], char_idx, piece, max_bytes);
+  if (extra) {
+    std::move_backward(node.kids.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                       node.kids.begin() + static_cast<std::ptrdiff_t>(node.count),
+                       node.kids.begin() + static_cast<std::ptrdiff_t>(node.count) + 1);
+    node.kids[i + 1] = std::move(*extra);
+    ++node.count;
+  }
+  std::optional<RopeChild> right = split_if_overfull(node);
+  at.sum = sum_of(node);
+  return right;
 }
 
 bool underfull(const RopeChild& child, size_t max_bytes) {
@@ -211,36 +287,68 @@ void fix_underfull(std::vector<RopeChild>& kids, size_t max_bytes) {
   }
 }
 
-std::optional<RopeChild> remove_rec(const RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
-  if (at.node->is_leaf()) {
+void fix_underfull(RopeInner& node, size_t max_bytes) {
+  std::span<const RopeChild> kids = node.children();
+  if (kids.size() < 2 || std::none_of(kids.begin(), kids.end(), [max_bytes](const RopeChild& kid) {
+        return underfull(kid, max_bytes);
+      })) {
+    return;
+  }
+  std::vector<RopeChild> work(std::make_move_iterator(node.kids.begin()),
+                              std::make_move_iterator(node.kids.begin() + static_cast<std::ptrdiff_t>(node.count)));
+  fix_underfull(work, max_bytes);
+  node.count = 0;
+  for (RopeChild& kid : work) node.kids[node.count++] = std::move(kid);
+}
+
+// Removes bytes [bs, be) from a leaf that keeps some text.
+void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
+  if (!sole_owner(at)) {
     const std::string& old = as_leaf(*at.node).text;
-    bool ascii = at.sum.chars == at.sum.bytes;
-    size_t bs = ascii ? static_cast<size_t>(start) : leaf_char_to_byte(old, start);
-    size_t be = ascii ? static_cast<size_t>(end) : bs + leaf_char_to_byte(std::string_view(old).substr(bs), end - start);
-    if (bs == 0 && be == old.size()) return std::nullopt;
     std::string text;
     text.reserve(old.size() - (be - bs));
     text.append(old, 0, bs).append(old, be);
-    return make_leaf(std::move(text));
+    at = make_leaf(std::move(text));
+    return;
   }
-  std::vector<RopeChild> kids;
-  kids.reserve(kMaxChildren + 1);
+  std::string& text = as_leaf(*at.node).text;
+  text.erase(bs, be - bs);
+  at.sum = summarize_text(text);
+  at.text = text.data();
+}
+
+// Removes chars [start, end) from the subtree of `at`, changing nodes this rope owns alone and
+// copying shared ones; false when nothing is left of it.
+bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
+  if (at.node->is_leaf()) {
+    size_t bs = leaf_byte_of(at, start);
+    size_t be = at.sum.chars == at.sum.bytes
+                    ? static_cast<size_t>(end)
+                    : bs + leaf_char_to_byte(std::string_view(as_leaf(*at.node).text).substr(bs), end - start);
+    if (bs == 0 && be == at.sum.bytes) return false;
+    remove_from_leaf(at, bs, be);
+    return true;
+  }
+  RopeInner& node = own_inner(at);
+  size_t kept = 0;
   uint64_t offset = 0;
-  for (const RopeChild& kid : as_inner(*at.node).children()) {
+  for (size_t i = 0; i < node.count; ++i) {
+    RopeChild& kid = node.kids[i];
     uint64_t kid_start = offset;
     uint64_t kid_end = offset + kid.sum.chars;
     offset = kid_end;
-    if (kid_end <= start || kid_start >= end) {
-      kids.push_back(kid);
-    } else if (start > kid_start || end < kid_end) {
-      auto rest = remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start,
-                             max_bytes);
-      if (rest) kids.push_back(std::move(*rest));
+    bool keep = kid_end <= start || kid_start >= end;
+    if (!keep && (start > kid_start || end < kid_end)) {
+      keep = remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start, max_bytes);
     }
+    if (keep) node.kids[kept++] = std::move(kid);
   }
-  fix_underfull(kids, max_bytes);
-  if (kids.empty()) return std::nullopt;
-  return make_internal(std::move(kids));
+  for (size_t i = kept; i < node.count; ++i) node.kids[i] = {};
+  node.count = kept;
+  fix_underfull(node, max_bytes);
+  if (node.count == 0) return false;
+  at.sum = sum_of(node);
+  return true;
 }
 
 void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_t to, std::string& out) {
@@ -260,35 +368,59 @@ void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_
 }
 
 struct LeafHit {
-  const RopeLeaf* leaf;
+  std::string_view text;
   RopeSummary before;  // everything before the leaf, joins accounted for
   RopeSummary own;     // the leaf's own counts
 };
 
+// A descent reads a whole node or leaf at each step; asking for all its cache lines at once
+// overlaps their misses.
+void prefetch_lines(const void* start, uint64_t bytes) {
+  const char* at = static_cast<const char*>(start);
+  for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
+}
+
 // Walks to the first leaf whose inclusion makes `reached(summary so far)` true (else the last one).
 template <class Reached>
 LeafHit descend(const RopeChild& root, Reached reached) {
-  LeafHit hit{nullptr, {}, root.sum};
-  const RopeNode* node = root.node.get();
-  while (!node->is_leaf()) {
-    std::span<const RopeChild> kids = as_inner(*node).children();
+  LeafHit hit{{}, {}, root.sum};
+  const RopeChild* at = &root;
+  while (at->text == nullptr) {
+    std::span<const RopeChild> kids = as_inner(*at->node).children();
     size_t i = 0;
     for (; i + 1 < kids.size(); ++i) {
       RopeSummary with = combine(hit.before, kids[i].sum);
       if (reached(with)) break;
       hit.before = with;
     }
-    node = kids[i].node.get();
-    hit.own = kids[i].sum;
+    at = &kids[i];
+    prefetch_lines(at->text != nullptr ? at->text : static_cast<const void*>(at->node.get()),
+                   at->text != nullptr ? at->sum.bytes : sizeof(RopeInner));
   }
-  hit.leaf = &as_leaf(*node);
+  hit.own = at->sum;
+  hit.text = std::string_view(at->text, at->sum.bytes);
   return hit;
 }
 
 // A leaf whose chars are all ASCII needs no scan.
 size_t hit_char_to_byte(const LeafHit& hit, uint64_t k) {
   if (hit.own.chars == hit.own.bytes) return static_cast<size_t>(k);
-  return leaf_char_to_byte(hit.leaf->text, k);
+  return leaf_char_to_byte(hit.text, k);
+}
+
+// Byte offset just past the need-th break of a plain leaf, in chars.
+uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
+  std::string_view text = hit.text;
+  const char* p = text.data();
+  size_t n = text.size();
+  size_t j = hit.before.last_cr && n > 0 && p[0] == '\n' ? 1 : 0;
+  for (; need > 0; --need) {
+    const void* lf = std::memchr(p + j, '\n', n - j);
+    if (lf == nullptr) fatal("rope line index out of range");
+    j = static_cast<size_t>(static_cast<const char*>(lf) - p) + 1;
+  }
+  if (hit.own.chars == hit.own.bytes) return j;
+  return count_chars(bytes_of(text), j);
 }
 
 LeafHit descend_char(const RopeChild& root, uint64_t char_idx) {
@@ -311,6 +443,8 @@ RopeSummary summarize_text(std::string_view text) {
   sum.lfs = count_lfs(p, n);
   sum.first_lf = n > 0 && p[0] == '\n';
   sum.last_cr = n > 0 && p[n - 1] == '\r';
+  // Other breaks would count in `breaks` but not in `lfs`; a CR could hide an LF's count.
+  sum.plain = sum.breaks == sum.lfs && text.find('\r') == std::string_view::npos;
   return sum;
 }
 
@@ -353,19 +487,22 @@ uint64_t Rope::char_to_byte(uint64_t char_idx) const {
 uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
   if (byte_idx > len_bytes()) fatal("rope byte offset out of range");
   LeafHit hit = descend_byte(root_, byte_idx);
-  const unsigned char* p = bytes_of(hit.leaf->text);
+  const unsigned char* p = bytes_of(hit.text);
   size_t kb = static_cast<size_t>(byte_idx - hit.before.bytes);
-  while (kb > 0 && kb < hit.leaf->text.size() && is_continuation(p[kb])) --kb;
+  while (kb > 0 && kb < hit.text.size() && is_continuation(p[kb])) --kb;
   return hit.before.chars + count_chars(p, kb);
 }
 
 uint64_t Rope::char_to_line(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
   LeafHit hit = descend_char(root_, char_idx);
-  const std::string& text = hit.leaf->text;
+  std::string_view text = hit.text;
   const unsigned char* p = bytes_of(text);
   size_t n = text.size();
   size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
+  // An LF right after the previous leaf's CR belongs to that CR's break.
+  bool joined_lf = hit.before.last_cr && n > 0 && p[0] == '\n';
+  if (hit.own.plain) return hit.before.breaks + count_lfs(p, kb) - static_cast<uint64_t>(joined_lf);
   uint64_t line = hit.before.breaks + count_break_starts(p, 0, kb, n, hit.before.last_cr);
   // A CR whose LF is still ahead has not ended its break yet.
   bool cr_before = kb > 0 ? p[kb - 1] == '\r' : hit.before.last_cr;
@@ -377,11 +514,12 @@ uint64_t Rope::line_to_char(uint64_t line) const {
   if (line >= len_lines()) fatal("rope line index out of range");
   if (line == 0) return 0;
   LeafHit hit = descend(root_, [line](const RopeSummary& s) { return line <= s.breaks; });
-  const std::string& text = hit.leaf->text;
+  std::string_view text = hit.text;
   const unsigned char* p = bytes_of(text);
   size_t n = text.size();
   bool prev_cr = hit.before.last_cr;
   uint64_t need = line - hit.before.breaks;
+  if (hit.own.plain) return hit.before.chars + plain_line_start(hit, need);
   size_t j = 0;
   while (j < n) {
     size_t block_end = std::min(j + kBlock, n);
@@ -414,7 +552,7 @@ uint64_t Rope::line_to_char(uint64_t line) const {
 LfPoint Rope::lf_point(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
   LeafHit hit = descend_char(root_, char_idx);
-  const std::string& text = hit.leaf->text;
+  std::string_view text = hit.text;
   size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
   LfPoint point;
   point.byte = hit.before.bytes + kb;
@@ -431,7 +569,7 @@ LfPoint Rope::lf_point(uint64_t char_idx) const {
   // The row's last "\n" lies in an earlier leaf.
   uint64_t row = point.row;
   LeafHit lf_hit = descend(root_, [row](const RopeSummary& s) { return row <= s.lfs; });
-  std::string_view lf_text = lf_hit.leaf->text;
+  std::string_view lf_text = lf_hit.text;
   size_t pos = std::string_view::npos;
   for (uint64_t need = row - lf_hit.before.lfs; need > 0; --need) pos = lf_text.find('\n', pos + 1);
   point.column = point.byte - (lf_hit.before.bytes + pos + 1);
@@ -441,7 +579,7 @@ LfPoint Rope::lf_point(uint64_t char_idx) const {
 uint8_t Rope::byte_at(uint64_t byte_idx) const {
   if (byte_idx >= len_bytes()) fatal("rope byte offset out of range");
   LeafHit hit = descend_byte(root_, byte_idx);
-  return static_cast<uint8_t>(hit.leaf->text[static_cast<size_t>(byte_idx - hit.before.bytes)]);
+  return static_cast<uint8_t>(hit.text[static_cast<size_t>(byte_idx - hit.before.bytes)]);
 }
 
 void Rope::insert(uint64_t char_idx, std::string_view text) {
@@ -460,26 +598,21 @@ void Rope::insert(uint64_t char_idx, std::string_view text) {
 }
 
 void Rope::insert_piece(uint64_t char_idx, std::string_view piece) {
-  Split parts = insert_rec(root_, char_idx, piece, leaf_bytes_);
-  if (!parts.second) {
-    root_ = std::move(parts.first);
-    return;
-  }
+  std::optional<RopeChild> right = insert_rec(root_, char_idx, piece, leaf_bytes_);
+  if (!right) return;
   std::vector<RopeChild> kids;
-  kids.push_back(std::move(parts.first));
-  kids.push_back(std::move(*parts.second));
+  kids.push_back(std::move(root_));
+  kids.push_back(std::move(*right));
   root_ = make_internal(std::move(kids));
 }
 
 void Rope::remove(uint64_t start, uint64_t end) {
   if (start > end || end > len_chars()) fatal("rope range out of range");
   if (start == end) return;
-  std::optional<RopeChild> rest = remove_rec(root_, start, end, leaf_bytes_);
-  if (!rest) {
+  if (!remove_rec(root_, start, end, leaf_bytes_)) {
     root_ = make_leaf({});
     return;
   }
-  root_ = std::move(*rest);
   while (!root_.node->is_leaf() && as_inner(*root_.node).count == 1) {
     RopeChild only = as_inner(*root_.node).kids.front();
     root_ = std::move(only);
@@ -512,7 +645,7 @@ std::vector<std::string_view> Rope::chunks() const {
 std::pair<std::string_view, uint64_t> Rope::chunk_at_byte(uint64_t byte_idx) const {
   if (byte_idx >= len_bytes()) return {std::string_view(), len_bytes()};
   LeafHit hit = descend_byte(root_, byte_idx);
-  return {hit.leaf->text, hit.before.bytes};
+  return {hit.text, hit.before.bytes};
 }
 
 }  // namespace vyr

@@ -23,21 +23,25 @@ struct RopeSummary {
   uint64_t lfs = 0;  // "\n" bytes only: the rows a syntax tree counts
   bool first_lf = false;
   bool last_cr = false;
+  bool plain = true;  // every break is a lone "\n": lines can be found by looking for "\n" alone
 };
 
 struct RopeNode;
 
 // A child slot of an internal node; the summary sits beside the pointer so that a descent
-// reads one contiguous block per level.
+// reads one contiguous block per level, and a leaf's bytes are reachable without loading the
+// leaf node itself.
 struct RopeChild {
-  std::shared_ptr<const RopeNode> node;
+  std::shared_ptr<RopeNode> node;
   RopeSummary sum;
+  const char* text = nullptr;  // the leaf's bytes (sum.bytes of them); null for an inner node
 };
 
 inline constexpr size_t kRopeMaxChildren = 8;
 
-// Immutable once built and shared between rope copies: a RopeLeaf (UTF-8 bytes cut at char
-// boundaries) or a RopeInner (1 to kRopeMaxChildren children, held inline).
+// Shared between rope copies and immutable while shared; a rope changes a node in place only
+// while it is the node's sole owner. A RopeLeaf holds UTF-8 bytes cut at char boundaries, a
+// RopeInner 1 to kRopeMaxChildren children inline (one spare slot holds an overflow until it splits).
 struct RopeNode {
   bool is_leaf() const { return leaf; }
   bool leaf;
@@ -52,11 +56,13 @@ struct RopeInner : RopeNode {
   RopeInner() : RopeNode{false} {}
   std::span<const RopeChild> children() const { return {kids.data(), count}; }
   size_t count = 0;
-  std::array<RopeChild, kRopeMaxChildren> kids;
+  std::array<RopeChild, kRopeMaxChildren + 1> kids;
 };
 
 inline const RopeLeaf& as_leaf(const RopeNode& node) { return static_cast<const RopeLeaf&>(node); }
 inline const RopeInner& as_inner(const RopeNode& node) { return static_cast<const RopeInner&>(node); }
+inline RopeLeaf& as_leaf(RopeNode& node) { return static_cast<RopeLeaf&>(node); }
+inline RopeInner& as_inner(RopeNode& node) { return static_cast<RopeInner&>(node); }
 
 // A syntax-tree point: rows are counted in "\n" only, the column in bytes since the last "\n".
 struct LfPoint {

@@ -79,7 +79,11 @@ TEST(Rope, RandomEditsMatchNaiveModel) {
     std::mt19937 rng(static_cast<unsigned>(leaf_bytes));
     Rope rope(std::string_view{}, leaf_bytes);
     Model model;
+    // Copies taken along the way: later edits change nodes in place only where the rope owns
+    // them alone, so every copy must still read as it did.
+    std::vector<std::pair<Rope, Model>> copies;
     for (int step = 0; step < 1500; ++step) {
+      if (step % 97 == 0) copies.emplace_back(rope, model);
       size_t n = model.chars.size();
       // Grow to a few hundred chars, then hover there so removals and merges happen too.
       bool insert = n < 50 || rng() % 100 < (n < 400 ? 60u : 40u);
@@ -100,6 +104,7 @@ TEST(Rope, RandomEditsMatchNaiveModel) {
       }
       ASSERT_NO_FATAL_FAILURE(expect_matches(rope, model)) << "step " << step;
     }
+    for (const auto& [copy, copy_model] : copies) ASSERT_NO_FATAL_FAILURE(expect_matches(copy, copy_model));
   }
 }
 
