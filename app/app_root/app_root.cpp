@@ -1,6 +1,9 @@
 #include "app_root/app_root.hpp"
 
+#include <algorithm>
+
 #include "base/fatal.hpp"
+#include "main/updater.hpp"
 #include "settings/toml_text.hpp"
 
 namespace vyr {
@@ -41,6 +44,26 @@ Buffer& AppRoot::active_buffer_mut() {
 
 void AppRoot::redraw() const {
   if (auto w = window()) w->refresh();
+}
+
+void AppRoot::close_window() {
+  // Deferred: the window may be in the middle of dispatching the event that closes it.
+  app_.post([&app = app_, id = window_id_] {
+    app.close_window(id);
+    if (app.windows().empty()) app.quit();
+  });
+}
+
+void AppRoot::request_window_close() {
+  auto w = window();
+  if (!w) return;
+  if (std::ranges::none_of(buffers, &Buffer::dirty)) {
+    close_window();
+    return;
+  }
+  w->prompt(quit_prompt()).then([weak = weak_from_this()](size_t answer) {
+    if (auto self = weak.lock(); self && answer == 0) self->close_window();
+  });
 }
 
 }  // namespace vyr

@@ -39,6 +39,7 @@ ui::Div code_lines(const AppRoot& root) {
 }  // namespace
 
 ui::AnyElement AppRoot::render(ui::Window&, ui::App&) {
+  run_guard_step();
   ui::Div frame = ui::div();
   frame.id("app-root")
       .track_focus(focus_handle)
@@ -51,6 +52,7 @@ ui::AnyElement AppRoot::render(ui::Window&, ui::App&) {
       .text_size(13)
       .child(tab_strip(*this))
       .child(code_lines(*this));
+  attach_action_listeners(frame);
   return ui::into_any(std::move(frame));
 }
 

@@ -3,12 +3,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "buffer/buffer.hpp"
 #include "ui/scroll_handle.hpp"
 
 namespace vyr {
+
+// The welcome page's key. A NUL byte can never be part of a file path, so no file's key equals
+// it and no file opened later is mistaken for the welcome page.
+inline constexpr std::string_view kWelcomeKey{"\0welcome", 8};
 
 // One open file of the window, known by its tab key.
 struct Tab {

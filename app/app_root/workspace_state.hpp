@@ -1,15 +1,21 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/watcher.hpp"
 
 namespace vyr {
+
+// Files opened as the first tabs of a workspace, in this order, when they exist at its root.
+inline constexpr std::array<std::string_view, 6> kWorkspaceCandidates = {
+    "README.md", "Cargo.toml", "package.json", "pyproject.toml", "go.mod", "Makefile"};
 
 // One entry of the workspace listing; the root's own entry has an empty path.
 struct WorkspaceEntry {
