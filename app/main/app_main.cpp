@@ -2,8 +2,13 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <variant>
+#include <vector>
 
+#include "base/single_instance.hpp"
 #include "main/cli.hpp"
+#include "main/launch.hpp"
+#include "main/open_urls.hpp"
 #include "theme/theme_mode.hpp"
 
 namespace vyr {
@@ -39,13 +44,34 @@ std::expected<LaunchState, int> prepare_launch(std::span<const std::string> args
   return LaunchState{first_open_request(*options, base, loaded.settings), loaded.settings};
 }
 
-int app_main(std::span<const std::string> args) {
+int app_main(std::span<const std::string> args, const DesktopFactory& open_desktop) {
   auto launch = prepare_launch(args);
   if (!launch) return launch.error();
-  // The window layer is not part of this build yet, so there is nothing to launch into.
-  std::cerr << "vyr: cannot open " << launch->first_request.root.native()
-            << ": the editor window is not built yet\n";
-  return 1;
+  std::vector<std::string> documents;
+  if (args.size() > 1 && launch->first_request.file) documents.push_back(launch->first_request.file->native());
+  if (args.size() > 1 && !launch->first_request.file) documents.push_back(launch->first_request.root.native());
+  // Keep the listener for the whole run: it is how later `vyr PATH` calls reach this process.
+  auto claim = claim_instance(instance_folder(), documents, [](std::vector<std::string> handed) {
+    if (handed.empty()) {
+      request_reopen();
+    } else {
+      queue_open_urls(handed);
+    }
+  });
+  if (!claim) std::cerr << "vyr: " << claim.error() << '\n';
+  if (claim && std::holds_alternative<ForwardedToRunningInstance>(*claim)) return 0;
+
+  auto desktop = open_desktop();
+  if (!desktop) {
+    std::cerr << "vyr: " << desktop.error() << '\n';
+    return 1;
+  }
+  ui::App app((*desktop)->platform());
+  app.on_reopen([state = *launch](ui::App& a) { reopen_app(a, state.first_request, state.settings); });
+  app.on_open_documents([](ui::App&, std::vector<std::string> urls) { queue_open_urls(urls); });
+  app.on_launch([state = *launch](ui::App& a) { finish_launching(a, state.first_request, state.settings); });
+  (*desktop)->run(app);
+  return 0;
 }
 
 }  // namespace vyr

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "main/desktop.hpp"
 #include "main/open_request.hpp"
 #include "settings/settings.hpp"
 
@@ -19,7 +20,9 @@ struct LaunchState {
 // the first request. An exit status when the process ends here (help or a rejected line).
 std::expected<LaunchState, int> prepare_launch(std::span<const std::string> args);
 
-// The process entry; `args` are the process arguments, the program name first.
-int app_main(std::span<const std::string> args);
+// The process entry; `args` are the process arguments, the program name first. A second
+// `vyr PATH` hands the path to the running program and ends with status 0; otherwise the
+// desktop is opened and runs until the application quits.
+int app_main(std::span<const std::string> args, const DesktopFactory& open_desktop);
 
 }  // namespace vyr

@@ -19,6 +19,13 @@ std::vector<fs::path> components(const fs::path& path) {
   return parts;
 }
 
+bool is_existing_directory(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+}  // namespace
+
 bool lies_inside(const fs::path& candidate, const fs::path& base) {
   auto base_parts = components(base);
   auto candidate_parts = components(candidate);
@@ -26,12 +33,13 @@ bool lies_inside(const fs::path& candidate, const fs::path& base) {
          std::equal(base_parts.begin(), base_parts.end(), candidate_parts.begin());
 }
 
-bool is_existing_directory(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
+std::optional<fs::path> relative_inside(const fs::path& candidate, const fs::path& base) {
+  if (!lies_inside(candidate, base)) return std::nullopt;
+  auto parts = components(candidate);
+  fs::path rest;
+  for (size_t i = components(base).size(); i < parts.size(); ++i) rest /= parts[i];
+  return rest;
 }
-
-}  // namespace
 
 fs::path base_directory(const std::optional<fs::path>& cwd,
                         const std::optional<std::string>& home) {

@@ -1,6 +1,7 @@
 #include "main/open_urls.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "settings/toml_text.hpp"
@@ -64,6 +65,14 @@ PendingOpenUrls& pending_open_urls() {
   static PendingOpenUrls queue;
   return queue;
 }
+
+namespace {
+std::atomic<bool> reopen_requested{false};
+}  // namespace
+
+void request_reopen() { reopen_requested = true; }
+
+bool take_reopen_request() { return reopen_requested.exchange(false); }
 
 void queue_open_urls(std::span<const std::string> urls) { pending_open_urls().append(urls); }
 

@@ -30,6 +30,11 @@ PendingOpenUrls& pending_open_urls();
 // The open-documents callback: may run before launch, so it only queues.
 void queue_open_urls(std::span<const std::string> urls);
 
+// A later `vyr` without paths asks the running program to reopen; the open-request loop
+// takes the request on the UI thread. Safe from any thread.
+void request_reopen();
+bool take_reopen_request();
+
 // A queued string as a path: a "file://" URL on this machine (empty host or "localhost"),
 // percent-decoded, or any other string unchanged. Other hosts, URLs without a path and
 // anything holding a NUL byte or empty give nothing.

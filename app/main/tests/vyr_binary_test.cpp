@@ -4,9 +4,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "base/single_instance.hpp"
 #include "base/testing/temp_dir.hpp"
 
 namespace vyr {
@@ -25,7 +28,8 @@ class VyrBinary : public ::testing::Test {
     std::vector<std::string> argv_text = {VYR_BINARY};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<std::string> env_text = {"HOME=" + temp_.path().native(),
-                                         "XDG_CONFIG_HOME=" + (temp_ / "config").native()};
+                                         "XDG_CONFIG_HOME=" + (temp_ / "config").native(),
+                                         "XDG_RUNTIME_DIR=" + (temp_ / "run").native()};
     auto argv = pointers(argv_text);
     auto envp = pointers(env_text);
 
@@ -90,11 +94,30 @@ TEST_F(VyrBinary, MalformedSettingsAreReportedAndDefaultsUsed) {
   EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
   auto first_line = result.err.substr(0, result.err.find('\n'));
   EXPECT_TRUE(first_line.ends_with("; using default settings")) << first_line;
-  // No window in this build: the program says so and fails instead of pretending to launch.
-  EXPECT_NE(result.err.find("\nvyr: cannot open " + temp_.path().native() + ": "),
-            std::string::npos)
-      << result.err;
+  // Without a display backend the program says so and fails instead of pretending to launch.
+  EXPECT_NE(result.err.find("\nvyr: this build has no display backend\n"), std::string::npos) << result.err;
   EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(VyrBinary, ASecondStartHandsItsPathToTheRunningInstanceAndExitsZero) {
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> received;
+  std::filesystem::create_directory(temp_ / "run");
+  std::filesystem::permissions(temp_ / "run", std::filesystem::perms::owner_all);
+  auto claim = claim_instance(temp_ / "run" / "vyr", {}, [&](std::vector<std::string> documents) {
+    std::lock_guard lock(mutex);
+    received.push_back(std::move(documents));
+  });
+  ASSERT_TRUE(claim) << claim.error();
+  ASSERT_TRUE(std::holds_alternative<InstanceListener>(*claim));
+
+  auto file = temp_.write("proj/a.rs", "fn main() {}\n");
+  auto result = run({file.native()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  auto reopen = run({});
+  EXPECT_EQ(reopen.status, 0) << reopen.err;
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{file.native()}, {}}));
 }
 
 }  // namespace

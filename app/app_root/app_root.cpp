@@ -1,0 +1,69 @@
+#include "app_root/app_root.hpp"
+
+#include <algorithm>
+
+#include "base/fatal.hpp"
+#include "main/updater.hpp"
+#include "settings/toml_text.hpp"
+
+namespace vyr {
+
+WorkspaceScan workspace_display_name(const std::filesystem::path& root) {
+  // "/proj/" names proj; "/" names nothing.
+  std::filesystem::path named = root.has_filename() ? root : root.parent_path();
+  std::string name = named == named.root_path() ? std::string() : named.filename().native();
+  if (name.empty() || !is_valid_utf8(name)) name = "workspace";
+  WorkspaceEntry entry{.name = std::move(name), .path = "", .depth = 0, .is_file = false, .excluded = false};
+  return WorkspaceScan{.root = root, .entries = {std::move(entry)}, .file_count = 0};
+}
+
+AppRoot::AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root_path, Settings window_settings)
+    : focus_handle(window.focus_handle()), app_(app), window_id_(window.id()) {
+  workspace = workspace_display_name(root_path);
+  explorer_rows.root = root_path;
+  root = std::move(root_path);
+  search_exclude = window_settings.editor.search_exclude_glob;
+  inline_blame = window_settings.editor.inline_blame;
+  settings = std::move(window_settings);
+}
+
+std::string_view AppRoot::active_path() const {
+  if (active_index >= tabs.size()) return {};
+  return tabs[active_index].path;
+}
+
+const Buffer& AppRoot::active_buffer() const {
+  if (active_index >= buffers.size()) fatal("active buffer index out of range");
+  return buffers[active_index];
+}
+
+Buffer& AppRoot::active_buffer_mut() {
+  if (active_index >= buffers.size()) fatal("active buffer index out of range");
+  return buffers[active_index];
+}
+
+void AppRoot::redraw() const {
+  if (auto w = window()) w->refresh();
+}
+
+void AppRoot::close_window() {
+  // Deferred: the window may be in the middle of dispatching the event that closes it.
+  app_.post([&app = app_, id = window_id_] {
+    app.close_window(id);
+    if (app.windows().empty()) app.quit();
+  });
+}
+
+void AppRoot::request_window_close() {
+  auto w = window();
+  if (!w) return;
+  if (std::ranges::none_of(buffers, &Buffer::dirty)) {
+    close_window();
+    return;
+  }
+  w->prompt(quit_prompt()).then([weak = weak_from_this()](size_t answer) {
+    if (auto self = weak.lock(); self && answer == 0) self->close_window();
+  });
+}
+
+}  // namespace vyr

@@ -1,0 +1,67 @@
+// Window commands: theme, layout and the open panels.
+
+#include "app_root/app_root.hpp"
+#include "settings/toml_text.hpp"
+#include "theme/theme_mode.hpp"
+
+namespace vyr {
+namespace {
+
+// The last chosen path when it can be shown and opened as text.
+std::optional<std::filesystem::path> chosen_path(const ui::PathsAnswer& answer) {
+  if (!answer || answer->empty() || !is_valid_utf8(answer->back().native())) return std::nullopt;
+  return answer->back();
+}
+
+}  // namespace
+
+void AppRoot::toggle_theme() {
+  bool dark = !theme::theme_is_dark();
+  theme::set_theme_mode(dark ? theme::ThemeMode::Dark : theme::ThemeMode::Light);
+  settings.ui.theme = dark ? "dark" : "light";
+  [[maybe_unused]] auto saved = save_settings(settings);  // the switch stays even when unsaved
+  redraw();
+}
+
+void AppRoot::toggle_sidebar() {
+  view_mode = view_mode == ViewMode::Minimal ? ViewMode::Full : ViewMode::Minimal;
+  overlay_kind = OverlayKind::None;
+  redraw();
+}
+
+void AppRoot::prompt_open_file() {
+  app_.prompt_for_paths({.files = true, .directories = false, .multiple = false})
+      .then([weak = weak_from_this()](ui::PathsAnswer answer) {
+        auto path = chosen_path(answer);
+        if (auto self = weak.lock(); self && path) self->open_path(*path);
+      });
+}
+
+void AppRoot::prompt_open_folder() {
+  app_.prompt_for_paths({.files = false, .directories = true, .multiple = false})
+      .then([weak = weak_from_this()](ui::PathsAnswer answer) {
+        auto self = weak.lock();
+        if (self && answer && !answer->empty()) self->open_folder(answer->back());
+      });
+}
+
+void AppRoot::palette_open_file() {
+  overlay_kind = OverlayKind::None;
+  prompt_open_file();
+  redraw();
+}
+
+void AppRoot::palette_open_folder() {
+  overlay_kind = OverlayKind::None;
+  prompt_open_folder();
+  redraw();
+}
+
+void AppRoot::quick_open() {
+  overlay_kind = OverlayKind::FileFinder;
+  finder_row = 0;
+  finder_query.clear();
+  redraw();
+}
+
+}  // namespace vyr

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "buffer/buffer.hpp"
+#include "buffer/editing_state.hpp"
+
+namespace vyr {
+
+// A char range [start, end) of the active buffer.
+struct MarkedRange {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  friend bool operator==(const MarkedRange&, const MarkedRange&) = default;
+};
+
+// Cursor, selections and scrolling of the active buffer.
+struct CursorState {
+  uint64_t cursor_line = 1;
+  uint64_t cursor_column = 1;
+  std::vector<Position> extra_cursors;
+  std::vector<Selection> selections;
+  std::optional<Position> drag_anchor;
+  std::optional<MarkedRange> marked_range;
+  uint64_t first_row = 0;
+  uint64_t visible_rows = 43;  // until the first render measures the window
+  float scroll_y = 0.0f;
+  std::map<std::string, std::set<uint64_t>> folded_lines;  // path -> 0-based fold starts
+};
+
+}  // namespace vyr

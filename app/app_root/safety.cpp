@@ -1,0 +1,114 @@
+// The unsaved-changes guard: a request that could discard edits waits here until every dirty
+// buffer it affects was saved or declined, one prompt at a time.
+
+#include <algorithm>
+
+#include "app_root/app_root.hpp"
+#include "settings/toml_text.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum Answer : size_t { kSave = 0, kDontSave = 1 };
+
+bool affects(const GuardedAction& action, uint64_t index, const Buffer& buffer) {
+  if (!buffer.dirty()) return false;
+  if (const auto* close = std::get_if<CloseTabAction>(&action)) return close->index == index;
+  return true;
+}
+
+std::string path_text(const Buffer& buffer) { return utf8_lossy(buffer.path().native()); }
+
+// Writes the buffer's text to `path`. The buffer is about to be discarded by the guarded
+// request, so a buffer saved under a new name simply becomes a clean copy of it.
+std::expected<void, std::string> save_for_guard(Buffer& buffer, const fs::path& path) {
+  if (path == buffer.path()) return buffer.save();
+  Buffer copy = Buffer::from_text(path, buffer.text());
+  if (auto saved = copy.save(); !saved) return saved;
+  buffer = std::move(copy);
+  return {};
+}
+
+}  // namespace
+
+void AppRoot::request_guarded_action(GuardedAction action) {
+  if (pending_guard) return;
+  pending_guard = PendingGuard{std::move(action), {}};
+  redraw();
+}
+
+void AppRoot::run_guard_step() {
+  if (!guard_prompt_open && pending_guard) {
+    auto asked = std::ranges::find_if(buffers, [&](const Buffer& b) {
+      uint64_t index = static_cast<uint64_t>(&b - buffers.data());
+      std::pair<std::string, uint64_t> identity{path_text(b), b.version()};
+      return affects(pending_guard->action, index, b) && std::ranges::find(pending_guard->declined, identity) ==
+                                                             pending_guard->declined.end();
+    });
+    if (asked != buffers.end()) {
+      ask_about_unsaved_buffer(static_cast<uint64_t>(asked - buffers.begin()));
+    } else {
+      GuardedAction action = std::move(pending_guard->action);
+      pending_guard.reset();
+      if (auto* close = std::get_if<CloseTabAction>(&action)) {
+        close_tab(close->index);
+      } else {
+        auto& replace = std::get<ReplaceWorkspaceAction>(action);
+        replace_workspace(replace.folder, std::move(replace.scan));
+      }
+    }
+  }
+  if (save_error) {
+    std::string detail = std::move(*save_error);
+    save_error.reset();
+    if (auto w = window()) w->prompt({ui::PromptLevel::Warning, "Save failed", std::move(detail), {"OK"}, 0});
+  }
+}
+
+void AppRoot::ask_about_unsaved_buffer(uint64_t index) {
+  auto w = window();
+  if (!w) return;
+  guard_prompt_open = true;
+  std::string text = path_text(buffers[index]);
+  uint64_t version = buffers[index].version();
+  auto answer = w->prompt({ui::PromptLevel::Warning,
+                           "Unsaved changes",
+                           "Save changes to " + text + "?",
+                           {"Save", "Don't Save", "Cancel"},
+                           2});
+  answer.then([weak = weak_from_this(), index, text, version](size_t chosen) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (chosen == kSave && !text.starts_with('/')) {
+      self->app().prompt_for_new_path(self->root).then([weak, index, text, version](auto path) {
+        if (auto again = weak.lock()) again->apply_unsaved_answer(index, text, version, kSave, path);
+      });
+      return;
+    }
+    self->apply_unsaved_answer(index, text, version, chosen, fs::path(text));
+  });
+}
+
+void AppRoot::apply_unsaved_answer(uint64_t index, const std::string& text, uint64_t version, size_t answer,
+                                   std::optional<fs::path> save_path) {
+  guard_prompt_open = false;
+  redraw();
+  bool same = index < buffers.size() && path_text(buffers[index]) == text && buffers[index].version() == version;
+  if (!same || !save_path || answer > kDontSave) {
+    pending_guard.reset();
+    return;
+  }
+  if (answer == kDontSave) {
+    if (pending_guard) pending_guard->declined.emplace_back(text, version);
+    return;
+  }
+  if (auto saved = save_for_guard(buffers[index], *save_path); !saved) {
+    save_error = "Could not save " + utf8_lossy(save_path->native()) + ": " + saved.error();
+  }
+  if (index < tabs.size()) tabs[index].dirty = buffers[index].dirty();
+  if (buffers[index].dirty()) pending_guard.reset();
+}
+
+}  // namespace vyr

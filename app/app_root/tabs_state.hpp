@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "buffer/buffer.hpp"
+#include "ui/scroll_handle.hpp"
+
+namespace vyr {
+
+// The welcome page's key. A NUL byte can never be part of a file path, so no file's key equals
+// it and no file opened later is mistaken for the welcome page.
+inline constexpr std::string_view kWelcomeKey{"\0welcome", 8};
+
+// One open file of the window, known by its tab key.
+struct Tab {
+  std::string title;
+  std::string path;  // the tab key: workspace-relative slash path, absolute outside the root
+  uint64_t cursor_line = 1;
+  uint64_t cursor_column = 1;
+  float scroll_y = 0.0f;
+  bool dirty = false;
+
+  // A tab at 1, 1 with no scroll, titled after the key's file name.
+  static Tab make(std::string key, bool dirty);
+};
+
+// The situation the tab strip was last scrolled for.
+struct TabScrollKey {
+  uint64_t active_index = 0;
+  uint64_t tab_count = 0;
+  uint32_t window_width = 0;
+  friend bool operator==(const TabScrollKey&, const TabScrollKey&) = default;
+};
+
+// Tabs and, at the same indexes, their buffers.
+struct TabsState {
+  std::vector<Tab> tabs;
+  std::vector<Buffer> buffers;
+  uint64_t active_index = 0;
+  ui::ScrollHandle tab_scroll;
+  std::optional<TabScrollKey> tab_scroll_key;
+};
+
+}  // namespace vyr

@@ -1,0 +1,237 @@
+// Opening paths into tabs, switching and closing tabs, replacing the workspace.
+
+#include <unicode/unistr.h>
+
+#include <array>
+#include <iostream>
+#include <memory>
+
+#include "app_root/app_root.hpp"
+#include "app_root/workspace_paths.hpp"
+#include "base/process.hpp"
+#include "main/welcome_text.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 9> kSystemOpenerSuffixes = {".png", ".jpg",  ".jpeg", ".gif", ".webp",
+                                                                   ".ico", ".pdf", ".zip",  ".dmg"};
+
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+std::string unicode_lower(const std::string& text) {
+  std::string lower;
+  icu::UnicodeString::fromUTF8(text).toLower().toUTF8String(lower);
+  return lower;
+}
+
+// Images, PDFs and archives are for other programs. Only these: vyr may be the desktop's text
+// editor, and handing it any other file would hand the file back to vyr.
+bool belongs_to_system_opener(const fs::path& path) {
+  std::string lower = unicode_lower(path.native());
+  return std::ranges::any_of(kSystemOpenerSuffixes, [&](std::string_view s) { return lower.ends_with(s); });
+}
+
+void open_with_system_opener(const fs::path& path) {
+  auto child = spawn({.argv = {"xdg-open", path.native()}, .stdin_mode = Stdio::Null});
+  if (child) child->detach();
+}
+
+}  // namespace
+
+void AppRoot::open_path(const fs::path& path) { open_path_at(path, std::nullopt); }
+
+void AppRoot::open_path_at(const fs::path& path, std::optional<uint64_t> line) {
+  if (belongs_to_system_opener(path)) {
+    open_with_system_opener(path.native().starts_with('/') ? path : root / path);
+    return;
+  }
+  fs::path relative = resolve_workspace_path(root, path);
+  std::string key = path_to_slash_string(relative);
+  fs::path full = root / relative;
+  if (is_folder(full)) {
+    open_folder(full);
+    return;
+  }
+  for (uint64_t i = 0; i < tabs.size(); ++i) {
+    if (tabs[i].path != key) continue;
+    activate_tab(i);
+    remember_recent_file(key);
+    after_tab_change(line);
+    redraw();
+    return;
+  }
+  auto weak = weak_from_this();
+  using ReadResult = std::shared_ptr<std::expected<Buffer, std::string>>;
+  app_.spawn_background<ReadResult>(
+      [full] { return std::make_shared<std::expected<Buffer, std::string>>(Buffer::open_path(full)); },
+      [weak, key, line](ReadResult read, ui::App&) {
+        if (!*read) {
+          std::cerr << "vyr: failed to open: " << read->error() << '\n';
+          return;
+        }
+        if (auto self = weak.lock()) self->add_opened_buffer(key, std::move(**read), line);
+      });
+}
+
+void AppRoot::add_opened_buffer(std::string key, Buffer buffer, std::optional<uint64_t> line) {
+  store_tab_view_state();
+  auto existing = std::ranges::find(tabs, key, &Tab::path);
+  if (existing != tabs.end()) {
+    active_index = static_cast<uint64_t>(existing - tabs.begin());
+    restore_tab_view_state();
+  } else {
+    if (tabs.size() == 1 && tabs[0].path == kWelcomeKey && !buffers[0].dirty()) {
+      tabs.clear();
+      buffers.clear();
+    }
+    tabs.push_back(Tab::make(key, buffer.dirty()));
+    buffers.push_back(std::move(buffer));
+    active_index = tabs.size() - 1;
+    cursor_line = 1;
+    cursor_column = 1;
+    first_row = 0;
+    scroll_y = 0.0f;
+  }
+  remember_recent_file(key);
+  after_tab_change(line);
+  redraw();
+}
+
+void AppRoot::after_tab_change(std::optional<uint64_t> line) {
+  if (view_mode == ViewMode::GitDiff) view_mode = ViewMode::Full;
+  extra_cursors.clear();
+  selections.clear();
+  clamp_cursor();
+  if (line) center_on_line(*line);
+}
+
+void AppRoot::activate_tab(uint64_t index) {
+  if (index >= tabs.size()) return;
+  Tab live{.title = {}, .path = {}, .cursor_line = cursor_line, .cursor_column = cursor_column, .scroll_y = scroll_y,
+           .dirty = false};
+  const Tab& target = index != active_index ? tabs[index] : live;
+  uint64_t line = target.cursor_line;
+  uint64_t column = target.cursor_column;
+  float scroll = target.scroll_y;
+  store_tab_view_state();
+  active_index = index;
+  tabs[index].cursor_line = line;
+  tabs[index].cursor_column = column;
+  tabs[index].scroll_y = scroll;
+  restore_tab_view_state();
+  if (view_mode == ViewMode::GitDiff) view_mode = ViewMode::Full;
+  std::tie(cursor_line, cursor_column) = clamp_position(active_buffer(), cursor_line, cursor_column);
+  extra_cursors.clear();
+  selections.clear();
+  drag_anchor.reset();
+  marked_range.reset();
+  clamp_scroll();
+  redraw();
+}
+
+void AppRoot::store_tab_view_state() {
+  if (active_index >= tabs.size()) return;
+  tabs[active_index].cursor_line = cursor_line;
+  tabs[active_index].cursor_column = cursor_column;
+  tabs[active_index].scroll_y = scroll_y;
+}
+
+void AppRoot::restore_tab_view_state() {
+  if (active_index >= tabs.size()) return;
+  const Tab& tab = tabs[active_index];
+  std::tie(cursor_line, cursor_column) = clamp_position(active_buffer(), tab.cursor_line, tab.cursor_column);
+  scroll_y = std::clamp(tab.scroll_y, 0.0f, std::max(max_scroll(), 0.0f));
+  clamp_scroll();
+}
+
+void AppRoot::ensure_tab(std::string_view key) {
+  if (std::ranges::find(tabs, key, &Tab::path) != tabs.end()) return;
+  auto buffer = Buffer::open_path(root / fs::path(key));
+  if (!buffer) return;
+  tabs.push_back(Tab::make(std::string(key), buffer->dirty()));
+  buffers.push_back(std::move(*buffer));
+}
+
+void AppRoot::open_initial_file() {
+  for (auto name : kWorkspaceCandidates) ensure_tab(name);
+  for (const auto& entry : workspace.entries) {
+    if (!tabs.empty()) break;
+    if (entry.is_file && !entry.excluded) ensure_tab(entry.path);
+  }
+  if (tabs.empty()) add_welcome_tab();
+}
+
+void AppRoot::add_welcome_tab() {
+  Tab tab = Tab::make(std::string(kWelcomeKey), false);
+  tab.title = "welcome";
+  tabs.push_back(std::move(tab));
+  // A relative name: saving it asks for a place, like an untitled buffer.
+  buffers.push_back(Buffer::from_text("welcome", welcome_text()));
+}
+
+void AppRoot::request_close_tab(uint64_t index) { request_guarded_action(CloseTabAction{index}); }
+
+void AppRoot::close_tab(uint64_t index) {
+  if (index >= tabs.size()) return;
+  if (tabs.size() == 1) {
+    close_window();
+    return;
+  }
+  uint64_t count = tabs.size();
+  store_tab_view_state();
+  tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
+  buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(index));
+  active_index = std::min(index < active_index ? active_index - 1 : active_index, count - 2);
+  restore_tab_view_state();
+  extra_cursors.clear();
+  selections.clear();
+  clamp_cursor();
+  redraw();
+}
+
+void AppRoot::remember_recent_file(std::string_view key) { recent_files.record(path_to_slash_string(root), key); }
+
+void AppRoot::open_folder(const fs::path& path) {
+  if (!is_folder(path)) return;
+  request_guarded_action(ReplaceWorkspaceAction{path, std::nullopt});
+}
+
+void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceScan> scan) {
+  if (!is_folder(folder)) {
+    std::cerr << "vyr: cannot open non-directory workspace " << folder.native() << '\n';
+    return;
+  }
+  root = folder;
+  search_state.next_generation("");
+  workspace = scan ? std::move(*scan) : workspace_display_name(folder);
+  explorer_stale = true;
+  tabs.clear();
+  buffers.clear();
+  open_initial_file();
+  active_index = 0;
+  cursor_line = 1;
+  cursor_column = 1;
+  first_row = 0;
+  scroll_y = 0.0f;
+  current_symbol = 0;
+  view_mode = ViewMode::Full;
+  overlay_kind = OverlayKind::None;
+  extra_cursors.clear();
+  selections.clear();
+  context_menu.reset();
+  search_hits.clear();
+  search_file_count = 0;
+  search_line_count = 0;
+  static_cast<LspState&>(*this) = LspState{};
+  clamp_cursor();
+  scroll_to_cursor();
+  redraw();
+}
+
+}  // namespace vyr

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/watcher.hpp"
+
+namespace vyr {
+
+// Files opened as the first tabs of a workspace, in this order, when they exist at its root.
+inline constexpr std::array<std::string_view, 6> kWorkspaceCandidates = {
+    "README.md", "Cargo.toml", "package.json", "pyproject.toml", "go.mod", "Makefile"};
+
+// One entry of the workspace listing; the root's own entry has an empty path.
+struct WorkspaceEntry {
+  std::string name;
+  std::string path;  // relative to the root, "/" separators
+  uint64_t depth = 0;
+  bool is_file = false;
+  bool excluded = false;
+  friend bool operator==(const WorkspaceEntry&, const WorkspaceEntry&) = default;
+};
+
+struct WorkspaceScan {
+  std::filesystem::path root;
+  std::vector<WorkspaceEntry> entries;  // sorted by path
+  uint64_t file_count = 0;
+};
+
+// The file watcher of the workspace with the root it watches.
+struct WorkspaceWatcher {
+  Watcher watcher;
+  std::filesystem::path root;
+};
+
+// The initial scan of a root: only the root's own entry, named after its last component.
+WorkspaceScan workspace_display_name(const std::filesystem::path& root);
+
+// The workspace and the explorer tree.
+struct WorkspaceState {
+  std::filesystem::path root;
+  WorkspaceScan workspace;
+  std::set<std::string> expanded_folders;
+  WorkspaceScan explorer_rows;
+  bool explorer_stale = true;
+  std::optional<WorkspaceWatcher> watcher;
+};
+
+}  // namespace vyr

@@ -1,0 +1,125 @@
+#include "main/launch.hpp"
+
+#include <chrono>
+#include <iostream>
+
+#include "app_root/workspace_paths.hpp"
+#include "base/fatal.hpp"
+#include "main/bundled_fonts.hpp"
+#include "main/key_bindings.hpp"
+#include "main/open_urls.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void open_request_file(AppRoot& root, const fs::path& file) {
+  auto buffer = Buffer::open_path(file);
+  if (!buffer) return;
+  root.tabs.push_back(Tab::make(relative_path_string(root.root, file), buffer->dirty()));
+  root.buffers.push_back(std::move(*buffer));
+}
+
+void open_first_tabs(AppRoot& root, const OpenRequest& request) {
+  if (request.file) open_request_file(root, *request.file);
+  for (auto name : kWorkspaceCandidates) root.ensure_tab(name);
+  if (root.tabs.empty()) root.add_welcome_tab();
+}
+
+std::shared_ptr<AppRoot> build_root(ui::Window& window, ui::App& app, const OpenRequest& request) {
+  auto root = std::make_shared<AppRoot>(app, window, request.root, request.settings);
+  open_first_tabs(*root, request);
+  root->recent_files = RecentFiles::read();
+  root->view_mode = request.file ? ViewMode::Minimal : ViewMode::Full;
+  root->diff_base = request.diff;
+  if (request.line) {
+    root->cursor_line = std::max<uint64_t>(*request.line, 1);
+    root->cursor_column = 1;
+    root->clamp_cursor();
+    root->scroll_to_cursor();
+  }
+  if (request.diff) root->view_mode = ViewMode::GitDiff;
+  window.focus(root->focus_handle);
+  return root;
+}
+
+// A request for a handed-over path; unlike at launch, the path need not exist.
+OpenRequest request_for_loop_path(const fs::path& path, const Settings& settings) {
+  std::error_code ec;
+  OpenRequest request{.line = {}, .root = path, .settings = settings, .file = {}, .diff = {}};
+  if (!fs::is_directory(path, ec)) {
+    request.root = parent_or_dot(path);
+    request.file = path;
+  }
+  return request;
+}
+
+void hand_paths_to_window(ui::App& app, std::span<const std::string> paths) {
+  for (const auto& path : paths) {
+    if (auto root = first_app_root(app)) root->open_path(path);
+  }
+}
+
+void open_request_turn(ui::App& app, const Settings& settings, const OpenRequest& first_request) {
+  if (take_reopen_request()) reopen_app(app, first_request, settings);
+  auto paths = args_to_strings(pending_open_urls().take_all());
+  if (paths.empty()) return;
+  if (first_app_root(app)) {
+    hand_paths_to_window(app, paths);
+    return;
+  }
+  auto opened = open_workspace_window(app, settings, request_for_loop_path(paths.front(), settings));
+  if (auto w = opened->window()) w->activate();
+  if (paths.size() == 1) return;
+  app.schedule(100ms, [rest = std::vector<std::string>(paths.begin() + 1, paths.end())](ui::App& a) {
+    hand_paths_to_window(a, rest);
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<AppRoot> open_workspace_window(ui::App& app, const Settings& settings, const OpenRequest& request) {
+  ui::WindowOptions options{.title = "vyr", .size = {settings.window.width, settings.window.height}};
+  std::shared_ptr<AppRoot> root;
+  auto window = app.open_window(options, [&](ui::Window& w, ui::App& a) {
+    root = build_root(w, a, request);
+    return root;
+  });
+  if (!window || !root) fatal("failed to open vyr window");
+  return root;
+}
+
+std::shared_ptr<AppRoot> first_app_root(ui::App& app) {
+  for (const auto& window : app.windows()) {
+    if (auto root = std::dynamic_pointer_cast<AppRoot>(window->root())) return root;
+  }
+  return nullptr;
+}
+
+void finish_launching(ui::App& app, const OpenRequest& first_request, const Settings& settings) {
+  if (auto fonts = register_bundled_fonts(app.text_system()); !fonts) {
+    std::cerr << "vyr: failed to load bundled fonts: " << fonts.error() << '\n';
+  }
+  if (auto bound = install_key_bindings(app.keymap()); !bound) fatal("key binding table: " + bound.error());
+  app.set_menus(application_menus());
+  OpenRequest request = take_open_request(pending_open_urls(), first_request, settings);
+  auto root = open_workspace_window(app, settings, request);
+  start_open_request_loop(app, settings, first_request);
+  if (auto w = root->window()) w->activate();
+}
+
+void reopen_app(ui::App& app, const OpenRequest& first_request, const Settings& settings) {
+  if (!app.windows().empty()) return;
+  open_workspace_window(app, settings, take_open_request(pending_open_urls(), first_request, settings));
+}
+
+void start_open_request_loop(ui::App& app, const Settings& settings, const OpenRequest& first_request) {
+  app.schedule(200ms, [settings, first_request](ui::App& a) {
+    open_request_turn(a, settings, first_request);
+    start_open_request_loop(a, settings, first_request);
+  });
+}
+
+}  // namespace vyr

@@ -1,0 +1,350 @@
+// The real app driven headless: launch on fixture folders, hand over paths, switch and close
+// tabs, and press every bound key.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app_root/app_root.hpp"
+#include "base/testing/temp_dir.hpp"
+#include "main/key_bindings.hpp"
+#include "main/launch.hpp"
+#include "main/open_urls.hpp"
+#include "theme/theme_mode.hpp"
+#include "ui/platform/headless/headless_platform.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + (i < count ? "\n" : "");
+  return text;
+}
+
+using Cursor = std::pair<uint64_t, uint64_t>;
+Cursor cursor(const AppRoot& root) { return {root.cursor_line, root.cursor_column}; }
+
+class AppWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", temp.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+    pending_open_urls().take_all();
+  }
+  void TearDown() override { theme::set_theme_mode(theme::ThemeMode::Light); }
+
+  // Launches as `vyr [path] [--line N]` started in `base`.
+  void launch(const fs::path& base, std::optional<fs::path> path = {}, std::optional<uint64_t> line = {}) {
+    LaunchOptions options{.path = std::move(path), .line = line, .diff = {}};
+    OpenRequest request = first_open_request(options, base, Settings{});
+    app.on_launch([request](ui::App& a) { finish_launching(a, request, request.settings); });
+    app.launch();
+    idle();
+  }
+  void idle() { platform.run_until_idle(app); }
+  std::shared_ptr<AppRoot> root() { return first_app_root(app); }
+  ui::Window& window() { return *root()->window(); }
+  void press(std::string_view keys) {
+    ui::simulate_keystrokes(window(), keys);
+    idle();
+  }
+  std::vector<std::string> tab_titles() {
+    std::vector<std::string> titles;
+    for (const auto& tab : root()->tabs) titles.push_back(tab.title);
+    return titles;
+  }
+  bool drew(std::string_view text) {
+    auto texts = window().drawn_texts();
+    return std::ranges::any_of(texts, [&](const ui::DrawnText& t) { return t.text == text; });
+  }
+
+  testing::TempDir temp;
+  ui::HeadlessPlatform platform;
+  ui::App app{platform};
+};
+
+TEST_F(AppWindow, RequestedFileOpensFirstBesideTheCandidatesInTheMinimalLayout) {
+  auto proj = temp / "proj";
+  temp.write("proj/README.md", "# readme\n");
+  temp.write("proj/Cargo.toml", "[package]\n");
+  temp.write("proj/a.rs", "fn main() {}\n");
+  launch(proj, fs::path("a.rs"));
+  EXPECT_EQ(tab_titles(), (std::vector<std::string>{"a.rs", "README.md", "Cargo.toml"}));
+  EXPECT_EQ(root()->active_path(), "a.rs");
+  EXPECT_EQ(root()->view_mode, ViewMode::Minimal);
+  EXPECT_TRUE(drew("fn main() {}"));
+  EXPECT_EQ(platform.menu_titles(), (std::vector<std::string>{"vyr", "File", "Edit", "Navigate", "Git", "LSP", "View"}));
+}
+
+TEST_F(AppWindow, EmptyFolderShowsTheWelcomePageInTheFullLayout) {
+  fs::create_directory(temp / "empty");
+  launch(temp / "empty");
+  ASSERT_EQ(root()->tabs.size(), 1u);
+  EXPECT_EQ(root()->tabs[0].path, kWelcomeKey);
+  EXPECT_EQ(root()->tabs[0].title, "welcome");
+  EXPECT_EQ(root()->view_mode, ViewMode::Full);
+  EXPECT_TRUE(drew("    vyr — a fast native macOS code editor"));
+  // No file identity: saving it would ask for a place instead of writing root/welcome.
+  EXPECT_FALSE(root()->buffers[0].path().is_absolute());
+}
+
+TEST_F(AppWindow, ARealFileNamedWelcomeIsNeverTakenForTheWelcomePage) {
+  fs::create_directory(temp / "w");
+  launch(temp / "w");
+  temp.write("w/welcome", "mine\n");
+  root()->open_path("welcome");
+  idle();
+  ASSERT_EQ(root()->tabs.size(), 1u);  // the clean welcome page gave way
+  EXPECT_EQ(root()->tabs[0].path, "welcome");
+  EXPECT_EQ(root()->buffers[0].text(), "mine\n");
+}
+
+TEST_F(AppWindow, LineFromTheCommandLineIsClamped) {
+  temp.write("p/a.txt", numbered_lines(5));
+  const std::pair<uint64_t, uint64_t> cases[] = {{0, 1}, {3, 3}, {5, 5}, {999, 5}};
+  for (auto [line, expected] : cases) {
+    ui::HeadlessPlatform own_platform;
+    ui::App own_app{own_platform};
+    OpenRequest request = first_open_request({.path = fs::path("a.txt"), .line = line, .diff = {}}, temp / "p", {});
+    auto opened = open_workspace_window(own_app, request.settings, request);
+    EXPECT_EQ(opened->cursor_line, expected) << line;
+    EXPECT_EQ(opened->cursor_column, 1u);
+  }
+}
+
+TEST_F(AppWindow, PathsHandedOverOpenInTheRunningWindowOrInANewOne) {
+  temp.write("p/a.txt", "a\n");
+  temp.write("p/b.txt", "b\n");
+  temp.write("p/c.txt", "c\n");
+  launch(temp / "p", fs::path("a.txt"));
+  queue_open_urls(std::vector<std::string>{"file://" + (temp / "p/b.txt").native()});
+  platform.advance_clock(app, 200ms);
+  EXPECT_EQ(app.windows().size(), 1u);
+  EXPECT_EQ(tab_titles(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(root()->active_path(), "b.txt");
+
+  // The last window closing quits; paths arriving then open a window of their own.
+  root()->close_window();
+  idle();
+  EXPECT_TRUE(app.windows().empty());
+  EXPECT_TRUE(platform.quit_requested());
+  queue_open_urls(std::vector<std::string>{(temp / "p/c.txt").native(), (temp / "p/a.txt").native()});
+  platform.advance_clock(app, 200ms);
+  ASSERT_EQ(app.windows().size(), 1u);
+  EXPECT_EQ(root()->root, temp / "p");
+  EXPECT_EQ(root()->active_path(), "c.txt");
+  platform.advance_clock(app, 100ms);
+  EXPECT_EQ(tab_titles(), (std::vector<std::string>{"c.txt", "a.txt"}));
+}
+
+TEST_F(AppWindow, TabsKeepTheirCursorAndScrollAcrossSwitchesAndCloses) {
+  temp.write("p/a.txt", numbered_lines(100));
+  temp.write("p/README.md", numbered_lines(3));
+  temp.write("p/b.txt", numbered_lines(10));
+  launch(temp / "p", fs::path("a.txt"));
+  auto r = root();
+  r->cursor_line = 50;
+  r->cursor_column = 3;
+  r->scroll_y = 540;
+  r->clamp_scroll();
+  r->activate_tab(1);
+  EXPECT_EQ(r->active_path(), "README.md");
+  EXPECT_EQ(cursor(*r), (Cursor{1, 1}));
+  r->cursor_line = 2;
+  r->activate_tab(1);  // the active tab keeps its live state
+  EXPECT_EQ(r->cursor_line, 2u);
+  r->activate_tab(0);
+  EXPECT_EQ(cursor(*r), (Cursor{50, 3}));
+  EXPECT_EQ(r->scroll_y, 540.0f);
+  EXPECT_EQ(r->first_row, 30u);
+
+  r->open_path(temp / "p/b.txt");  // absolute under the root: same key as "b.txt"
+  idle();
+  r->open_path("b.txt");
+  idle();
+  EXPECT_EQ(tab_titles(), (std::vector<std::string>{"a.txt", "README.md", "b.txt"}));
+  EXPECT_EQ(r->active_index, 2u);
+
+  // A stored cursor past the end of the file is clamped on activation.
+  r->tabs[1].cursor_line = 99;
+  r->tabs[1].cursor_column = 99;
+  r->activate_tab(1);
+  EXPECT_EQ(cursor(*r), (Cursor{3, 7}));
+
+  r->request_close_tab(0);  // left of the active tab: the same file stays active
+  idle();
+  EXPECT_EQ(tab_titles(), (std::vector<std::string>{"README.md", "b.txt"}));
+  EXPECT_EQ(r->active_path(), "README.md");
+  r->activate_tab(1);
+  press("cmd-w");  // the active last tab: the new last one becomes active
+  EXPECT_EQ(tab_titles(), std::vector<std::string>{"README.md"});
+  EXPECT_EQ(r->active_index, 0u);
+  press("cmd-w");  // the only tab closes the window
+  EXPECT_TRUE(app.windows().empty());
+}
+
+TEST_F(AppWindow, ClosingADirtyTabAsksFirst) {
+  temp.write("p/a.txt", "one\n");
+  temp.write("p/README.md", "readme\n");
+  launch(temp / "p", fs::path("a.txt"));
+  auto r = root();
+  r->buffers[0].edit(0, 0, "x");
+  r->tabs[0].dirty = true;
+
+  press("cmd-w");
+  ASSERT_NE(window().current_prompt(), nullptr);
+  EXPECT_EQ(window().current_prompt()->message, "Unsaved changes");
+  EXPECT_EQ(window().current_prompt()->detail, "Save changes to " + (temp / "p/a.txt").native() + "?");
+  window().answer_prompt(2);  // Cancel
+  idle();
+  EXPECT_EQ(r->tabs.size(), 2u);
+  EXPECT_FALSE(r->pending_guard);
+
+  press("cmd-w");
+  window().answer_prompt(0);  // Save
+  idle();
+  EXPECT_EQ(testing::read_file(temp / "p/a.txt"), "xone\n");
+  EXPECT_EQ(tab_titles(), std::vector<std::string>{"README.md"});
+}
+
+TEST_F(AppWindow, TheFortyBindingsAreInstalledInTableOrder) {
+  fs::create_directory(temp / "p");
+  launch(temp / "p");
+  auto table = key_binding_table();
+  const auto& bindings = app.keymap().bindings();
+  ASSERT_EQ(bindings.size(), 40u);
+  ASSERT_EQ(table.size(), 40u);
+  for (size_t i = 0; i < table.size(); ++i) {
+    auto stroke = ui::parse_keystroke(table[i].keystroke);
+    ASSERT_TRUE(stroke) << table[i].keystroke;
+    EXPECT_EQ(bindings[i].keystroke, *stroke);
+    EXPECT_EQ(bindings[i].action->name(), table[i].action);
+    EXPECT_FALSE(bindings[i].context);
+    // Each keystroke is distinct, so a key press always finds its own row.
+    auto matched = app.keymap().match(*stroke, {});
+    ASSERT_NE(matched, nullptr);
+    EXPECT_EQ(matched->action->name(), table[i].action) << table[i].keystroke;
+  }
+}
+
+TEST_F(AppWindow, OverlayKeysOpenTheirOverlay) {
+  temp.write("p/a.txt", "alpha beta\n");
+  launch(temp / "p", fs::path("a.txt"));
+  const std::pair<std::string_view, OverlayKind> cases[] = {
+      {"cmd-p", OverlayKind::FileFinder},      {"ctrl-p", OverlayKind::FileFinder},
+      {"cmd-k", OverlayKind::CommandPalette},  {"ctrl-k", OverlayKind::CommandPalette},
+      {"cmd-shift-p", OverlayKind::CommandPalette}, {"f1", OverlayKind::CommandPalette},
+      {"cmd-f", OverlayKind::ProjectSearch},   {"cmd-shift-f", OverlayKind::ProjectSearch},
+      {"ctrl-shift-f", OverlayKind::ProjectSearch}, {"cmd-r", OverlayKind::SymbolFinder},
+      {"ctrl-r", OverlayKind::SymbolFinder},   {"cmd-t", OverlayKind::SymbolFinder},
+      {"cmd-shift-o", OverlayKind::SymbolFinder}, {"cmd-l", OverlayKind::HoverCard},
+      {"ctrl-l", OverlayKind::HoverCard},      {"cmd-.", OverlayKind::CodeActions},
+      {"ctrl-.", OverlayKind::CodeActions},    {"shift-f12", OverlayKind::References},
+      {"f2", OverlayKind::RenameBox},          {"cmd-,", OverlayKind::SettingsPanel},
+  };
+  for (auto [keys, kind] : cases) {
+    root()->overlay_kind = OverlayKind::None;
+    press(keys);
+    EXPECT_EQ(root()->overlay_kind, kind) << keys;
+  }
+  EXPECT_EQ(root()->rename_query, "alpha");  // the word under the cursor at 1, 1
+  root()->cursor_column = 8;
+  press("f2");
+  EXPECT_EQ(root()->rename_query, "beta");
+  EXPECT_EQ(root()->rename_status, "Enter a new name.");
+  EXPECT_EQ(root()->query_head, 4u);
+
+  press("cmd-f");
+  EXPECT_EQ(root()->search_scope, "a.txt");
+  press("cmd-shift-f");
+  EXPECT_EQ(root()->search_scope, "");
+}
+
+TEST_F(AppWindow, WindowCommandKeys) {
+  temp.write("p/a.txt", "a\n");
+  launch(temp / "p", fs::path("a.txt"));
+  press("cmd-o");
+  ASSERT_EQ(platform.paths_panel_requests.size(), 1u);
+  EXPECT_TRUE(platform.paths_panel_requests[0].files);
+  EXPECT_FALSE(platform.paths_panel_requests[0].directories);
+  for (auto keys : {"cmd-shift-n", "ctrl-shift-o", "cmd-alt-o"}) {
+    size_t before = platform.paths_panel_requests.size();
+    press(keys);
+    ASSERT_EQ(platform.paths_panel_requests.size(), before + 1) << keys;
+    EXPECT_TRUE(platform.paths_panel_requests.back().directories) << keys;
+  }
+  temp.write("p/b.txt", "b\n");
+  platform.answer_paths_panel(std::vector<fs::path>{temp / "p/b.txt"});  // the open-file panel
+  idle();
+  EXPECT_EQ(root()->active_path(), "b.txt");
+
+  EXPECT_EQ(root()->view_mode, ViewMode::Minimal);
+  press("cmd-b");
+  EXPECT_EQ(root()->view_mode, ViewMode::Full);
+  root()->view_mode = ViewMode::GitDiff;
+  press("cmd-b");
+  EXPECT_EQ(root()->view_mode, ViewMode::Minimal);
+
+  press("cmd-alt-t");
+  EXPECT_TRUE(theme::theme_is_dark());
+  EXPECT_NE(testing::read_file(temp / "config/vyr/config.toml").find("theme = \"dark\""), std::string::npos);
+  press("cmd-alt-t");
+  EXPECT_FALSE(theme::theme_is_dark());
+  EXPECT_NE(testing::read_file(temp / "config/vyr/config.toml").find("theme = \"light\""), std::string::npos);
+
+  press("cmd-q");
+  ASSERT_NE(window().current_prompt(), nullptr);
+  EXPECT_EQ(window().current_prompt()->message, "Quit vyr?");
+  window().answer_prompt(1);
+  idle();
+  EXPECT_FALSE(platform.quit_requested());
+  press("cmd-q");
+  window().answer_prompt(0);
+  idle();
+  EXPECT_TRUE(platform.quit_requested());
+}
+
+TEST_F(AppWindow, NewFileTakesTheSmallestFreeNumberAndReplacesOnlyACleanWelcomePage) {
+  fs::create_directory(temp / "p");
+  launch(temp / "p");
+  root()->buffers[0].edit(0, 0, "notes");  // typed on the welcome page
+  press("cmd-n");
+  EXPECT_EQ(tab_titles(), (std::vector<std::string>{"welcome", "untitled-1"}));
+  press("cmd-n");
+  press("cmd-n");
+  root()->request_close_tab(2);  // untitled-2
+  idle();
+  press("cmd-n");
+  EXPECT_EQ(tab_titles(), (std::vector<std::string>{"welcome", "untitled-1", "untitled-3", "untitled-2"}));
+  EXPECT_EQ(root()->active_path(), "untitled-2");
+
+  ui::HeadlessPlatform own_platform;
+  ui::App own_app{own_platform};
+  OpenRequest request = first_open_request({}, temp / "p", {});
+  auto clean = open_workspace_window(own_app, request.settings, request);
+  clean->new_file();
+  ASSERT_EQ(clean->tabs.size(), 1u);
+  EXPECT_EQ(clean->tabs[0].path, "untitled-1");
+}
+
+TEST_F(AppWindow, RecentFilesRecordEveryOpenNewestFirst) {
+  temp.write("p/a.txt", "a\n");
+  temp.write("p/b.txt", "b\n");
+  launch(temp / "p", fs::path("a.txt"));
+  root()->open_path("b.txt");
+  idle();
+  root()->open_path("a.txt");
+  idle();
+  RecentFiles recent = RecentFiles::read();
+  auto files = recent.files_for((temp / "p").native());
+  EXPECT_EQ(std::vector<std::string>(files.begin(), files.end()), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+}  // namespace
+}  // namespace vyr
