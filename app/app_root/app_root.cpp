@@ -5,6 +5,7 @@
 #include "base/fatal.hpp"
 #include "main/updater.hpp"
 #include "settings/toml_text.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 

@@ -3,6 +3,7 @@
 #include "app_root/app_root.hpp"
 #include "settings/toml_text.hpp"
 #include "theme/theme_mode.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {

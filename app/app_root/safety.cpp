@@ -5,6 +5,7 @@
 
 #include "app_root/app_root.hpp"
 #include "settings/toml_text.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {

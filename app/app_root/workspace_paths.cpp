@@ -5,6 +5,7 @@
 #include "app_root/tabs_state.hpp"
 #include "main/open_request.hpp"
 #include "settings/toml_text.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {

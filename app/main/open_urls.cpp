@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "settings/toml_text.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {

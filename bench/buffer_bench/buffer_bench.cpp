@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "buffer/buffer.hpp"
-#include "buffer/utf8.hpp"
+#include "base/utf8.hpp"
 
 // Live heap bytes, counted by usable size so that allocator rounding is included.
 static std::atomic<int64_t> g_live_bytes{0};

@@ -12,7 +12,7 @@
 #include "base/fatal.hpp"
 #include "base/unique_fd.hpp"
 #include "buffer/text_util.hpp"
-#include "buffer/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {

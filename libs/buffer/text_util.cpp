@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "buffer/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "base/unique_fd.hpp"
 #include "settings/toml_text.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {

@@ -9,6 +9,7 @@
 #include "settings/config_dir.hpp"
 #include "settings/file_text.hpp"
 #include "settings/toml_text.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {

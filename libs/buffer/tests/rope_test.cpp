@@ -8,7 +8,7 @@
 
 #include "buffer/rope.hpp"
 #include "buffer/text_util.hpp"
-#include "buffer/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {

@@ -1,4 +1,5 @@
 #include "settings/toml_text.hpp"
+#include "base/utf8.hpp"
 
 #include <gtest/gtest.h>
 

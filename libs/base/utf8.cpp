@@ -1,4 +1,4 @@
-#include "buffer/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -28,6 +28,45 @@ size_t sequence_len(const unsigned char* p, size_t n) {
     return 4;
   }
   return 0;
+}
+
+
+struct Sequence {
+  size_t length = 1;  // bytes taken: the whole sequence, or the maximal invalid prefix
+  bool valid = false;
+};
+
+// Allowed range of the second byte after each lead byte (Unicode table 3-7).
+struct LeadRule {
+  size_t length;
+  uint8_t second_lo;
+  uint8_t second_hi;
+};
+
+LeadRule lead_rule(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};
+  if (lead == 0xED) return {3, 0x80, 0x9F};
+  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+  if (lead == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+Sequence next_sequence(std::string_view s, size_t at) {
+  const auto lead = static_cast<uint8_t>(s[at]);
+  if (lead < 0x80) return {1, true};
+  const LeadRule rule = lead_rule(lead);
+  if (rule.length == 0) return {1, false};
+  for (size_t i = 1; i < rule.length; ++i) {
+    if (at + i >= s.size()) return {i, false};
+    const auto byte = static_cast<uint8_t>(s[at + i]);
+    const uint8_t lo = i == 1 ? rule.second_lo : 0x80;
+    const uint8_t hi = i == 1 ? rule.second_hi : 0xBF;
+    if (byte < lo || byte > hi) return {i, false};
+  }
+  return {rule.length, true};
 }
 
 }  // namespace
@@ -86,6 +125,21 @@ void append_utf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t at = 0; at < bytes.size();) {
+    Sequence seq = next_sequence(bytes, at);
+    if (seq.valid) {
+      out.append(bytes.substr(at, seq.length));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    at += seq.length;
+  }
+  return out;
 }
 
 }  // namespace vyr

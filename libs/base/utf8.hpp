@@ -14,4 +14,7 @@ char32_t decode_utf8(std::string_view text, size_t& pos);
 
 void append_utf8(std::string& out, char32_t c);
 
+// Valid UTF-8 as it is; each maximal invalid subsequence becomes U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
 }  // namespace vyr
