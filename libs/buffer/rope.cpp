@@ -78,31 +78,11 @@ uint64_t count_break_starts(const unsigned char* p, size_t from, size_t to, size
   return count;
 }
 
-RopeChild make_leaf(std::string text, const RopeSummary& sum) {
+RopeChild make_leaf(std::string text) {
+  RopeSummary sum = summarize_text(text);
   auto leaf = std::make_shared<RopeLeaf>(std::move(text));
   const char* bytes = leaf->text.data();
   return {std::move(leaf), sum, bytes};
-}
-
-RopeChild make_leaf(std::string text) {
-  RopeSummary sum = summarize_text(text);
-  return make_leaf(std::move(text), sum);
-}
-
-// The counts of a leaf's new `text`, where bytes [at, at + added) replaced bytes whose counts were
-// `cut`, derived from the old counts so that a small edit need not rescan the leaf. Where a CR or
-// another kind of break is involved, joins and flags depend on the neighbours: those rescan.
-RopeSummary spliced_sum(const RopeSummary& old, const RopeSummary& cut, std::string_view text, size_t at,
-                        size_t added) {
-  RopeSummary put = summarize_text(text.substr(at, added));
-  if (!old.plain || !cut.plain || !put.plain) return summarize_text(text);
-  RopeSummary sum;
-  sum.bytes = text.size();
-  sum.chars = old.chars - cut.chars + put.chars;
-  sum.breaks = old.breaks - cut.breaks + put.breaks;
-  sum.lfs = old.lfs - cut.lfs + put.lfs;
-  sum.first_lf = !text.empty() && text.front() == '\n';
-  return sum;
 }
 
 bool has(uint8_t flags, uint8_t flag) { return (flags & flag) != 0; }
@@ -152,23 +132,6 @@ void insert_slot(RopeInner& node, size_t at, RopeChild kid) {
   for (size_t j = node.count; j > at; --j) node.put(j, node.take(j - 1));
   node.put(at, std::move(kid));
   ++node.count;
-}
-
-void prefetch_lines(const void* start, uint64_t bytes) {
-  const char* at = static_cast<const char*>(start);
-  for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
-}
-
-// An edit reads child i's reference count and node, then its children or bytes; asking for
-// all of those lines at once overlaps misses that would otherwise come one after another.
-void prefetch_child(const RopeInner& node, size_t i) {
-  const char* at = reinterpret_cast<const char*>(node.nodes[i].get()) - 2 * sizeof(long);
-  if (has(node.flags[i], RopeInner::kLeaf)) {
-    __builtin_prefetch(at);
-    prefetch_lines(node.refs[i], node.bytes[i]);
-  } else {
-    prefetch_lines(at, sizeof(RopeInner) + 2 * sizeof(long));
-  }
 }
 
 // Whether this rope is the node's only owner and may change it in place. The acquire fence
@@ -250,11 +213,6 @@ std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_
     std::string text;
     text.reserve(old.size() + piece.size());
     text.append(old, 0, kb).append(piece).append(old, kb);
-    if (text.size() <= max_bytes) {
-      RopeSummary sum = spliced_sum(at.sum, {}, text, kb, piece.size());
-      at = make_leaf(std::move(text), sum);
-      return std::nullopt;
-    }
     Split parts = split_leaf_text(std::move(text), max_bytes);
     at = std::move(parts.first);
     return std::move(parts.second);
@@ -267,10 +225,8 @@ std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_
     right = make_leaf(text.substr(mid));
     text.resize(mid);
     text.shrink_to_fit();
-    at.sum = summarize_text(text);
-  } else {
-    at.sum = spliced_sum(at.sum, {}, text, kb, piece.size());
   }
+  at.sum = summarize_text(text);
   at.text = text.data();
   return right;
 }
@@ -293,7 +249,6 @@ std::optional<RopeChild> insert_rec(RopeChild& at, uint64_t char_idx, std::strin
   RopeInner& node = own_inner(at);
   size_t i = 0;
   for (; i + 1 < node.count && char_idx > node.chars[i]; ++i) char_idx -= node.chars[i];
-  prefetch_child(node, i);
   RopeChild kid = node.take(i);
   std::optional<RopeChild> extra = insert_rec(kid, char_idx, piece, max_bytes);
   node.put(i, std::move(kid));
@@ -356,19 +311,17 @@ void fix_underfull(RopeInner& node, size_t max_bytes) {
 
 // Removes bytes [bs, be) from a leaf that keeps some text.
 void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
-  const std::string& old = as_leaf(*at.node).text;
-  RopeSummary cut = summarize_text(std::string_view(old).substr(bs, be - bs));
   if (!sole_owner(at)) {
+    const std::string& old = as_leaf(*at.node).text;
     std::string text;
     text.reserve(old.size() - (be - bs));
     text.append(old, 0, bs).append(old, be);
-    RopeSummary sum = spliced_sum(at.sum, cut, text, bs, 0);
-    at = make_leaf(std::move(text), sum);
+    at = make_leaf(std::move(text));
     return;
   }
   std::string& text = as_leaf(*at.node).text;
   text.erase(bs, be - bs);
-  at.sum = spliced_sum(at.sum, cut, text, bs, 0);
+  at.sum = summarize_text(text);
   at.text = text.data();
 }
 
@@ -400,7 +353,6 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
       node.nodes[i].reset();
       continue;
     }
-    prefetch_child(node, i);
     RopeChild kid = node.take(i);
     if (remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start, max_bytes)) {
       node.put(kept++, std::move(kid));
@@ -435,6 +387,11 @@ struct LeafHit {
   RopeSummary before;  // everything before the leaf, joins accounted for
   RopeSummary own;     // the leaf's own counts
 };
+
+void prefetch_lines(const void* start, uint64_t bytes) {
+  const char* at = static_cast<const char*>(start);
+  for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
+}
 
 // The counts a descent walks by or keeps in LeafHit::before.
 enum Measure : unsigned { kChars = 1, kBytes = 2, kBreaks = 4, kLfs = 8 };
