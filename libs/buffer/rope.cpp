@@ -15,9 +15,7 @@ constexpr size_t kMinChildren = 3;
 constexpr size_t kMinLeafBytes = 16;
 constexpr size_t kBlock = 64;
 
-const unsigned char* bytes_of(std::string_view s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
+const unsigned char* bytes_of(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -80,18 +78,6 @@ uint64_t count_break_starts(const unsigned char* p, size_t from, size_t to, size
   return count;
 }
 
-RopeSummary combine(const RopeSummary& a, const RopeSummary& b) {
-  RopeSummary out;
-  out.bytes = a.bytes + b.bytes;
-  out.chars = a.chars + b.chars;
-  out.lfs = a.lfs + b.lfs;
-  out.breaks = a.breaks + b.breaks - static_cast<uint64_t>(a.last_cr && b.first_lf);
-  out.first_lf = a.bytes > 0 ? a.first_lf : b.first_lf;
-  out.last_cr = b.bytes > 0 ? b.last_cr : a.last_cr;
-  out.plain = a.plain && b.plain;
-  return out;
-}
-
 RopeChild make_leaf(std::string text) {
   RopeSummary sum = summarize_text(text);
   auto leaf = std::make_shared<RopeLeaf>(std::move(text));
@@ -99,30 +85,53 @@ RopeChild make_leaf(std::string text) {
   return {std::move(leaf), sum, bytes};
 }
 
+bool has(uint8_t flags, uint8_t flag) { return (flags & flag) != 0; }
+
 RopeSummary sum_of(const RopeInner& node) {
   RopeSummary sum;
-  for (const RopeChild& kid : node.children()) sum = combine(sum, kid.sum);
+  sum.plain = true;
+  for (size_t i = 0; i < node.count; ++i) {
+    uint8_t f = node.flags[i];
+    sum.bytes += node.bytes[i];
+    sum.chars += node.chars[i];
+    sum.lfs += node.lfs[i];
+    // Children are never empty, so the first and last ones give the edge flags.
+    sum.breaks += node.breaks[i] - static_cast<uint64_t>(sum.last_cr && has(f, RopeInner::kFirstLf));
+    sum.last_cr = has(f, RopeInner::kLastCr);
+    sum.plain = sum.plain && has(f, RopeInner::kPlain);
+  }
+  sum.first_lf = node.count > 0 && has(node.flags[0], RopeInner::kFirstLf);
   return sum;
 }
 
 RopeChild make_internal(std::vector<RopeChild> kids) {
   auto node = std::make_shared<RopeInner>();
-  for (RopeChild& kid : kids) node->kids[node->count++] = std::move(kid);
+  for (RopeChild& kid : kids) node->push(std::move(kid));
   RopeSummary sum = sum_of(*node);
   return {std::move(node), sum};
 }
 
 std::vector<RopeChild> children_of(const RopeNode& node) {
-  std::span<const RopeChild> kids = as_inner(node).children();
-  return {kids.begin(), kids.end()};
+  const RopeInner& inner = as_inner(node);
+  std::vector<RopeChild> kids;
+  kids.reserve(inner.count);
+  for (size_t i = 0; i < inner.count; ++i) kids.push_back(inner.child(i));
+  return kids;
 }
 
 // make_shared keeps the reference counts just before the object; copying a node bumps every
 // child's count, and fetching those lines together beats missing on them one by one.
 void prefetch_counts(const RopeInner& node) {
-  for (const RopeChild& kid : node.children()) {
-    __builtin_prefetch(reinterpret_cast<const char*>(kid.node.get()) - sizeof(long), 1);
+  for (size_t i = 0; i < node.count; ++i) {
+    __builtin_prefetch(reinterpret_cast<const char*>(node.nodes[i].get()) - sizeof(long), 1);
   }
+}
+
+// Puts `kid` at slot `at`, moving the later children up by one.
+void insert_slot(RopeInner& node, size_t at, RopeChild kid) {
+  for (size_t j = node.count; j > at; --j) node.put(j, node.take(j - 1));
+  node.put(at, std::move(kid));
+  ++node.count;
 }
 
 // Whether this rope is the node's only owner and may change it in place. The acquire fence
@@ -227,7 +236,7 @@ std::optional<RopeChild> split_if_overfull(RopeInner& node) {
   if (node.count <= kMaxChildren) return std::nullopt;
   auto right = std::make_shared<RopeInner>();
   size_t half = node.count / 2;
-  for (size_t i = half; i < node.count; ++i) right->kids[right->count++] = std::move(node.kids[i]);
+  for (size_t i = half; i < node.count; ++i) right->push(node.take(i));
   node.count = half;
   RopeSummary sum = sum_of(*right);
   return RopeChild{std::move(right), sum};
@@ -239,15 +248,11 @@ std::optional<RopeChild> insert_rec(RopeChild& at, uint64_t char_idx, std::strin
   if (at.node->is_leaf()) return insert_into_leaf(at, leaf_byte_of(at, char_idx), piece, max_bytes);
   RopeInner& node = own_inner(at);
   size_t i = 0;
-  for (; i + 1 < node.count && char_idx > node.kids[i].sum.chars; ++i) char_idx -= node.kids[i].sum.chars;
-  std::optional<RopeChild> extra = insert_rec(node.kids[i], char_idx, piece, max_bytes);
-  if (extra) {
-    std::move_backward(node.kids.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                       node.kids.begin() + static_cast<std::ptrdiff_t>(node.count),
-                       node.kids.begin() + static_cast<std::ptrdiff_t>(node.count) + 1);
-    node.kids[i + 1] = std::move(*extra);
-    ++node.count;
-  }
+  for (; i + 1 < node.count && char_idx > node.chars[i]; ++i) char_idx -= node.chars[i];
+  RopeChild kid = node.take(i);
+  std::optional<RopeChild> extra = insert_rec(kid, char_idx, piece, max_bytes);
+  node.put(i, std::move(kid));
+  if (extra) insert_slot(node, i + 1, std::move(*extra));
   std::optional<RopeChild> right = split_if_overfull(node);
   at.sum = sum_of(node);
   return right;
@@ -261,8 +266,8 @@ bool underfull(const RopeChild& child, size_t max_bytes) {
 Split merge_pair(const RopeChild& a, const RopeChild& b, size_t max_bytes) {
   if (a.node->is_leaf()) return split_leaf_text(as_leaf(*a.node).text + as_leaf(*b.node).text, max_bytes);
   std::vector<RopeChild> kids = children_of(*a.node);
-  std::span<const RopeChild> more = as_inner(*b.node).children();
-  kids.insert(kids.end(), more.begin(), more.end());
+  std::vector<RopeChild> more = children_of(*b.node);
+  kids.insert(kids.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   return split_children(std::move(kids));
 }
 
@@ -287,18 +292,21 @@ void fix_underfull(std::vector<RopeChild>& kids, size_t max_bytes) {
   }
 }
 
+bool underfull_at(const RopeInner& node, size_t i, size_t max_bytes) {
+  if (has(node.flags[i], RopeInner::kLeaf)) return node.bytes[i] < max_bytes / 4;
+  return as_inner(*node.nodes[i]).count < kMinChildren;
+}
+
 void fix_underfull(RopeInner& node, size_t max_bytes) {
-  std::span<const RopeChild> kids = node.children();
-  if (kids.size() < 2 || std::none_of(kids.begin(), kids.end(), [max_bytes](const RopeChild& kid) {
-        return underfull(kid, max_bytes);
-      })) {
-    return;
-  }
-  std::vector<RopeChild> work(std::make_move_iterator(node.kids.begin()),
-                              std::make_move_iterator(node.kids.begin() + static_cast<std::ptrdiff_t>(node.count)));
+  bool any = false;
+  for (size_t i = 0; i < node.count && node.count > 1; ++i) any = any || underfull_at(node, i, max_bytes);
+  if (!any) return;
+  std::vector<RopeChild> work;
+  work.reserve(node.count);
+  for (size_t i = 0; i < node.count; ++i) work.push_back(node.take(i));
   fix_underfull(work, max_bytes);
   node.count = 0;
-  for (RopeChild& kid : work) node.kids[node.count++] = std::move(kid);
+  for (RopeChild& kid : work) node.push(std::move(kid));
 }
 
 // Removes bytes [bs, be) from a leaf that keeps some text.
@@ -332,18 +340,24 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
   RopeInner& node = own_inner(at);
   size_t kept = 0;
   uint64_t offset = 0;
-  for (size_t i = 0; i < node.count; ++i) {
-    RopeChild& kid = node.kids[i];
+  size_t count = node.count;
+  for (size_t i = 0; i < count; ++i) {
     uint64_t kid_start = offset;
-    uint64_t kid_end = offset + kid.sum.chars;
+    uint64_t kid_end = offset + node.chars[i];
     offset = kid_end;
-    bool keep = kid_end <= start || kid_start >= end;
-    if (!keep && (start > kid_start || end < kid_end)) {
-      keep = remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start, max_bytes);
+    if (kid_end <= start || kid_start >= end) {
+      node.put(kept++, node.take(i));
+      continue;
     }
-    if (keep) node.kids[kept++] = std::move(kid);
+    if (start <= kid_start && end >= kid_end) {
+      node.nodes[i].reset();
+      continue;
+    }
+    RopeChild kid = node.take(i);
+    if (remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start, max_bytes)) {
+      node.put(kept++, std::move(kid));
+    }
   }
-  for (size_t i = kept; i < node.count; ++i) node.kids[i] = {};
   node.count = kept;
   fix_underfull(node, max_bytes);
   if (node.count == 0) return false;
@@ -359,9 +373,10 @@ void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_
     out.append(text, a, b - a);
     return;
   }
-  for (const RopeChild& kid : as_inner(node).children()) {
-    uint64_t kid_end = node_start + kid.sum.bytes;
-    if (kid_end > from && node_start < to) slice_rec(*kid.node, node_start, from, to, out);
+  const RopeInner& inner = as_inner(node);
+  for (size_t i = 0; i < inner.count; ++i) {
+    uint64_t kid_end = node_start + inner.bytes[i];
+    if (kid_end > from && node_start < to) slice_rec(*inner.nodes[i], node_start, from, to, out);
     if (kid_end >= to) break;
     node_start = kid_end;
   }
@@ -373,33 +388,87 @@ struct LeafHit {
   RopeSummary own;     // the leaf's own counts
 };
 
-// A descent reads a whole node or leaf at each step; asking for all its cache lines at once
-// overlaps their misses.
 void prefetch_lines(const void* start, uint64_t bytes) {
   const char* at = static_cast<const char*>(start);
   for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
 }
 
-// Walks to the first leaf whose inclusion makes `reached(summary so far)` true (else the last one).
-template <class Reached>
-LeafHit descend(const RopeChild& root, Reached reached) {
-  LeafHit hit{{}, {}, root.sum};
-  const RopeChild* at = &root;
-  while (at->text == nullptr) {
-    std::span<const RopeChild> kids = as_inner(*at->node).children();
-    size_t i = 0;
-    for (; i + 1 < kids.size(); ++i) {
-      RopeSummary with = combine(hit.before, kids[i].sum);
-      if (reached(with)) break;
-      hit.before = with;
-    }
-    at = &kids[i];
-    prefetch_lines(at->text != nullptr ? at->text : static_cast<const void*>(at->node.get()),
-                   at->text != nullptr ? at->sum.bytes : sizeof(RopeInner));
+// The counts a descent walks by or keeps in LeafHit::before.
+enum Measure : unsigned { kChars = 1, kBytes = 2, kBreaks = 4, kLfs = 8 };
+
+// A descent reads a few arrays of each node; asking for their lines at once overlaps the misses.
+template <unsigned Read>
+void prefetch_node(const RopeInner& node) {
+  if constexpr ((Read & kChars) != 0) prefetch_lines(node.chars.data(), sizeof node.chars);
+  if constexpr ((Read & kBytes) != 0) prefetch_lines(node.bytes.data(), sizeof node.bytes);
+  if constexpr ((Read & kBreaks) != 0) prefetch_lines(node.breaks.data(), sizeof node.breaks);
+  if constexpr ((Read & kLfs) != 0) prefetch_lines(node.lfs.data(), sizeof node.lfs);
+  prefetch_lines(node.flags.data(), sizeof node.flags);
+  prefetch_lines(node.refs.data(), sizeof node.refs);
+}
+
+// Adds child i to `before`, joins of CR LF across children included.
+template <unsigned Keep>
+void add_child(RopeSummary& before, const RopeInner& node, size_t i) {
+  if constexpr ((Keep & kChars) != 0) before.chars += node.chars[i];
+  if constexpr ((Keep & kBytes) != 0) before.bytes += node.bytes[i];
+  if constexpr ((Keep & kLfs) != 0) before.lfs += node.lfs[i];
+  if constexpr ((Keep & kBreaks) != 0) {
+    uint8_t f = node.flags[i];
+    before.breaks += node.breaks[i] - static_cast<uint64_t>(before.last_cr && has(f, RopeInner::kFirstLf));
+    before.last_cr = has(f, RopeInner::kLastCr);
   }
-  hit.own = at->sum;
-  hit.text = std::string_view(at->text, at->sum.bytes);
-  return hit;
+}
+
+// The child holding `target` in measure Key: for chars and bytes the one where the offset falls,
+// for breaks and lfs the one where that many are first reached; the last child otherwise.
+template <Measure Key>
+size_t find_child(const RopeInner& node, uint64_t target, const RopeSummary& before) {
+  size_t i = 0;
+  if constexpr (Key == kChars || Key == kBytes) {
+    const auto& counts = Key == kChars ? node.chars : node.bytes;
+    uint64_t left = target - (Key == kChars ? before.chars : before.bytes);
+    for (; i + 1 < node.count && left >= counts[i]; ++i) left -= counts[i];
+  } else if constexpr (Key == kLfs) {
+    uint64_t left = target - before.lfs;
+    for (; i + 1 < node.count && left > node.lfs[i]; ++i) left -= node.lfs[i];
+  } else {
+    uint64_t breaks = before.breaks;
+    bool last_cr = before.last_cr;
+    for (; i + 1 < node.count; ++i) {
+      uint8_t f = node.flags[i];
+      breaks += node.breaks[i] - static_cast<uint64_t>(last_cr && has(f, RopeInner::kFirstLf));
+      if (target <= breaks) break;
+      last_cr = has(f, RopeInner::kLastCr);
+    }
+  }
+  return i;
+}
+
+// Walks to the leaf holding `target` in measure Key, keeping the counts in Keep (and Key's own)
+// for everything before it.
+template <Measure Key, unsigned Keep>
+LeafHit descend(const RopeChild& root, uint64_t target) {
+  constexpr unsigned kKeep = Keep | Key;
+  LeafHit hit{{}, {}, root.sum};
+  if (root.text != nullptr) {
+    hit.text = std::string_view(root.text, root.sum.bytes);
+    return hit;
+  }
+  const RopeInner* node = &as_inner(*root.node);
+  while (true) {
+    size_t i = find_child<Key>(*node, target, hit.before);
+    for (size_t j = 0; j < i; ++j) add_child<kKeep>(hit.before, *node, j);
+    const void* ref = node->refs[i];
+    if (has(node->flags[i], RopeInner::kLeaf)) {
+      prefetch_lines(ref, node->bytes[i]);
+      hit.own = node->sum_at(i);
+      hit.text = std::string_view(static_cast<const char*>(ref), hit.own.bytes);
+      return hit;
+    }
+    node = static_cast<const RopeInner*>(ref);
+    prefetch_node<kKeep>(*node);
+  }
 }
 
 // A leaf whose chars are all ASCII needs no scan.
@@ -414,6 +483,13 @@ uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
   const char* p = text.data();
   size_t n = text.size();
   size_t j = hit.before.last_cr && n > 0 && p[0] == '\n' ? 1 : 0;
+  // Counting a block's LFs at once is cheaper than finding them one by one.
+  while (j + kBlock <= n) {
+    uint64_t in_block = count_lfs(bytes_of(text) + j, kBlock);
+    if (in_block >= need) break;
+    need -= in_block;
+    j += kBlock;
+  }
   for (; need > 0; --need) {
     const void* lf = std::memchr(p + j, '\n', n - j);
     if (lf == nullptr) fatal("rope line index out of range");
@@ -421,14 +497,6 @@ uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
   }
   if (hit.own.chars == hit.own.bytes) return j;
   return count_chars(bytes_of(text), j);
-}
-
-LeafHit descend_char(const RopeChild& root, uint64_t char_idx) {
-  return descend(root, [char_idx](const RopeSummary& s) { return char_idx < s.chars; });
-}
-
-LeafHit descend_byte(const RopeChild& root, uint64_t byte_idx) {
-  return descend(root, [byte_idx](const RopeSummary& s) { return byte_idx < s.bytes; });
 }
 
 }  // namespace
@@ -446,6 +514,29 @@ RopeSummary summarize_text(std::string_view text) {
   // Other breaks would count in `breaks` but not in `lfs`; a CR could hide an LF's count.
   sum.plain = sum.breaks == sum.lfs && text.find('\r') == std::string_view::npos;
   return sum;
+}
+
+RopeSummary RopeInner::sum_at(size_t i) const {
+  RopeSummary sum;
+  sum.bytes = bytes[i];
+  sum.chars = chars[i];
+  sum.breaks = breaks[i];
+  sum.lfs = lfs[i];
+  sum.first_lf = has(flags[i], kFirstLf);
+  sum.last_cr = has(flags[i], kLastCr);
+  sum.plain = has(flags[i], kPlain);
+  return sum;
+}
+
+void RopeInner::put(size_t i, RopeChild kid) {
+  refs[i] = kid.text != nullptr ? static_cast<const void*>(kid.text) : kid.node.get();
+  nodes[i] = std::move(kid.node);
+  chars[i] = kid.sum.chars;
+  bytes[i] = kid.sum.bytes;
+  breaks[i] = kid.sum.breaks;
+  lfs[i] = kid.sum.lfs;
+  flags[i] = static_cast<uint8_t>((kid.sum.first_lf ? kFirstLf : 0) | (kid.sum.last_cr ? kLastCr : 0) |
+                                  (kid.sum.plain ? kPlain : 0) | (kid.text != nullptr ? kLeaf : 0));
 }
 
 Rope::Rope() : root_(make_leaf({})) {}
@@ -470,7 +561,8 @@ Rope::Rope(std::string_view text, size_t leaf_bytes) : leaf_bytes_(std::max(leaf
     auto it = level.begin();
     for (size_t g = 0; g < groups; ++g) {
       auto count = static_cast<std::ptrdiff_t>(base + (g < extra ? 1 : 0));
-      parents.push_back(make_internal(std::vector<RopeChild>(std::make_move_iterator(it), std::make_move_iterator(it + count))));
+      parents.push_back(
+          make_internal(std::vector<RopeChild>(std::make_move_iterator(it), std::make_move_iterator(it + count))));
       it += count;
     }
     level = std::move(parents);
@@ -480,13 +572,13 @@ Rope::Rope(std::string_view text, size_t leaf_bytes) : leaf_bytes_(std::max(leaf
 
 uint64_t Rope::char_to_byte(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
-  LeafHit hit = descend_char(root_, char_idx);
+  LeafHit hit = descend<kChars, kBytes>(root_, char_idx);
   return hit.before.bytes + hit_char_to_byte(hit, char_idx - hit.before.chars);
 }
 
 uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
   if (byte_idx > len_bytes()) fatal("rope byte offset out of range");
-  LeafHit hit = descend_byte(root_, byte_idx);
+  LeafHit hit = descend<kBytes, kChars>(root_, byte_idx);
   const unsigned char* p = bytes_of(hit.text);
   size_t kb = static_cast<size_t>(byte_idx - hit.before.bytes);
   while (kb > 0 && kb < hit.text.size() && is_continuation(p[kb])) --kb;
@@ -495,7 +587,7 @@ uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
 
 uint64_t Rope::char_to_line(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
-  LeafHit hit = descend_char(root_, char_idx);
+  LeafHit hit = descend<kChars, kBreaks>(root_, char_idx);
   std::string_view text = hit.text;
   const unsigned char* p = bytes_of(text);
   size_t n = text.size();
@@ -513,7 +605,7 @@ uint64_t Rope::char_to_line(uint64_t char_idx) const {
 uint64_t Rope::line_to_char(uint64_t line) const {
   if (line >= len_lines()) fatal("rope line index out of range");
   if (line == 0) return 0;
-  LeafHit hit = descend(root_, [line](const RopeSummary& s) { return line <= s.breaks; });
+  LeafHit hit = descend<kBreaks, kChars>(root_, line);
   std::string_view text = hit.text;
   const unsigned char* p = bytes_of(text);
   size_t n = text.size();
@@ -542,7 +634,7 @@ uint64_t Rope::line_to_char(uint64_t line) const {
     if (j + 1 < n) {
       end += static_cast<size_t>(p[j + 1] == '\n');
     } else {
-      uint64_t next = hit.before.bytes + n;
+      uint64_t next = char_to_byte(hit.before.chars + hit.own.chars);
       lf_in_next_leaf = static_cast<uint64_t>(next < len_bytes() && byte_at(next) == '\n');
     }
   }
@@ -551,7 +643,7 @@ uint64_t Rope::line_to_char(uint64_t line) const {
 
 LfPoint Rope::lf_point(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
-  LeafHit hit = descend_char(root_, char_idx);
+  LeafHit hit = descend<kChars, kBytes | kLfs>(root_, char_idx);
   std::string_view text = hit.text;
   size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
   LfPoint point;
@@ -568,7 +660,7 @@ LfPoint Rope::lf_point(uint64_t char_idx) const {
   }
   // The row's last "\n" lies in an earlier leaf.
   uint64_t row = point.row;
-  LeafHit lf_hit = descend(root_, [row](const RopeSummary& s) { return row <= s.lfs; });
+  LeafHit lf_hit = descend<kLfs, kBytes>(root_, row);
   std::string_view lf_text = lf_hit.text;
   size_t pos = std::string_view::npos;
   for (uint64_t need = row - lf_hit.before.lfs; need > 0; --need) pos = lf_text.find('\n', pos + 1);
@@ -578,7 +670,7 @@ LfPoint Rope::lf_point(uint64_t char_idx) const {
 
 uint8_t Rope::byte_at(uint64_t byte_idx) const {
   if (byte_idx >= len_bytes()) fatal("rope byte offset out of range");
-  LeafHit hit = descend_byte(root_, byte_idx);
+  LeafHit hit = descend<kBytes, 0>(root_, byte_idx);
   return static_cast<uint8_t>(hit.text[static_cast<size_t>(byte_idx - hit.before.bytes)]);
 }
 
@@ -614,7 +706,7 @@ void Rope::remove(uint64_t start, uint64_t end) {
     return;
   }
   while (!root_.node->is_leaf() && as_inner(*root_.node).count == 1) {
-    RopeChild only = as_inner(*root_.node).kids.front();
+    RopeChild only = as_inner(*root_.node).child(0);
     root_ = std::move(only);
   }
 }
@@ -644,7 +736,7 @@ std::vector<std::string_view> Rope::chunks() const {
 
 std::pair<std::string_view, uint64_t> Rope::chunk_at_byte(uint64_t byte_idx) const {
   if (byte_idx >= len_bytes()) return {std::string_view(), len_bytes()};
-  LeafHit hit = descend_byte(root_, byte_idx);
+  LeafHit hit = descend<kBytes, 0>(root_, byte_idx);
   return {hit.text, hit.before.bytes};
 }
 

@@ -28,9 +28,7 @@ struct RopeSummary {
 
 struct RopeNode;
 
-// A child slot of an internal node; the summary sits beside the pointer so that a descent
-// reads one contiguous block per level, and a leaf's bytes are reachable without loading the
-// leaf node itself.
+// A node together with its counts, as the root and as children are handed around.
 struct RopeChild {
   std::shared_ptr<RopeNode> node;
   RopeSummary sum;
@@ -52,11 +50,33 @@ struct RopeLeaf : RopeNode {
   std::string text;
 };
 
+// Children are kept as one array per count, so that a descent by one measure reads a line or two
+// per level instead of every child's whole record; a leaf child's bytes are reachable without
+// loading the leaf node itself.
 struct RopeInner : RopeNode {
+  static constexpr size_t kSlots = kRopeMaxChildren + 1;
+  static constexpr uint8_t kFirstLf = 1;
+  static constexpr uint8_t kLastCr = 2;
+  static constexpr uint8_t kPlain = 4;
+  static constexpr uint8_t kLeaf = 8;
+
   RopeInner() : RopeNode{false} {}
-  std::span<const RopeChild> children() const { return {kids.data(), count}; }
+  RopeSummary sum_at(size_t i) const;
+  const char* text_at(size_t i) const { return (flags[i] & kLeaf) != 0 ? static_cast<const char*>(refs[i]) : nullptr; }
+  RopeChild child(size_t i) const { return {nodes[i], sum_at(i), text_at(i)}; }
+  RopeChild take(size_t i) { return {std::move(nodes[i]), sum_at(i), text_at(i)}; }
+  void put(size_t i, RopeChild kid);
+  void push(RopeChild kid) { put(count++, std::move(kid)); }
+
   size_t count = 0;
-  std::array<RopeChild, kRopeMaxChildren + 1> kids;
+  std::array<uint64_t, kSlots> chars{};
+  std::array<uint64_t, kSlots> bytes{};
+  std::array<uint8_t, kSlots> flags{};
+  std::array<uint64_t, kSlots> breaks{};
+  std::array<uint64_t, kSlots> lfs{};
+  // A leaf child's bytes or an inner child's node: what a descent reads next.
+  std::array<const void*, kSlots> refs{};
+  std::array<std::shared_ptr<RopeNode>, kSlots> nodes{};
 };
 
 inline const RopeLeaf& as_leaf(const RopeNode& node) { return static_cast<const RopeLeaf&>(node); }
@@ -125,7 +145,8 @@ class Rope {
       if (!text.empty()) fn(std::string_view(text));
       return;
     }
-    for (const RopeChild& child : as_inner(node).children()) visit_chunks(*child.node, fn);
+    const RopeInner& inner = as_inner(node);
+    for (size_t i = 0; i < inner.count; ++i) visit_chunks(*inner.nodes[i], fn);
   }
 
   void insert_piece(uint64_t char_idx, std::string_view piece);

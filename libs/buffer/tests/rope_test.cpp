@@ -17,6 +17,9 @@ const std::vector<std::string> kPieces = {
     "a", "Z", " ", "é", "😀", "\r", "\n", "\r\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "xyz",
 };
 
+// Text whose only break is LF takes the rope's fast paths; leaves larger than a scan block.
+const std::vector<std::string> kLfOnlyPieces = {"a", "Z", " ", "é", "😀", "\n", "xyz", "\n\n"};
+
 bool is_break(char32_t c) {
   return c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
@@ -74,7 +77,11 @@ void expect_matches(const Rope& rope, const Model& model) {
 }
 
 TEST(Rope, RandomEditsMatchNaiveModel) {
-  for (size_t leaf_bytes : {16u, 40u}) {
+  struct Config {
+    size_t leaf_bytes;
+    const std::vector<std::string>* pieces;
+  };
+  for (auto [leaf_bytes, pieces] : {Config{16, &kPieces}, Config{40, &kPieces}, Config{200, &kLfOnlyPieces}}) {
     SCOPED_TRACE(leaf_bytes);
     std::mt19937 rng(static_cast<unsigned>(leaf_bytes));
     Rope rope(std::string_view{}, leaf_bytes);
@@ -89,7 +96,7 @@ TEST(Rope, RandomEditsMatchNaiveModel) {
       bool insert = n < 50 || rng() % 100 < (n < 400 ? 60u : 40u);
       if (insert) {
         std::string text;
-        for (unsigned k = 1 + rng() % 6; k > 0; --k) text += kPieces[rng() % kPieces.size()];
+        for (unsigned k = 1 + rng() % 6; k > 0; --k) text += (*pieces)[rng() % pieces->size()];
         uint64_t at = rng() % (n + 1);
         rope.insert(at, text);
         std::vector<char32_t> added = collect_chars(text);
