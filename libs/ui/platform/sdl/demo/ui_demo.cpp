@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -207,10 +208,12 @@ int run(int argc, char** argv) {
   }
 
   SdlPlatform* platform_ptr = nullptr;
-  App* app_ptr = nullptr;
+  std::atomic<App*> app_ptr = nullptr;  // read by the instance listener's thread
   auto claim = claim_instance(instance_folder(), documents, [&](std::vector<std::string> docs) {
     // On the listener's thread: the app takes them on its own.
-    if (app_ptr) app_ptr->post([app = app_ptr, docs = std::move(docs)]() mutable { app->open_documents(std::move(docs)); });
+    if (App* app = app_ptr.load()) {
+      app->post([app, docs = std::move(docs)]() mutable { app->open_documents(std::move(docs)); });
+    }
   });
   if (!claim) {
     std::fprintf(stderr, "vyr: %s\n", claim.error().c_str());
@@ -278,6 +281,7 @@ int run(int argc, char** argv) {
     for (const auto& d : documents) say("opened: " + d);
   });
   platform_ptr->run(app);
+  app_ptr = nullptr;  // paths that still arrive have no app to go to
   if (!exit_after_first_frame) say("bye");
   return 0;
 }
