@@ -124,10 +124,13 @@ bool ignored(const fs::path& path, bool folder) {
 void plain_walk(const fs::path& folder, const WalkVisitor& visit, bool& quit) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end && !quit; it.increment(ec)) {
-    const auto status = it->symlink_status(ec);
-    const bool is_folder = fs::is_directory(status);
+    // The entry's type comes from the folder listing, so no stat call is made per entry.
+    const bool link = it->is_symlink(ec);
+    const bool is_folder = !link && it->is_directory(ec);
     if (ignored(it->path(), is_folder)) continue;
-    const auto kind = is_folder ? WalkKind::Folder : fs::is_regular_file(status) ? WalkKind::RegularFile : WalkKind::Other;
+    const auto kind = is_folder                         ? WalkKind::Folder
+                      : !link && it->is_regular_file(ec) ? WalkKind::RegularFile
+                                                         : WalkKind::Other;
     const auto step = visit(WalkEntry{it->path(), kind});
     if (step == WalkStep::Quit) quit = true;
     if (step == WalkStep::Continue && is_folder) plain_walk(it->path(), visit, quit);

@@ -49,6 +49,24 @@ std::size_t next_char_start(std::string_view text, std::size_t i) {
   return i;
 }
 
+bool is_ascii_letter(std::uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A code unit that any match must contain (the engine's own start-up hint), when it is ASCII and
+// not a letter: no case folding maps anything onto such a byte, so a line without it cannot match.
+std::optional<char> required_byte(const pcre2_code* code) {
+  const std::pair<std::uint32_t, std::uint32_t> hints[] = {{PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT},
+                                                           {PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT}};
+  for (const auto& [type_info, unit_info] : hints) {
+    std::uint32_t type = 0;
+    std::uint32_t unit = 0;
+    // A first-code type of 2 means "at a line start", which names no code unit.
+    if (pcre2_pattern_info(code, type_info, &type) != 0 || type != 1) continue;
+    if (pcre2_pattern_info(code, unit_info, &unit) != 0) continue;
+    if (unit < 0x80 && !is_ascii_letter(unit)) return static_cast<char>(unit);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<LineMatcher, std::string> LineMatcher::build(std::string_view query, const SearchOptions& options) {
@@ -84,6 +102,7 @@ std::expected<LineMatcher, std::string> LineMatcher::build(std::string_view quer
   // A literal cannot reach across a line break unless it holds one, and then the per-line check
   // rejects the candidate; a line edge looks like a non-word char either way.
   m.regex_prefilter_ = literal;
+  if (!literal) m.required_byte_ = required_byte(m.code_.get());
   return m;
 }
 
@@ -100,6 +119,10 @@ std::expected<std::optional<ByteRange>, std::string> LineMatcher::regex_find(std
 std::expected<std::size_t, std::string> LineMatcher::next_candidate(std::string_view block, std::size_t from) {
   if (literal_) {
     const void* hit = ::memmem(block.data() + from, block.size() - from, literal_->data(), literal_->size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - block.data()) : block.size();
+  }
+  if (required_byte_) {
+    const void* hit = std::memchr(block.data() + from, *required_byte_, block.size() - from);
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - block.data()) : block.size();
   }
   if (!regex_prefilter_) return from;
