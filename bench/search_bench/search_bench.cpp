@@ -68,14 +68,19 @@ class SourceWriter {
 
   std::string line() {
     switch (rng_() % 8) {
-      case 0: return join({"fn ", word(), "_", word(), "(&mut self, ", word(), ": ", number(), ") -> Result<(), Error> {\n"});
-      case 1: return join({"        if self.", word(), ".is_", word(), "() { return ", word(), "_", number(), "; }\n"});
-      case 2: return join({"    // The ", word(), " keeps the ", word(), " of each ", word(), " until the ", word(), " ends.\n"});
-      case 3: return join({"        ", word(), "_handler(&", word(), ", ", word(), ".", word(), "(", number(), "));\n"});
+      case 0:
+        return join({"fn ", word(), "_", word(), "(&mut self, ", word(), ": ", number(), ") -> Result<(), Error> {\n"});
+      case 1:
+        return join({"        if self.", word(), ".is_", word(), "() { return ", word(), "_", number(), "; }\n"});
+      case 2:
+        return join(
+            {"    // The ", word(), " keeps the ", word(), " of each ", word(), " until the ", word(), " ends.\n"});
+      case 3:
+        return join({"        ", word(), "_handler(&", word(), ", ", word(), ".", word(), "(", number(), "));\n"});
       case 4: return "    }\n";
       default:
-        return join({"        let ", word(), "_", number(), " = ", word(), ".", word(), "(", word(), "_", number(), ", ",
-                     number(), ");\n"});
+        return join({"        let ", word(), "_", number(), " = ", word(), ".", word(), "(", word(), "_", number(),
+                     ", ", number(), ");\n"});
     }
   }
 
