@@ -1,6 +1,10 @@
 #include "search/line_matcher.hpp"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace vyr::search {
@@ -47,6 +51,38 @@ std::size_t next_char_start(std::string_view text, std::size_t i) {
   ++i;
   while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
   return i;
+}
+
+// The first `needle` in `text` at or after `from`, or npos. Sixteen start positions are tested at
+// once on the needle's first and last bytes; only where both agree are the bytes between compared.
+std::size_t find_literal(std::string_view text, std::string_view needle, std::size_t from) {
+  const auto n = needle.size();
+  if (n == 0) return from;
+  if (from + n > text.size()) return std::string_view::npos;
+  const auto* data = text.data();
+  if (n == 1) {
+    const void* hit = std::memchr(data + from, needle[0], text.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : std::string_view::npos;
+  }
+  const auto matches_inside = [&](std::size_t at) { return std::memcmp(data + at + 1, needle.data() + 1, n - 2) == 0; };
+  const auto first = _mm_set1_epi8(needle.front());
+  const auto last = _mm_set1_epi8(needle.back());
+  const auto starts_end = text.size() - n + 1;  // one past the last possible start
+  std::size_t at = from;
+  for (; at + 16 <= starts_end; at += 16) {
+    const auto heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const auto tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+    for (; mask != 0; mask &= mask - 1) {
+      const auto start = at + static_cast<std::size_t>(std::countr_zero(mask));
+      if (matches_inside(start)) return start;
+    }
+  }
+  for (; at < starts_end; ++at) {
+    if (data[at] == needle.front() && data[at + n - 1] == needle.back() && matches_inside(at)) return at;
+  }
+  return std::string_view::npos;
 }
 
 bool is_ascii_letter(std::uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -117,10 +153,7 @@ std::expected<std::optional<ByteRange>, std::string> LineMatcher::regex_find(std
 }
 
 std::expected<std::size_t, std::string> LineMatcher::next_candidate(std::string_view block, std::size_t from) {
-  if (literal_) {
-    const void* hit = ::memmem(block.data() + from, block.size() - from, literal_->data(), literal_->size());
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - block.data()) : block.size();
-  }
+  if (literal_) return std::min(find_literal(block, *literal_, from), block.size());
   if (required_byte_) {
     const void* hit = std::memchr(block.data() + from, *required_byte_, block.size() - from);
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - block.data()) : block.size();
@@ -133,9 +166,8 @@ std::expected<std::size_t, std::string> LineMatcher::next_candidate(std::string_
 
 std::expected<std::optional<ByteRange>, std::string> LineMatcher::find(std::string_view line, std::size_t from) {
   if (literal_is_exact_) {
-    const void* hit = ::memmem(line.data() + from, line.size() - from, literal_->data(), literal_->size());
-    if (!hit) return std::nullopt;
-    const auto start = static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
+    const auto start = find_literal(line, *literal_, from);
+    if (start == std::string_view::npos) return std::nullopt;
     return ByteRange{start, start + literal_->size()};
   }
   return regex_find(line, from);
