@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bitset>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 
 namespace vyr::fuzzy {
@@ -63,52 +62,6 @@ bool ranks_before(const Ranked& a, const Ranked& b) {
   return a.score != b.score ? a.score > b.score : a.index < b.index;
 }
 
-// Indexes are unique, so the order is total and a partial sort ranks like the full stable sort.
-void keep_best(std::vector<Ranked>& rows, std::size_t limit) {
-  const auto kept = std::min(limit, rows.size());
-  std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end(), ranks_before);
-  rows.resize(kept);
-}
-
-// Ranked by score alone; positions are gathered later, for the shown rows only.
-std::vector<Ranked> best_in_stretch(const FuzzyQuery& query, std::span<const FinderCandidate> candidates,
-                                    std::size_t first, std::size_t last, std::size_t limit) {
-  std::vector<Ranked> rows;
-  for (std::size_t i = first; i < last; ++i) {
-    if (const auto score = query.score(candidates[i].path)) rows.push_back({*score, i});
-  }
-  keep_best(rows, limit);
-  return rows;
-}
-
-// Below this many candidates per thread, starting threads costs more than it saves.
-constexpr std::size_t kMinStretch = 16'384;
-constexpr std::size_t kMaxStretches = 4;
-
-std::size_t stretch_count(std::size_t candidates) {
-  const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-  return std::clamp(candidates / kMinStretch, std::size_t{1}, std::min(cores, kMaxStretches));
-}
-
-// A long list is scored in stretches on several threads; the best rows overall are among the
-// best rows of each stretch, so merging those gives the same ranking.
-std::vector<Ranked> best_rows(const FuzzyQuery& query, std::span<const FinderCandidate> candidates,
-                              std::size_t limit) {
-  const auto stretches = stretch_count(candidates.size());
-  const auto bound = [&](std::size_t s) { return candidates.size() * s / stretches; };
-  std::vector<std::vector<Ranked>> parts(stretches);
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t s = 1; s < stretches; ++s) {
-      helpers.emplace_back([&, s] { parts[s] = best_in_stretch(query, candidates, bound(s), bound(s + 1), limit); });
-    }
-    parts[0] = best_in_stretch(query, candidates, 0, bound(1), limit);
-  }
-  for (std::size_t s = 1; s < stretches; ++s) parts[0].insert(parts[0].end(), parts[s].begin(), parts[s].end());
-  keep_best(parts[0], limit);
-  return std::move(parts[0]);
-}
-
 }  // namespace
 
 std::vector<FinderCandidate> finder_candidates(std::span<const std::string> files,
@@ -148,13 +101,22 @@ std::vector<FuzzyHit<FinderCandidate>> next_file_hit(std::string_view query,
 std::vector<FuzzyHit<FinderCandidate>> file_finder_results(std::string_view query,
                                                            std::span<const FinderCandidate> candidates,
                                                            std::size_t limit) {
+  // Ranked by score alone; the positions are gathered for the shown rows only.
   const FuzzyQuery prepared(query);
-  const auto ranked = best_rows(prepared, candidates, limit);
+  std::vector<Ranked> ranked;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (const auto score = prepared.score(candidates[i].path)) ranked.push_back({*score, i});
+  }
+  // Indexes are unique, so the order is total and a partial sort ranks like the full stable sort.
+  const auto shown = std::min(limit, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end(),
+                    ranks_before);
   std::vector<FuzzyHit<FinderCandidate>> hits;
-  hits.reserve(ranked.size());
-  for (const auto& [score, index] : ranked) {
-    auto m = prepared.match(candidates[index].path);
-    hits.push_back({&candidates[index], index, std::move(m->positions), score});
+  hits.reserve(shown);
+  for (std::size_t r = 0; r < shown; ++r) {
+    const auto& row = candidates[ranked[r].index];
+    auto m = prepared.match(row.path);
+    hits.push_back({&row, ranked[r].index, std::move(m->positions), m->score});
   }
   return hits;
 }

@@ -102,7 +102,7 @@ TEST(FileFinderResults, SameAsRankingEveryHit) {
   }
 }
 
-// A long list is scored in stretches on several threads; many equal scores straddle the stretches.
+// A long list with many equal scores, where the cut at 200 falls inside a run of ties.
 TEST(FileFinderResults, LongListRanksAsOneList) {
   std::vector<std::string> files;
   for (int i = 0; i < 40'000; ++i) {
