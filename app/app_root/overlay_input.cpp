@@ -12,34 +12,48 @@ namespace {
 template <class Root>
 auto shown_query(Root& root) -> decltype(&root.finder_query) {
   switch (root.overlay_kind) {
-    case OverlayKind::FileFinder: return &root.finder_query;
-    case OverlayKind::CommandPalette: return &root.palette_query;
-    case OverlayKind::ProjectSearch: return &root.search_query;
-    case OverlayKind::SymbolFinder: return &root.symbol_query;
-    case OverlayKind::BranchPicker: return &root.branch_query;
-    case OverlayKind::RenameBox: return &root.rename_query;
-    case OverlayKind::SettingsPanel: return &root.settings.editor.search_exclude_glob;
-    default: return nullptr;
+    case OverlayKind::FileFinder:
+      return &root.finder_query;
+    case OverlayKind::CommandPalette:
+      return &root.palette_query;
+    case OverlayKind::ProjectSearch:
+      return &root.search_query;
+    case OverlayKind::SymbolFinder:
+      return &root.symbol_query;
+    case OverlayKind::BranchPicker:
+      return &root.branch_query;
+    case OverlayKind::RenameBox:
+      return &root.rename_query;
+    case OverlayKind::SettingsPanel:
+      return &root.settings.editor.search_exclude_glob;
+    default:
+      return nullptr;
   }
 }
 
 // The selected row of the kinds that list rows.
 uint64_t* selected_row(AppRoot& root) {
   switch (root.overlay_kind) {
-    case OverlayKind::FileFinder: return &root.finder_row;
-    case OverlayKind::CommandPalette: return &root.palette_row;
-    case OverlayKind::ProjectSearch: return &root.search_row;
-    case OverlayKind::SymbolFinder: return &root.symbol_row;
-    case OverlayKind::BranchPicker: return &root.branch_row;
-    case OverlayKind::CodeActions: return &root.code_action_row;
-    case OverlayKind::References: return &root.reference_row;
-    default: return nullptr;
+    case OverlayKind::FileFinder:
+      return &root.finder_row;
+    case OverlayKind::CommandPalette:
+      return &root.palette_row;
+    case OverlayKind::ProjectSearch:
+      return &root.search_row;
+    case OverlayKind::SymbolFinder:
+      return &root.symbol_row;
+    case OverlayKind::BranchPicker:
+      return &root.branch_row;
+    case OverlayKind::CodeActions:
+      return &root.code_action_row;
+    case OverlayKind::References:
+      return &root.reference_row;
+    default:
+      return nullptr;
   }
 }
 
-bool filters_rows(OverlayKind kind) {
-  return kind >= OverlayKind::FileFinder && kind <= OverlayKind::BranchPicker;
-}
+bool filters_rows(OverlayKind kind) { return kind >= OverlayKind::FileFinder && kind <= OverlayKind::BranchPicker; }
 
 }  // namespace
 
@@ -82,7 +96,8 @@ void AppRoot::edit_query_range(uint64_t start, uint64_t end, std::string_view te
   query_anchor.reset();
   if (overlay_kind == OverlayKind::ProjectSearch) run_project_search();
   // Every keystroke in the glob field is saved, incomplete globs too; a failed write keeps the edit.
-  if (overlay_kind == OverlayKind::SettingsPanel) [[maybe_unused]] auto saved = save_settings(settings);
+  if (overlay_kind == OverlayKind::SettingsPanel) [[maybe_unused]]
+    auto saved = save_settings(settings);
   if (filters_rows(overlay_kind)) *selected_row(*this) = 0;
   clamp_overlay_selection();
   redraw();
@@ -100,7 +115,8 @@ void AppRoot::type_into_query(std::string_view text) {
 
 void AppRoot::paste_into_query(std::string_view text) {
   std::string flat(text);
-  std::ranges::replace_if(flat, [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::ranges::replace_if(
+      flat, [](char c) { return c == '\n' || c == '\r'; }, ' ');
   type_into_query(flat);
 }
 

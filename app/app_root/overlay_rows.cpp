@@ -55,23 +55,34 @@ std::vector<uint64_t> AppRoot::symbol_finder_results() const {
 
 uint64_t AppRoot::overlay_row_count() const {
   switch (overlay_kind) {
-    case OverlayKind::FileFinder: return file_finder_results().size();
-    case OverlayKind::CommandPalette: return palette_results(palette_query).size();
-    case OverlayKind::ProjectSearch: return search_hits.size();
-    case OverlayKind::SymbolFinder: return symbol_finder_results().size();
-    case OverlayKind::BranchPicker: return branch_row_count(*this);
-    case OverlayKind::CodeActions: return code_actions.size();
-    case OverlayKind::References: return references.size();
-    default: return 0;
+    case OverlayKind::FileFinder:
+      return file_finder_results().size();
+    case OverlayKind::CommandPalette:
+      return palette_results(palette_query).size();
+    case OverlayKind::ProjectSearch:
+      return search_hits.size();
+    case OverlayKind::SymbolFinder:
+      return symbol_finder_results().size();
+    case OverlayKind::BranchPicker:
+      return branch_row_count(*this);
+    case OverlayKind::CodeActions:
+      return code_actions.size();
+    case OverlayKind::References:
+      return references.size();
+    default:
+      return 0;
   }
 }
 
 uint64_t AppRoot::clamp_overlay_selection() {
   const uint64_t n = overlay_row_count();
   const uint64_t last = n == 0 ? 0 : n - 1;
-  for (auto [kind, row] : {std::pair{OverlayKind::FileFinder, &finder_row}, {OverlayKind::CommandPalette, &palette_row},
-                           {OverlayKind::ProjectSearch, &search_row}, {OverlayKind::SymbolFinder, &symbol_row},
-                           {OverlayKind::BranchPicker, &branch_row}, {OverlayKind::CodeActions, &code_action_row},
+  for (auto [kind, row] : {std::pair{OverlayKind::FileFinder, &finder_row},
+                           {OverlayKind::CommandPalette, &palette_row},
+                           {OverlayKind::ProjectSearch, &search_row},
+                           {OverlayKind::SymbolFinder, &symbol_row},
+                           {OverlayKind::BranchPicker, &branch_row},
+                           {OverlayKind::CodeActions, &code_action_row},
                            {OverlayKind::References, &reference_row}}) {
     if (kind == overlay_kind) *row = std::min(*row, last);
   }
@@ -124,7 +135,8 @@ void AppRoot::confirm_overlay_row() {
       if (!search::is_blank(rename_query)) return;  // sending the rename comes with the language servers
       rename_status = "Enter a new symbol name.";
       break;
-    default: return;
+    default:
+      return;
   }
   redraw();
 }

@@ -48,16 +48,16 @@ void AppRoot::run_project_search() {
   }
   const uint64_t generation = search_state.generation;
   auto cancel = search_state.cancel_token();
-  app_.schedule(search::kSearchDebounce, [weak = weak_from_this(), generation, cancel,
-                                          request = std::move(*request)](ui::App& app) {
-    // A run overtaken during the wait never starts.
-    if (cancel.cancelled()) return;
-    app.spawn_background<search::SearchOutcome>(
-        [request, cancel] { return search::spawn_search(request, workspace_search_sources(), cancel); },
-        [weak, generation](search::SearchOutcome outcome, ui::App&) {
-          if (auto self = weak.lock()) apply_outcome(*self, generation, std::move(outcome));
-        });
-  });
+  app_.schedule(search::kSearchDebounce,
+                [weak = weak_from_this(), generation, cancel, request = std::move(*request)](ui::App& app) {
+                  // A run overtaken during the wait never starts.
+                  if (cancel.cancelled()) return;
+                  app.spawn_background<search::SearchOutcome>(
+                      [request, cancel] { return search::spawn_search(request, workspace_search_sources(), cancel); },
+                      [weak, generation](search::SearchOutcome outcome, ui::App&) {
+                        if (auto self = weak.lock()) apply_outcome(*self, generation, std::move(outcome));
+                      });
+                });
 }
 
 }  // namespace vyr

@@ -16,10 +16,23 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 17> kMimeTypes = {
-    "text/plain",         "text/x-csrc",       "text/x-chdr",      "text/x-c++src",    "text/x-c++hdr",
-    "text/rust",          "text/x-go",         "text/css",         "text/markdown",    "application/javascript",
-    "text/x-python3",     "text/x-python",     "application/x-shellscript", "application/json",
-    "application/x-yaml", "application/toml",  "text/x-java",
+    "text/plain",
+    "text/x-csrc",
+    "text/x-chdr",
+    "text/x-c++src",
+    "text/x-c++hdr",
+    "text/rust",
+    "text/x-go",
+    "text/css",
+    "text/markdown",
+    "application/javascript",
+    "text/x-python3",
+    "text/x-python",
+    "application/x-shellscript",
+    "application/json",
+    "application/x-yaml",
+    "application/toml",
+    "text/x-java",
 };
 
 // One Exec argument: double-quoted with the four reserved characters escaped, then escaped
@@ -66,10 +79,13 @@ std::expected<std::string, std::string> desktop_entry_text(const fs::path& execu
          "Type=Application\n"
          "Name=vyr\n"
          "Comment=A fast native code editor\n"
-         "Exec=" + quoted_exec_argument(path) + " %F\n"
+         "Exec=" +
+         quoted_exec_argument(path) +
+         " %F\n"
          "Terminal=false\n"
          "Categories=Development;TextEditor;\n"
-         "MimeType=" + joined_types() + "\n";
+         "MimeType=" +
+         joined_types() + "\n";
 }
 
 RegistrationOutcome register_default_editor(const fs::path& executable) {

@@ -27,12 +27,11 @@ bool is_char_boundary(std::string_view text, size_t at) {
 }  // namespace
 
 ui::Div& on_left_press(ui::Div& element, Listener listener) {
-  return element.on_mouse_down(ui::MouseButton::Primary,
-                               [listener = std::move(listener)](const ui::MouseDownEvent&, ui::Window& window,
-                                                                ui::App&) {
-                                 listener();
-                                 window.stop_propagation();
-                               });
+  return element.on_mouse_down(ui::MouseButton::Primary, [listener = std::move(listener)](
+                                                             const ui::MouseDownEvent&, ui::Window& window, ui::App&) {
+    listener();
+    window.stop_propagation();
+  });
 }
 
 ui::Div overlay_backdrop(ui::Div card, Listener on_press) {
@@ -111,8 +110,14 @@ ui::Div render_query_input(std::string_view label, const LineInput& input, std::
                            Listener on_press_input) {
   const uint64_t n = utf8_char_count(input.text);
   ui::Div field = ui::div();
-  field.id("overlay-query").flex_row().grow(1).shrink(1).min_w(0).text_size(13).items_center().text_color(
-      role(theme::color_text));
+  field.id("overlay-query")
+      .flex_row()
+      .grow(1)
+      .shrink(1)
+      .min_w(0)
+      .text_size(13)
+      .items_center()
+      .text_color(role(theme::color_text));
   if (auto selection = input.selection()) {
     const uint64_t lo = std::min(selection->first, n), hi = std::min(selection->second, n);
     std::string chosen = char_slice(input.text, lo, hi);
@@ -125,7 +130,9 @@ ui::Div render_query_input(std::string_view label, const LineInput& input, std::
         .child(ui::div().text_color(role(theme::color_muted)).child("type to search…  (↑↓ select, ↵ open, esc close)"));
   } else {
     const uint64_t head = std::min(input.head, n);
-    field.child(char_slice(input.text, 0, head)).child(query_caret_style(ui::div())).child(char_slice(input.text, head, n));
+    field.child(char_slice(input.text, 0, head))
+        .child(query_caret_style(ui::div()))
+        .child(char_slice(input.text, head, n));
   }
   on_left_press(field, std::move(on_press_input));
 

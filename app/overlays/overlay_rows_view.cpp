@@ -111,12 +111,18 @@ struct SymbolLook {
 
 SymbolLook symbol_look(SymbolKind kind) {
   switch (static_cast<uint8_t>(kind)) {
-    case 0: return {theme::color_muted, "u", "use"};
-    case 1: return {theme::color_purple, "E", "enum"};
-    case 2: return {theme::color_purple, "S", "struct"};
-    case 3: return {theme::color_muted, "·", "field"};
-    case 4: return {theme::color_accent, "I", "impl"};
-    default: return {theme::color_blue, "f", "fn"};
+    case 0:
+      return {theme::color_muted, "u", "use"};
+    case 1:
+      return {theme::color_purple, "E", "enum"};
+    case 2:
+      return {theme::color_purple, "S", "struct"};
+    case 3:
+      return {theme::color_muted, "·", "field"};
+    case 4:
+      return {theme::color_accent, "I", "impl"};
+    default:
+      return {theme::color_blue, "f", "fn"};
   }
 }
 
@@ -162,7 +168,7 @@ std::pair<std::string_view, ui::Hsla> file_badge_of(std::string_view file_name) 
     theme::Hsla (*color)();
   };
   static constexpr Badge kBadges[] = {
-      {"rs", "rs", theme::color_accent}, {"ts", "ts", theme::color_blue},   {"tsx", "tx", theme::color_blue},
+      {"rs", "rs", theme::color_accent}, {"ts", "ts", theme::color_blue},    {"tsx", "tx", theme::color_blue},
       {"py", "py", theme::color_yellow}, {"toml", "tm", theme::color_muted}, {"lock", "lk", theme::color_muted},
       {"md", "md", theme::color_green},  {"json", "{}", theme::color_muted},
   };
@@ -181,25 +187,26 @@ ListBody finder_rows(AppRoot& root) {
   auto candidates = root.file_finder_candidates();
   auto hits = fuzzy::file_finder_results(root.finder_query, candidates, AppRoot::kFinderRowLimit);
   // Past the cap the shown rows no longer tell how many matched.
-  const size_t matched = hits.size() < AppRoot::kFinderRowLimit
-                             ? hits.size()
-                             : fuzzy::next_file_hit(root.finder_query, candidates).size();
-  ListBody body{.rows = {}, .selected = ui::ElementId("fuzzy", root.finder_row),
+  const size_t matched =
+      hits.size() < AppRoot::kFinderRowLimit ? hits.size() : fuzzy::next_file_hit(root.finder_query, candidates).size();
+  ListBody body{.rows = {},
+                .selected = ui::ElementId("fuzzy", root.finder_row),
                 .right_text = std::to_string(matched) + " of " + std::to_string(candidates.size())};
-  for (size_t i = 0; i < hits.size(); ++i) body.rows.push_back(ui::into_any(finder_row(root, hits[i], i, i == root.finder_row)));
+  for (size_t i = 0; i < hits.size(); ++i)
+    body.rows.push_back(ui::into_any(finder_row(root, hits[i], i, i == root.finder_row)));
   return body;
 }
 
 ListBody palette_rows(AppRoot& root) {
   auto hits = palette_hits(root.palette_query);
-  ListBody body{.rows = {}, .selected = ui::ElementId("palette", root.palette_row),
+  ListBody body{.rows = {},
+                .selected = ui::ElementId("palette", root.palette_row),
                 .right_text = std::to_string(hits.size()) + " commands"};
   for (size_t i = 0; i < hits.size(); ++i) {
     const PaletteCommand& command = *hits[i].candidate;
     const bool selected = i == root.palette_row;
-    ui::Div r = list_row(ui::ElementId("palette", i), selected, 24, on_root(root, [id = command.id](AppRoot& self) {
-                           self.run_palette_command(id);
-                         }));
+    ui::Div r = list_row(ui::ElementId("palette", i), selected, 24,
+                         on_root(root, [id = command.id](AppRoot& self) { self.run_palette_command(id); }));
     r.child(fixed_cell(14, small_text("›", 10, role(theme::color_accent))))
         .child(ui::div().grow(1).shrink(1).min_w(0).child(label_with_match_runs(
             std::string(command.title), root.palette_query, hits[i].positions, 0,
@@ -211,8 +218,10 @@ ListBody palette_rows(AppRoot& root) {
 }
 
 ListBody search_rows(AppRoot& root) {
-  ListBody body{.rows = {}, .selected = ui::ElementId("search", root.search_row),
-                .right_text = std::to_string(root.search_line_count) + " matches · " + std::to_string(root.search_file_count) + " files"};
+  ListBody body{.rows = {},
+                .selected = ui::ElementId("search", root.search_row),
+                .right_text = std::to_string(root.search_line_count) + " matches · " +
+                              std::to_string(root.search_file_count) + " files"};
   for (size_t i = 0; i < root.search_hits.size(); ++i) {
     const search::SearchHit& hit = root.search_hits[i];
     if (i == 0 || root.search_hits[i - 1].path != hit.path) body.rows.push_back(ui::into_any(file_header(hit.path)));
@@ -232,9 +241,11 @@ ListBody search_rows(AppRoot& root) {
 
 ListBody symbol_rows(AppRoot& root) {
   auto outline = shown_outline(root);
-  auto hits = fuzzy::fuzzy_hits(root.symbol_query, outline, [](const OutlineSymbol& s) -> std::string_view { return s.name; });
+  auto hits =
+      fuzzy::fuzzy_hits(root.symbol_query, outline, [](const OutlineSymbol& s) -> std::string_view { return s.name; });
   fuzzy::rank_hits(hits);
-  ListBody body{.rows = {}, .selected = ui::ElementId("symbol", root.symbol_row),
+  ListBody body{.rows = {},
+                .selected = ui::ElementId("symbol", root.symbol_row),
                 .right_text = std::to_string(hits.size()) + " symbols"};
   for (size_t i = 0; i < hits.size(); ++i) {
     const OutlineSymbol& symbol = *hits[i].candidate;
@@ -258,7 +269,8 @@ ListBody symbol_rows(AppRoot& root) {
 }
 
 ListBody code_action_rows(AppRoot& root) {
-  ListBody body{.rows = {}, .selected = ui::ElementId("code-action", root.code_action_row),
+  ListBody body{.rows = {},
+                .selected = ui::ElementId("code-action", root.code_action_row),
                 .right_text = std::to_string(root.code_actions.size()) + " action(s)"};
   for (size_t i = 0; i < root.code_actions.size(); ++i) {
     const CodeActionItem& item = root.code_actions[i];
@@ -275,15 +287,22 @@ ListBody code_action_rows(AppRoot& root) {
 }
 
 ListBody reference_rows(AppRoot& root) {
-  ListBody body{.rows = {}, .selected = ui::ElementId("reference", root.reference_row),
+  ListBody body{.rows = {},
+                .selected = ui::ElementId("reference", root.reference_row),
                 .right_text = std::to_string(root.references.size()) + " reference(s)"};
   for (size_t i = 0; i < root.references.size(); ++i) {
     const ReferenceRow& ref = root.references[i];
     // Opening a reference comes with the language-server answers.
     ui::Div r = list_row(ui::ElementId("reference", i), i == root.reference_row, 28, nullptr);
-    r.child(fixed_cell(42, small_text(std::to_string(ref.line) + ":" + std::to_string(ref.column), 10, role(theme::color_accent))))
-        .child(ui::div().w(190).flex_none().text_size(10).text_color(role(theme::color_muted)).text_ellipsis().child(
-            ref.path))
+    r.child(fixed_cell(42, small_text(std::to_string(ref.line) + ":" + std::to_string(ref.column), 10,
+                                      role(theme::color_accent))))
+        .child(ui::div()
+                   .w(190)
+                   .flex_none()
+                   .text_size(10)
+                   .text_color(role(theme::color_muted))
+                   .text_ellipsis()
+                   .child(ref.path))
         .child(ui::div().grow(1).shrink(1).min_w(0).text_ellipsis().child(
             ref.line_text.empty() ? std::string("(empty line)") : ref.line_text));
     body.rows.push_back(ui::into_any(std::move(r)));

@@ -88,9 +88,12 @@ ui::Div toggle_bar(AppRoot& root) {
 
 std::string search_status_text(const AppRoot& root) {
   switch (root.search_state.status) {
-    case search::SearchStatus::Searching: return "Searching…";
-    case search::SearchStatus::Failed: return "Search failed: " + root.search_state.failure;
-    default: return "no matches";
+    case search::SearchStatus::Searching:
+      return "Searching…";
+    case search::SearchStatus::Failed:
+      return "Search failed: " + root.search_state.failure;
+    default:
+      return "no matches";
   }
 }
 
@@ -123,8 +126,8 @@ ui::AnyElement symbol_overlay(AppRoot& root, const ui::Window& window, float hei
       .text_color(role(theme::color_muted))
       .child("symbols in " + std::string(root.active_path()));
   std::string right = std::move(body.right_text);
-  return framed(root, {"@", 540, "symbols", "↵ goto    esc close"}, std::move(right), results(root, window, body, height),
-                height, std::move(above));
+  return framed(root, {"@", 540, "symbols", "↵ goto    esc close"}, std::move(right),
+                results(root, window, body, height), height, std::move(above));
 }
 
 // Lists without a query show their status line while they have no rows.
@@ -138,8 +141,8 @@ ui::AnyElement status_list_overlay(AppRoot& root, const ui::Window& window, cons
 ui::AnyElement rename_overlay(AppRoot& root, float height) {
   ui::Div status = status_line(root.rename_status, 14, 14);
   status.text_size(11);
-  return framed(root, {"rename", 560, "type new name", "↵ rename    esc close"}, root.rename_status,
-                std::move(status), height);
+  return framed(root, {"rename", 560, "type new name", "↵ rename    esc close"}, root.rename_status, std::move(status),
+                height);
 }
 
 // Lines of the hover text: a carriage return before a line feed is dropped, a final line feed
@@ -173,7 +176,8 @@ ui::AnyElement hover_card(const AppRoot& root, ui::Point anchor) {
                  .padding_x(5)
                  .rounded(3)
                  .child(panel.hover_loading ? "loading" : "hover"))
-      .child(ui::div().font_weight(ui::FontWeight::Medium).text_color(role(theme::color_purple)).child(panel.hover_title))
+      .child(
+          ui::div().font_weight(ui::FontWeight::Medium).text_color(role(theme::color_purple)).child(panel.hover_title))
       .child(ui::div().grow(1))
       .child(ui::div().text_size(9.5).text_color(role(theme::color_muted)).child(panel.hover_source));
   ui::Div body = ui::div();
@@ -221,19 +225,24 @@ std::optional<ui::AnyElement> render_overlay(AppRoot& root, ui::Window& window, 
       return list_overlay(root, window, {"›", 560, "↑↓ select", "↵ open    esc close"}, finder_rows(root), height);
     case OverlayKind::CommandPalette:
       return list_overlay(root, window, {">", 560, "commands", "↵ run    esc close"}, palette_rows(root), height);
-    case OverlayKind::ProjectSearch: return search_overlay(root, window, height);
-    case OverlayKind::SymbolFinder: return symbol_overlay(root, window, height);
-    case OverlayKind::HoverCard: return hover_card(root, hover_anchor);
+    case OverlayKind::ProjectSearch:
+      return search_overlay(root, window, height);
+    case OverlayKind::SymbolFinder:
+      return symbol_overlay(root, window, height);
+    case OverlayKind::HoverCard:
+      return hover_card(root, hover_anchor);
     case OverlayKind::CodeActions:
-      return status_list_overlay(root, window,
-                                 {"fix", 560, root.code_action_status.empty() ? "code actions" : "status",
-                                  "↵ apply    esc close"},
-                                 code_action_rows(root), root.code_action_status, height);
+      return status_list_overlay(
+          root, window,
+          {"fix", 560, root.code_action_status.empty() ? "code actions" : "status", "↵ apply    esc close"},
+          code_action_rows(root), root.code_action_status, height);
     case OverlayKind::References:
       return status_list_overlay(root, window, {"refs", 680, root.references_status, "↵ open    esc close"},
                                  reference_rows(root), root.references_status, height);
-    case OverlayKind::RenameBox: return rename_overlay(root, height);
-    default: return std::nullopt;
+    case OverlayKind::RenameBox:
+      return rename_overlay(root, height);
+    default:
+      return std::nullopt;
   }
 }
 

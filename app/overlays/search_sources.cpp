@@ -8,9 +8,12 @@ namespace {
 
 search::WalkKind walk_kind(EntryKind kind) {
   switch (kind) {
-    case EntryKind::Dir: return search::WalkKind::Folder;
-    case EntryKind::File: return search::WalkKind::RegularFile;
-    default: return search::WalkKind::Other;
+    case EntryKind::Dir:
+      return search::WalkKind::Folder;
+    case EntryKind::File:
+      return search::WalkKind::RegularFile;
+    default:
+      return search::WalkKind::Other;
   }
 }
 

@@ -1,3 +1,5 @@
+#include "overlays/default_editor.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,7 +7,6 @@
 #include <cstdlib>
 
 #include "base/testing/temp_dir.hpp"
-#include "overlays/default_editor.hpp"
 
 namespace vyr {
 namespace {

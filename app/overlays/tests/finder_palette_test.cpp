@@ -31,8 +31,7 @@ TEST_F(FinderWindow, TypeMoveAndEnterOpensTheChosenFile) {
 
   press("cmd-p");
   ASSERT_EQ(root->overlay_kind, OverlayKind::FileFinder);
-  EXPECT_EQ(finder_paths(*root),
-            (std::vector<std::string>{"src/lib.rs", "docs/guide.md", "notes.txt", "src/main.rs"}));
+  EXPECT_EQ(finder_paths(*root), (std::vector<std::string>{"src/lib.rs", "docs/guide.md", "notes.txt", "src/main.rs"}));
   EXPECT_TRUE(drew("4 of 4"));
   EXPECT_TRUE(drew("recent"));
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "overlays/line_input.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vyr {
 namespace {

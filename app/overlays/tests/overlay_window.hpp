@@ -13,6 +13,7 @@
 #include "main/key_bindings.hpp"
 #include "main/launch.hpp"
 #include "overlays/render_overlay.hpp"
+#include "theme/fonts.hpp"
 #include "theme/theme_mode.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 #include "ui/render/png_writer.hpp"
@@ -24,7 +25,11 @@ class OverlayView final : public ui::View {
   explicit OverlayView(std::shared_ptr<AppRoot> root) : root_(std::move(root)) {}
   ui::AnyElement render(ui::Window& window, ui::App& app) override {
     ui::Div frame = ui::div();
-    frame.relative().size_full().child(root_->render(window, app));
+    frame.relative()
+        .size_full()
+        .font_family(theme::kUiFontFamily)
+        .font_fallbacks(*theme::ui_font_fallbacks())
+        .child(root_->render(window, app));
     if (auto overlay = render_overlay(*root_, window, {120, 90})) frame.child(std::move(*overlay));
     return ui::into_any(std::move(frame));
   }
@@ -47,12 +52,13 @@ class OverlayWindow : public ::testing::Test {
     OpenRequest request{.line = {}, .root = folder, .settings = {}, .file = {}, .diff = {}};
     root = open_workspace_window(app, request.settings, request);
     root->workspace.entries.resize(1);
-    Walker::open(folder, {.sorted = true}).walk(
-        [&](const vyr::WalkEntry& e) {
-          root->workspace.entries.push_back(
-              {std::string(e.name), std::string(e.rel_path), e.depth, e.kind == EntryKind::File, false});
-        },
-        [](const WalkError&) {});
+    Walker::open(folder, {.sorted = true})
+        .walk(
+            [&](const vyr::WalkEntry& e) {
+              root->workspace.entries.push_back(
+                  {std::string(e.name), std::string(e.rel_path), e.depth, e.kind == EntryKind::File, false});
+            },
+            [](const WalkError&) {});
     root->window()->set_root(std::make_shared<OverlayView>(root));
     idle();
   }

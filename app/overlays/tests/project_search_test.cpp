@@ -50,7 +50,8 @@ TEST_F(SearchWindow, FindsInVisibleFilesOnlyAndOpensAHitAtItsLine) {
   EXPECT_TRUE(drew("4 matches · 5 files"));
 
   root->search_row = 0;
-  while (root->search_hits[root->search_row] .path != "src/a.rs" || root->search_hits[root->search_row].line_number != 3) {
+  while (root->search_hits[root->search_row].path != "src/a.rs" ||
+         root->search_hits[root->search_row].line_number != 3) {
     key("down");
   }
   key("enter");
