@@ -74,6 +74,8 @@ TEST_F(WorkspaceLive, ChangesOnDiskReachTheListingAndCleanTabs) {
   temp.write("p/dir/inner/f.txt", "");
   EXPECT_TRUE(wait_until([&] { return lists(*root, "dir/inner/f.txt"); }));
   EXPECT_TRUE(lists(*root, "dir/inner"));
+  EXPECT_EQ(root->expanded_folders, (std::set<std::string>{""}));  // new folders show collapsed
+  root->expanded_folders.insert("dir");
 
   temp.write("p/notes.txt", "changed by another program\n");
   temp.write("p/README.md", "new\n");
@@ -87,6 +89,7 @@ TEST_F(WorkspaceLive, ChangesOnDiskReachTheListingAndCleanTabs) {
   fs::remove_all(temp / "p/dir");
   EXPECT_TRUE(wait_until([&] { return !lists(*root, "dir"); }));
   EXPECT_FALSE(lists(*root, "dir/inner/f.txt"));
+  EXPECT_EQ(root->expanded_folders, (std::set<std::string>{""}));
 }
 
 TEST_F(WorkspaceLive, IgnoredChangesStartNoRescanButGitignoreAndOpenFilesDo) {
