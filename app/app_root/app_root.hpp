@@ -167,6 +167,21 @@ class AppRoot final : public ui::View,
   void toggle_minimap();
 
 
+  // ---- workspace_tasks.cpp: scanning, watching and rescanning the workspace ----
+  // Scans the root in the background, then starts watching it (not for a protected root).
+  void initial_workspace_task();
+  // One turn of the workspace event loop: drains the watcher and rescans when a change counts.
+  void run_workspace_event_cycle();
+  void rescan_workspace_task(const std::filesystem::path& scanned_root);
+  // Scans `folder` in the background, then asks the guard to make it the workspace.
+  void open_folder_task(const std::filesystem::path& folder);
+  // Replaces the watcher with one on the current root; none when it cannot start.
+  void start_workspace_watcher();
+  void prune_expanded_folders();
+  bool reload_clean_tabs();
+  // Whether a scan started as `generation` for `scanned_root` is still wanted.
+  bool is_current_scan(uint64_t generation, const std::filesystem::path& scanned_root) const;
+
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;
 
