@@ -151,6 +151,7 @@ class AppRoot final : public ui::View,
 
   // ---- overlay_rows.cpp: the rows of the list overlays and what Enter does with them ----
   static constexpr uint64_t kFinderRowLimit = 200;
+  // The candidates refer to the workspace's file paths kept in `finder_files_`.
   std::vector<fuzzy::FinderCandidate> file_finder_candidates() const;
   // Candidate indexes of the shown rows, best first, at most kFinderRowLimit.
   std::vector<uint64_t> file_finder_results() const;
@@ -192,6 +193,16 @@ class AppRoot final : public ui::View,
   void apply_unsaved_answer(uint64_t index, const std::string& text, uint64_t version, size_t answer,
                             std::optional<std::filesystem::path> save_path);
   void open_overlay(OverlayKind kind, uint64_t& row, std::string* query);
+
+  // The workspace's file paths in entry order, contiguous for the finder; rebuilt when the
+  // entry list changes.
+  struct FinderFiles {
+    const WorkspaceEntry* entries = nullptr;
+    size_t entry_count = 0;
+    uint64_t scan_generation = 0;
+    std::vector<std::string> paths;
+  };
+  mutable FinderFiles finder_files_;
 
   ui::App& app_;
   uint64_t window_id_;

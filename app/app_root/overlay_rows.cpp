@@ -24,15 +24,19 @@ uint64_t branch_row_count(const AppRoot& root) {
 }  // namespace
 
 std::vector<fuzzy::FinderCandidate> AppRoot::file_finder_candidates() const {
-  std::vector<std::string> files;
-  for (const auto& entry : workspace.entries) {
-    if (entry.is_file) files.push_back(entry.path);
+  const auto& entries = workspace.entries;
+  if (finder_files_.entries != entries.data() || finder_files_.entry_count != entries.size() ||
+      finder_files_.scan_generation != scan_generation) {
+    finder_files_ = {entries.data(), entries.size(), scan_generation, {}};
+    for (const auto& entry : entries) {
+      if (entry.is_file) finder_files_.paths.push_back(entry.path);
+    }
   }
   auto recent = recent_files.files_for(path_to_slash_string(root));
   const auto is_hot = [this](std::string_view path) {
     return git_status && git_status->files.contains(std::string(path));
   };
-  return fuzzy::finder_candidates(files, recent, is_hot);
+  return fuzzy::finder_candidates(finder_files_.paths, recent, is_hot);
 }
 
 std::vector<uint64_t> AppRoot::file_finder_results() const {

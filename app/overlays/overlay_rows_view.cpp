@@ -39,8 +39,8 @@ ui::Div pill(std::string text) {
 ui::Div finder_row(AppRoot& root, const fuzzy::FuzzyHit<fuzzy::FinderCandidate>& hit, size_t row, bool selected) {
   const fuzzy::FinderCandidate& c = *hit.candidate;
   const size_t slash = c.path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : c.path.substr(0, slash + 1);
-  const std::string name = c.path.substr(folder.size());
+  const std::string folder(slash == std::string_view::npos ? "" : c.path.substr(0, slash + 1));
+  const std::string name(c.path.substr(folder.size()));
   const ui::Hsla accent = role(theme::color_accent);
 
   ui::Div folder_label = ui::div();

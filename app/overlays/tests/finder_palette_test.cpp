@@ -16,7 +16,7 @@ using FinderWindow = OverlayWindow;
 std::vector<std::string> finder_paths(const AppRoot& root) {
   auto candidates = root.file_finder_candidates();
   std::vector<std::string> paths;
-  for (auto i : root.file_finder_results()) paths.push_back(candidates[i].path);
+  for (auto i : root.file_finder_results()) paths.emplace_back(candidates[i].path);
   return paths;
 }
 
