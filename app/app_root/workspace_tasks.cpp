@@ -67,6 +67,7 @@ void apply_rescan(AppRoot& self, const fs::path& scanned_root, ScanResult scan) 
   self.workspace = std::move(*scan);
   self.prune_expanded_folders();
   self.reload_clean_tabs();
+  if (self.overlay_kind == OverlayKind::ProjectSearch) self.run_project_search();
   self.clamp_cursor();
   self.scroll_to_cursor();
   self.redraw();
