@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app_root/caches_state.hpp"
 #include "app_root/cursor_state.hpp"
@@ -19,6 +20,9 @@
 #include "app_root/tabs_state.hpp"
 #include "app_root/workspace_state.hpp"
 #include "buffer/text_util.hpp"
+#include "fuzzy/finder_candidates.hpp"
+#include "overlays/line_input.hpp"
+#include "overlays/palette_commands.hpp"
 #include "ui/app.hpp"
 #include "ui/div.hpp"
 #include "ui/window.hpp"
@@ -124,8 +128,45 @@ class AppRoot final : public ui::View,
   void close_overlay();
   void reset_query_cursor();
 
-  // ---- search.cpp ----
+  // ---- search.cpp: the project search run, its debounce and the applied results ----
   void show_search();
+  void run_project_search();
+
+  // ---- overlay_input.cpp: the shown query, its cursor and the keys of an open overlay ----
+  // The shown kind's query, nothing for kinds without one (None, hover, code actions, references).
+  std::optional<std::string> overlay_query() const;
+  std::optional<LineInput> query_input() const;
+  std::optional<std::pair<uint64_t, uint64_t>> query_selection() const;
+  void select_all_query();
+  // Replaces chars start..end (ordered, clamped) of the shown query; ignored without one.
+  void edit_query_range(uint64_t start, uint64_t end, std::string_view text);
+  // Whether typed text and pastes go to the shown query rather than the active buffer.
+  bool query_takes_text() const;
+  // Typed text replaces the query's selection, or goes in at the head.
+  void type_into_query(std::string_view text);
+  // As typed text, with every line feed and carriage return turned into a space.
+  void paste_into_query(std::string_view text);
+  // Every key-down while an overlay is shown, Escape included: keys it has no use for do
+  // nothing, so none of them reaches the editor.
+  void handle_overlay_key_down(const ui::Keystroke& keystroke);
+
+  // ---- overlay_rows.cpp: the rows of the list overlays and what Enter does with them ----
+  static constexpr uint64_t kFinderRowLimit = 200;
+  std::vector<fuzzy::FinderCandidate> file_finder_candidates() const;
+  // Candidate indexes of the shown rows, best first, at most kFinderRowLimit.
+  std::vector<uint64_t> file_finder_results() const;
+  std::vector<uint64_t> symbol_finder_results() const;
+  uint64_t overlay_row_count() const;
+  uint64_t clamp_overlay_selection();
+  void confirm_overlay_row();
+  // The cursor to column 1 of a symbol's line, scrolled into view.
+  void jump_to_symbol_line(uint64_t line);
+
+  // ---- palette.cpp: the palette's commands ----
+  void run_palette_command(PaletteCommandId id);
+  void associate_default_extensions();
+  void toggle_minimap();
+
 
   // ---- editing.cpp: typing, selecting, moving the cursor, undo and redo ----
   // Text may change: not in the git diff screen and not while a guarded request waits.
@@ -160,24 +201,12 @@ class AppRoot final : public ui::View,
   void copy();
   void paste();
 
-  // ---- query_input.cpp: the open overlay's query as a single-line input ----
-  // The query of the open overlay, null for overlays without one.
-  std::string* active_query();
-  const std::string* active_query() const;
-  // The query's selection as an ordered char range, none when nothing is selected.
-  std::optional<CharRange> query_selection() const;
-  void edit_query_range(uint64_t start, uint64_t end, std::string_view text);
-  void select_all_query();
-
   // ---- key_down.cpp: keys that no binding took ----
   void handle_key_down(const ui::Keystroke& keystroke);
-  // The overlay stage of the key-down handler, for keys while an overlay is open.
-  void handle_overlay_key(const ui::Keystroke& keystroke);
   // The root element's key-down, drop and release listeners and its input-method element.
   ui::Div& attach_input_listeners(ui::Div& root_element);
 
   // ---- input_method.cpp: the text-input target for the input method ----
-  bool input_targets_buffer() const;
   std::string input_text() const;
   CharRange input_selected_range() const;
   // Replaces chars of the target; for the buffer the cursor ends after the text.

@@ -9,8 +9,6 @@
 namespace vyr {
 namespace {
 
-bool overlay_takes_text(OverlayKind kind) { return kind != OverlayKind::None && kind != OverlayKind::HoverCard; }
-
 // The clipboard's text, else the copied files' paths one per line.
 std::string clipboard_text(ui::App& app) {
   std::string text = app.read_clipboard();
@@ -25,10 +23,10 @@ std::string clipboard_text(ui::App& app) {
 }  // namespace
 
 void AppRoot::cut() {
-  if (overlay_takes_text(overlay_kind)) {
+  if (query_takes_text()) {
     if (auto range = query_selection()) {
       copy();
-      edit_query_range(range->start, range->end, "");
+      edit_query_range(range->first, range->second, "");
     }
     return;
   }
@@ -49,9 +47,9 @@ void AppRoot::cut() {
 
 void AppRoot::copy() {
   std::optional<std::string> text;
-  if (overlay_takes_text(overlay_kind)) {
-    if (auto range = query_selection(); range && active_query()) {
-      text = char_range_text(*active_query(), range->start, range->end);
+  if (query_takes_text()) {
+    if (auto range = query_selection()) {
+      text = char_range_text(overlay_query().value_or(""), range->first, range->second);
     } else if (overlay_kind == OverlayKind::ProjectSearch && search_row < search_hits.size()) {
       text = search_hits[search_row].text;
     }
@@ -64,13 +62,11 @@ void AppRoot::copy() {
 void AppRoot::paste() {
   std::string text = clipboard_text(app());
   if (text.empty()) return;
-  if (overlay_takes_text(overlay_kind)) {
-    std::ranges::replace(text, '\n', ' ');
-    std::ranges::replace(text, '\r', ' ');
-    input_replace_range(input_selected_range(), text);
-    return;
+  if (query_takes_text()) {
+    paste_into_query(text);
+  } else {
+    insert_text(text);
   }
-  insert_text(text);
 }
 
 }  // namespace vyr

@@ -53,7 +53,7 @@ class RootInputHandler final : public ui::InputHandler {
                              ui::App&) override {
     auto root = editable();
     if (!root) return;
-    bool plain_typing = root->input_targets_buffer() && !root->live_marked_range();
+    bool plain_typing = !root->query_takes_text() && !root->live_marked_range();
     if (plain_typing && !range) {
       root->insert_text(text);  // every cursor types, every selection is replaced
       return;
@@ -111,7 +111,7 @@ class RootInputHandler final : public ui::InputHandler {
   std::shared_ptr<AppRoot> editable() const {
     auto root = root_.lock();
     if (!root) return nullptr;
-    bool query = !root->input_targets_buffer();
+    bool query = root->query_takes_text();
     return query || root->editing_allowed() ? root : nullptr;
   }
 
@@ -143,20 +143,16 @@ class InputElement final : public ui::Element {
 
 }  // namespace
 
-bool AppRoot::input_targets_buffer() const {
-  return overlay_kind == OverlayKind::None || overlay_kind == OverlayKind::HoverCard;
-}
-
 std::string AppRoot::input_text() const {
-  if (!input_targets_buffer()) {
-    const std::string* query = active_query();
-    return query ? *query : std::string();
-  }
+  if (query_takes_text()) return overlay_query().value_or("");
   return active_index < buffers.size() ? active_buffer().text() : std::string();
 }
 
 CharRange AppRoot::input_selected_range() const {
-  if (!input_targets_buffer()) return query_selection().value_or(CharRange{query_head, query_head});
+  if (query_takes_text()) {
+    auto [start, end] = query_selection().value_or(std::pair{query_head, query_head});
+    return {start, end};
+  }
   if (active_index >= buffers.size()) return {};
   std::vector<CharRange> selected = selection_offsets();
   if (!selected.empty()) return selected.front();
@@ -165,7 +161,7 @@ CharRange AppRoot::input_selected_range() const {
 }
 
 void AppRoot::input_replace_range(CharRange range, std::string_view text) {
-  if (!input_targets_buffer()) {
+  if (query_takes_text()) {
     edit_query_range(range.start, range.end, text);
     return;
   }
@@ -192,10 +188,7 @@ bool AppRoot::accepts_text_input() const {
 }
 
 MarkedTarget AppRoot::marked_target() const {
-  if (!input_targets_buffer()) {
-    const std::string* query = active_query();
-    return {static_cast<uint8_t>(overlay_kind), 0, 0, query ? *query : std::string()};
-  }
+  if (query_takes_text()) return {static_cast<uint8_t>(overlay_kind), 0, 0, overlay_query().value_or("")};
   if (active_index >= buffers.size()) return {};
   const Buffer& buffer = active_buffer();
   return {static_cast<uint8_t>(OverlayKind::None), active_index, buffer.version(), buffer.path().native()};
@@ -203,7 +196,7 @@ MarkedTarget AppRoot::marked_target() const {
 
 std::optional<CharRange> AppRoot::live_marked_range() const {
   if (!marked_range || marked_range->target != marked_target()) return std::nullopt;
-  uint64_t count = input_targets_buffer() ? (active_index < buffers.size() ? active_buffer().char_count() : 0)
+  uint64_t count = !query_takes_text() ? (active_index < buffers.size() ? active_buffer().char_count() : 0)
                                           : char_count(input_text());
   if (marked_range->end > count) return std::nullopt;
   return CharRange{marked_range->start, marked_range->end};

@@ -12,8 +12,6 @@ namespace {
 void escape(AppRoot& root) {
   if (root.context_menu) {
     root.context_menu.reset();
-  } else if (root.overlay_kind != OverlayKind::None) {
-    root.overlay_kind = OverlayKind::None;
   } else {
     root.view_mode = root.view_mode == ViewMode::Minimal ? ViewMode::Full : ViewMode::Minimal;
   }
@@ -118,10 +116,10 @@ void editor_key(AppRoot& root, const ui::Keystroke& keystroke) {
 
 void AppRoot::handle_key_down(const ui::Keystroke& keystroke) {
   const ui::Modifiers& m = keystroke.modifiers;
-  if (keystroke.key == "escape") {
+  if (overlay_kind != OverlayKind::None) {
+    handle_overlay_key_down(keystroke);  // Escape included: it closes the menu, then the overlay
+  } else if (keystroke.key == "escape") {
     escape(*this);
-  } else if (overlay_kind != OverlayKind::None) {
-    handle_overlay_key(keystroke);
   } else if (m.platform || m.control) {
     command_key(*this, keystroke);
   } else if (keystroke.key == "f12" && m.shift) {

@@ -10,6 +10,7 @@
 #include "ui/app.hpp"
 #include "ui/div.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
+#include "ui/platform/sdl/sdl_platform.hpp"
 #include "ui/render/offscreen_target.hpp"
 #include "ui/render/renderer.hpp"
 #include "ui/text/text_system.hpp"
@@ -167,6 +168,29 @@ void BM_SoftwareRender(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SoftwareRender)->Unit(benchmark::kMicrosecond);
+
+// The whole frame in a desktop window: build, layout, paint, and the GPU renderer's draw and present.
+void BM_DesktopWindowFrame(benchmark::State& state) {
+  auto platform = SdlPlatform::create();
+  if (!platform) {
+    state.SkipWithError(("no display: " + platform.error()).c_str());
+    return;
+  }
+  App app(**platform);
+  (*platform)->attach(app);
+  for (const char* f : {"GeistMono-Regular.ttf", "GeistMono-Medium.ttf"}) {
+    if (!app.text_system().add_font(font_file(f))) std::abort();
+  }
+  auto window = app.open_window({"bench", {1200, 800}}, [](Window&, App&) { return std::make_shared<EditorView>(); });
+  for (int i = 0; i < 5; ++i) (*platform)->pump(app, std::chrono::milliseconds(0));  // mapped, atlas warm
+  for (auto _ : state) {
+    window->refresh();
+    window->draw();
+  }
+  state.SetLabel("SDL renderer: " + (*platform)->renderer_name());
+  app.close_window(window->id());
+}
+BENCHMARK(BM_DesktopWindowFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vyr::ui

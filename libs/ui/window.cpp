@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <utility>
 
 #include "base/fatal.hpp"
 #include "ui/app.hpp"
@@ -42,6 +43,14 @@ void Window::activate() {
   platform_window_->activate();
 }
 
+void Window::request_close() {
+  if (close_handler_) {
+    close_handler_(*this, app_);
+  } else {
+    app_.close_window(id_);
+  }
+}
+
 TextSystem& Window::text_system() { return app_.text_system(); }
 
 std::optional<Bounds> Window::bounds_of(const ElementId& id) const {
@@ -66,6 +75,7 @@ void Window::begin_frame() {
   hitbox_parents_.clear();
   groups_.clear();
   masks_.assign(1, Bounds{{0, 0}, viewport_size()});
+  deferred_.clear();
   next_.dispatch.push_back({});  // the window's own node: the path when nothing is focused
   dispatch_stack_.assign(1, 0);
 }
@@ -84,6 +94,9 @@ void Window::draw() {
   AnyElement root = root_->render(*this, app_);
   Bounds root_bounds;
   layout_and_prepaint_layer(root, root_bounds);
+  std::vector<AnyElement> deferred = std::exchange(deferred_, {});
+  std::vector<Bounds> deferred_bounds(deferred.size());
+  for (size_t i = 0; i < deferred.size(); ++i) layout_and_prepaint_layer(deferred[i], deferred_bounds[i]);
 
   AnyElement prompt = build_prompt_layer();
   Bounds prompt_bounds;
@@ -91,6 +104,7 @@ void Window::draw() {
 
   update_hover(next_);
   root->paint(root_bounds, *this, app_);
+  for (size_t i = 0; i < deferred.size(); ++i) deferred[i]->paint(deferred_bounds[i], *this, app_);
 
   if (AnyElement tip = build_tooltip_layer()) {
     suppress_hitboxes_ = true;  // a tooltip never takes the pointer from what it describes

@@ -78,6 +78,12 @@ class Window {
   void start_window_move();
   void titlebar_double_click();
   void activate();
+  PlatformWindow& platform_window() const { return *platform_window_; }
+
+  // The desktop asks to close the window (its close button, the window manager). The handler
+  // decides, e.g. after asking about unsaved work; without one the window closes.
+  void on_close_request(std::function<void(Window&, App&)> handler) { close_handler_ = std::move(handler); }
+  void request_close();
 
   // Drawing
   void refresh() { dirty_ = true; }
@@ -94,6 +100,7 @@ class Window {
   void focus(FocusHandle handle);
   void blur() { focused_.reset(); }
   bool is_focused(FocusHandle handle) const { return focused_ == handle; }
+  std::optional<FocusHandle> focused() const { return focused_; }
 
   // Prompts drawn inside the window as a modal sheet; the answer's index arrives later.
   Future<size_t> prompt(PromptRequest request);
@@ -146,6 +153,10 @@ class Window {
 
   size_t push_dispatch_node(std::optional<FocusHandle> focus, std::optional<std::string> context);
   void pop_dispatch_node() { dispatch_stack_.pop_back(); }
+  // A layer laid out over the whole viewport and drawn above the root (below tooltips and prompts),
+  // queued while the root renders or prepaints: drop-down menus and other popovers.
+  void defer_draw(AnyElement layer) { deferred_.push_back(std::move(layer)); }
+
   void on_key_down(KeyDownListener listener);
   void on_action(ActionTypeId type, ActionListener listener);
   void handle_input(FocusHandle focus, std::shared_ptr<InputHandler> handler);
@@ -262,6 +273,8 @@ class Window {
   Tooltip tooltip_;
   uint64_t tooltip_counter_ = 0;
   std::deque<PendingPrompt> prompts_;
+  std::vector<AnyElement> deferred_;
+  std::function<void(Window&, App&)> close_handler_;
 };
 
 }  // namespace vyr::ui

@@ -1,7 +1,6 @@
 // Keys that reach the root view's key-down handler, pressed in the real app.
 
 #include "app_root/tests/app_fixture.hpp"
-#include "app_root/query_input.hpp"
 
 namespace vyr {
 namespace {
@@ -120,24 +119,6 @@ TEST_F(KeyDown, QueryKeysEditTheOverlayQueryNotTheBuffer) {
   press("shift-end delete");  // only the selection goes
   EXPECT_EQ(root().finder_query, "");
   EXPECT_EQ(text(), "abc");
-}
-
-TEST(LineInput, MovesAndSelections) {
-  LineInput input{.anchor = std::nullopt, .head = 2};
-  input.move_cursor("abcd", true, true);
-  EXPECT_EQ(input.anchor, 2u);
-  EXPECT_EQ(input.head, 3u);
-  input.move_cursor("abcd", true, false);  // collapses to the right edge
-  EXPECT_EQ(input.anchor, std::nullopt);
-  EXPECT_EQ(input.head, 3u);
-  input.set_cursor("abcd", 99, false);
-  EXPECT_EQ(input.head, 4u);
-  input.move_cursor("abcd", true, false);
-  EXPECT_EQ(input.head, 4u);
-  input.set_cursor("abcd", 0, true);
-  EXPECT_EQ(input.anchor, 4u);
-  input.move_cursor("abcd", false, true);
-  EXPECT_EQ(input.head, 0u);
 }
 
 }  // namespace

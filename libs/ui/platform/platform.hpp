@@ -24,6 +24,7 @@ namespace vyr::ui {
 struct WindowOptions {
   std::string title;
   Size size{1200, 800};
+  Size min_size{0, 0};  // the desktop keeps the window at least this big
 };
 
 struct PathPromptOptions {

@@ -19,5 +19,8 @@ struct SdlRelease {
 using SdlTexture = std::unique_ptr<SDL_Texture, SdlRelease<SDL_DestroyTexture>>;
 using SdlRenderer = std::unique_ptr<SDL_Renderer, SdlRelease<SDL_DestroyRenderer>>;
 using SdlSurface = std::unique_ptr<SDL_Surface, SdlRelease<SDL_FreeSurface>>;
+using SdlWindowHandle = std::unique_ptr<SDL_Window, SdlRelease<SDL_DestroyWindow>>;
+using SdlCursor = std::unique_ptr<SDL_Cursor, SdlRelease<SDL_FreeCursor>>;
+using SdlString = std::unique_ptr<char, SdlRelease<SDL_free>>;  // strings SDL hands over
 
 }  // namespace vyr::ui

@@ -82,6 +82,20 @@ TEST_F(AppTest, WindowsKeepCreationOrderAndWeakHandlesExpireOnClose) {
   EXPECT_EQ(app.windows().size(), 1u);
 }
 
+TEST_F(AppTest, CloseRequestIsTheHandlersToDecide) {
+  auto kept = open("kept");
+  int asked = 0;
+  kept->on_close_request([&](Window&, App&) { ++asked; });
+  kept->request_close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(app.windows().size(), 1u) << "a handler that keeps the window open is obeyed";
+
+  std::weak_ptr<Window> plain = open("plain");
+  plain.lock()->request_close();
+  EXPECT_TRUE(plain.expired()) << "without a handler the window closes";
+  EXPECT_EQ(app.windows().size(), 1u);
+}
+
 TEST_F(AppTest, PanelsAnswerAsynchronouslyFromTheScriptOrLater) {
   platform.script_paths_answer(std::vector<std::filesystem::path>{"/w/a.rs"});
   PathsAnswer opened;

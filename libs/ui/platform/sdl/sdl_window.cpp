@@ -1,0 +1,120 @@
+#include "ui/platform/sdl/sdl_window.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vyr::ui {
+
+struct SdlWindow::Key {};
+
+namespace {
+
+SDL_SystemCursor system_cursor(CursorStyle style) {
+  switch (style) {
+    case CursorStyle::Arrow: return SDL_SYSTEM_CURSOR_ARROW;
+    case CursorStyle::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+    case CursorStyle::PointingHand: return SDL_SYSTEM_CURSOR_HAND;
+    case CursorStyle::ResizeLeftRight:
+    case CursorStyle::ResizeColumn: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case CursorStyle::ResizeUpDown: return SDL_SYSTEM_CURSOR_SIZENS;
+    case CursorStyle::ResizeUpLeftDownRight: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case CursorStyle::OperationNotAllowed: return SDL_SYSTEM_CURSOR_NO;
+  }
+  return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+int scaled(float logical, float scale) { return static_cast<int>(std::lround(logical * scale)); }
+
+}  // namespace
+
+void CursorCache::show(CursorStyle style) {
+  if (shown_ == style) return;
+  auto it = std::ranges::find_if(cursors_, [&](const auto& c) { return c.first == style; });
+  if (it == cursors_.end()) {
+    SdlCursor cursor(SDL_CreateSystemCursor(system_cursor(style)));
+    if (!cursor) return;  // keep whatever shape is showing
+    cursors_.emplace_back(style, std::move(cursor));
+    it = cursors_.end() - 1;
+  }
+  SDL_SetCursor(it->second.get());
+  shown_ = style;
+}
+
+std::expected<std::unique_ptr<SdlWindow>, std::string> SdlWindow::create(const WindowOptions& options,
+                                                                         TextSystem& text, CursorCache& cursors,
+                                                                         float content_scale) {
+  SdlWindowHandle window(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          scaled(options.size.width, content_scale),
+                                          scaled(options.size.height, content_scale),
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
+  if (!window) return std::unexpected(std::string("cannot open a window: ") + SDL_GetError());
+  if (options.min_size.width > 0 || options.min_size.height > 0) {
+    SDL_SetWindowMinimumSize(window.get(), std::max(1, scaled(options.min_size.width, content_scale)),
+                             std::max(1, scaled(options.min_size.height, content_scale)));
+  }
+  SdlRenderer renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));  // no GPU: SDL's software one
+  if (!renderer) return std::unexpected(std::string("cannot draw into a window: ") + SDL_GetError());
+  SDL_SetRenderDrawBlendMode(renderer.get(), SDL_BLENDMODE_BLEND);
+  auto made = std::make_unique<SdlWindow>(Key{}, std::move(window), std::move(renderer), text, cursors, content_scale);
+  SDL_ShowWindow(made->handle());
+  return made;
+}
+
+SdlWindow::SdlWindow(const Key&, SdlWindowHandle window, SdlRenderer renderer, TextSystem& text, CursorCache& cursors,
+                     float content_scale)
+    : window_(std::move(window)),
+      sdl_renderer_(std::move(renderer)),
+      renderer_(sdl_renderer_.get(), text),
+      cursors_(cursors),
+      content_scale_(content_scale) {}
+
+SdlWindow::~SdlWindow() = default;
+
+Size SdlWindow::content_size() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_.get(), &w, &h);
+  return {static_cast<float>(w) / content_scale_, static_cast<float>(h) / content_scale_};
+}
+
+float SdlWindow::scale_factor() const {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_.get(), &w, &h);
+  SDL_GetRendererOutputSize(sdl_renderer_.get(), &pw, &ph);
+  float pixels_per_point = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
+  return pixels_per_point * content_scale_;
+}
+
+void SdlWindow::set_title(std::string_view title) { SDL_SetWindowTitle(window_.get(), std::string(title).c_str()); }
+
+void SdlWindow::resize(Size size) {
+  SDL_SetWindowSize(window_.get(), scaled(size.width, content_scale_), scaled(size.height, content_scale_));
+}
+
+void SdlWindow::present(const Scene& scene) {
+  SDL_SetRenderDrawColor(sdl_renderer_.get(), 255, 255, 255, 255);
+  SDL_RenderClear(sdl_renderer_.get());
+  renderer_.draw(scene);
+  SDL_RenderPresent(sdl_renderer_.get());
+  ++frames_presented_;
+  if (on_present_) on_present_();
+}
+
+void SdlWindow::set_cursor(CursorStyle cursor) {
+  if (SDL_GetMouseFocus() == window_.get()) cursors_.show(cursor);
+}
+
+void SdlWindow::titlebar_double_click() {
+  if (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) {
+    SDL_RestoreWindow(window_.get());
+  } else {
+    SDL_MaximizeWindow(window_.get());
+  }
+}
+
+void SdlWindow::activate() {
+  SDL_ShowWindow(window_.get());
+  SDL_RaiseWindow(window_.get());
+}
+
+}  // namespace vyr::ui

@@ -1,0 +1,156 @@
+// The demo program on the real desktop backend under a virtual X server (the test runs inside
+// xvfb-run): typing, a bound chord, a click, the clipboard, a screenshot, and a path handed
+// over by a second instance.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "base/process.hpp"
+#include "base/testing/temp_dir.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string run(const std::vector<std::string>& argv) {
+  auto out = run_to_completion(argv);
+  EXPECT_TRUE(out && out->status.success()) << argv[0] << ": " << (out ? out->stderr_text : out.error());
+  return out ? out->stdout_text : std::string();
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// The demo, with its standard output read line by line.
+class Demo {
+ public:
+  Demo(const fs::path& runtime_dir, std::vector<std::string> args) {
+    SpawnOptions options;
+    options.argv = {std::getenv("VYR_UI_DEMO")};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.env = {{"XDG_RUNTIME_DIR", runtime_dir.string()}};
+    options.stdout_mode = Stdio::Pipe;
+    auto child = spawn(options);
+    if (!child) throw std::runtime_error(child.error());
+    child_.emplace(std::move(*child));
+    out_ = child_->take_stdout();
+  }
+
+  // The rest of the first line starting with `prefix`; empty when none came in time.
+  std::string wait_for(const std::string& prefix) {
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      size_t nl;
+      while ((nl = buffer_.find('\n')) != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        seen_ += line + "\n";
+        if (line.starts_with(prefix)) return line.substr(prefix.size());
+      }
+      pollfd p{out_.get(), POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char chunk[1024];
+      ssize_t n = ::read(out_.get(), chunk, sizeof chunk);
+      if (n <= 0) break;
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+    ADD_FAILURE() << "no \"" << prefix << "\" from the demo; it said:\n" << seen_;
+    return {};
+  }
+  Child& child() { return *child_; }
+
+ private:
+  std::optional<Child> child_;
+  UniqueFd out_;
+  std::string buffer_, seen_;
+};
+
+std::pair<int, int> two_ints(const std::string& s) {
+  std::istringstream in(s);
+  int x = 0, y = 0;
+  in >> x >> y;
+  return {x, y};
+}
+
+std::map<std::string, std::string> shell_vars(const std::string& text) {
+  std::map<std::string, std::string> vars;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (auto eq = line.find('='); eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return vars;
+}
+
+std::string pixel(const fs::path& png, int x, int y) {
+  return trimmed(run({"/usr/bin/convert", png.string(), "-format",
+                      "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"}))
+      .substr(0, 6);
+}
+
+double darkest_in(const fs::path& png, int x, int y, int w, int h) {
+  std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  return std::stod(trimmed(run({"/usr/bin/convert", png.string(), "-crop", crop, "-format", "%[fx:minima.intensity]", "info:"})));
+}
+
+TEST(DesktopEndToEnd, TypeChordClickClipboardScreenshotAndSecondInstance) {
+  ASSERT_TRUE(std::getenv("DISPLAY")) << "run under xvfb-run";
+  testing::TempDir runtime;
+  Demo demo(runtime.path(), {});
+  ASSERT_EQ(demo.wait_for("renderer: ").empty(), false);
+  auto button = two_ints(demo.wait_for("button: "));
+  auto swatch = two_ints(demo.wait_for("swatch: "));
+  auto text = two_ints(demo.wait_for("text: "));
+  demo.wait_for("ready");
+
+  std::string id = trimmed(run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^vyr demo$"}));
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(id.find('\n'), std::string::npos) << "one window";
+  // The window class is the app id the desktop file names.
+  EXPECT_NE(("\n" + run({"xdotool", "search", "--class", "^vyr$"})).find("\n" + id + "\n"), std::string::npos);
+  run({"xdotool", "windowfocus", "--sync", id});
+
+  run({"xdotool", "type", "--delay", "60", "héllo"});
+  run({"xdotool", "key", "--delay", "60", "ctrl+k"});
+  EXPECT_EQ(demo.wait_for("copied: "), "héllo") << "typed text, and the chord typed no \"k\"";
+  EXPECT_EQ(run({"xclip", "-o", "-selection", "clipboard"}), "héllo");
+
+  run({"xdotool", "mousemove", "--window", id, std::to_string(button.first), std::to_string(button.second), "click", "1"});
+  demo.wait_for("painted");
+  run({"xdotool", "mousemove", "--window", id, "5", "390"});  // off the button, so no hover tint remains
+
+  // A later instance hands its path over and leaves.
+  Demo second(runtime.path(), {"/tmp/vyr e2e/file one.rs"});
+  auto status = second.child().wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->success());
+  EXPECT_EQ(demo.wait_for("opened: "), "/tmp/vyr e2e/file one.rs");
+
+  auto geometry = shell_vars(run({"xdotool", "getwindowgeometry", "--shell", id}));
+  int wx = std::stoi(geometry["X"]), wy = std::stoi(geometry["Y"]);
+  fs::path shot = fs::current_path() / "desktop_e2e.png";
+  run({"import", "-window", "root", shot.string()});
+  EXPECT_EQ(pixel(shot, wx + swatch.first, wy + swatch.second), "18A058") << "the clicked button painted the swatch";
+  EXPECT_EQ(pixel(shot, wx + swatch.first, wy + swatch.second + 100), "FFFFFF") << "the window's background";
+  EXPECT_LT(darkest_in(shot, wx + text.first, wy + text.second - 8, 60, 16), 0.4) << "the typed text is drawn";
+
+  run({"xdotool", "key", "ctrl+q"});
+  demo.wait_for("bye");
+  auto end = demo.child().wait();
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->success());
+}
+
+}  // namespace
+}  // namespace vyr
