@@ -4,7 +4,6 @@
 
 #include "app_root/workspace_scan.hpp"
 #include "base/fatal.hpp"
-#include "main/updater.hpp"
 #include "settings/toml_text.hpp"
 #include "base/utf8.hpp"
 
@@ -48,15 +47,11 @@ void AppRoot::close_window() {
 }
 
 void AppRoot::request_window_close() {
-  auto w = window();
-  if (!w) return;
   if (std::ranges::none_of(buffers, &Buffer::dirty)) {
     close_window();
     return;
   }
-  w->prompt(quit_prompt()).then([weak = weak_from_this()](size_t answer) {
-    if (auto self = weak.lock(); self && answer == 0) self->close_window();
-  });
+  request_guarded_action(CloseWindowAction{});
 }
 
 }  // namespace vyr

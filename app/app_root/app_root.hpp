@@ -19,6 +19,7 @@
 #include "app_root/settings_state.hpp"
 #include "app_root/tabs_state.hpp"
 #include "app_root/workspace_state.hpp"
+#include "buffer/text_util.hpp"
 #include "fuzzy/finder_candidates.hpp"
 #include "overlays/line_input.hpp"
 #include "overlays/palette_commands.hpp"
@@ -182,6 +183,69 @@ class AppRoot final : public ui::View,
   bool reload_clean_tabs();
   // Whether a scan started as `generation` for `scanned_root` is still wanted.
   bool is_current_scan(uint64_t generation, const std::filesystem::path& scanned_root) const;
+  // ---- editing.cpp: typing, selecting, moving the cursor, undo and redo ----
+  // Text may change: not in the git diff screen and not while a guarded request waits.
+  bool editing_allowed() const;
+  // After every edit: tab dirty flag, cursor clamp, scroll to the cursor, redraw.
+  void after_edit();
+  uint64_t cursor_offset() const;
+  uint64_t offset_of_position(uint64_t line, uint64_t column) const;
+  Position position_of_offset(uint64_t offset) const;
+  uint64_t cursor_line_len() const;
+  // Non-empty selections as ordered char ranges, in list order.
+  std::vector<CharRange> selection_offsets() const;
+  // The selected texts in text order, duplicates dropped, joined with "\n".
+  std::optional<std::string> selected_text() const;
+  void insert_text(std::string_view text);
+  void select_all();
+  void select_next_occurrence();
+  void move_cursor_to(uint64_t line, uint64_t column, bool extend);
+  void go_to_line(uint64_t line);
+  void undo();
+  void redo();
+  void sync_tab_dirty();
+
+  // ---- saving.cpp: save in place, save as through the save panel ----
+  void save();
+  void save_to_path(const std::filesystem::path& path);
+  // Saves buffer `index` under `path`; the buffer's index afterwards, none when the save failed.
+  std::optional<uint64_t> save_buffer_as(uint64_t index, const std::filesystem::path& path);
+
+  // ---- clipboard.cpp: cut, copy and paste ----
+  void cut();
+  void copy();
+  void paste();
+
+  // ---- key_down.cpp: keys that no binding took ----
+  void handle_key_down(const ui::Keystroke& keystroke);
+  // The root element's key-down, drop and release listeners and its input-method element.
+  ui::Div& attach_input_listeners(ui::Div& root_element);
+
+  // ---- input_method.cpp: the text-input target for the input method ----
+  std::string input_text() const;
+  CharRange input_selected_range() const;
+  // Replaces chars of the target; for the buffer the cursor ends after the text.
+  void input_replace_range(CharRange range, std::string_view text);
+  bool accepts_text_input() const;
+  MarkedTarget marked_target() const;
+  // The stored marked range while it still belongs to the current target's text.
+  std::optional<CharRange> live_marked_range() const;
+  void set_marked_range(std::optional<CharRange> range);
+  ui::AnyElement input_element();
+
+  // ---- pointer.cpp: pointer input on the code pane and the window ----
+  void press_code_row(uint64_t line, uint64_t column, uint32_t click_count, ui::Modifiers modifiers);
+  void secondary_press_code_row(uint64_t line, uint64_t column, ui::Point pointer);
+  void drag_over_code_row(uint64_t line, uint64_t column);
+  void release_primary();
+  // A press on the fold marker of 0-based `line`; false when no fold starts there.
+  bool toggle_fold(uint64_t line);
+  void scroll_code_pane(ui::ScrollDelta delta);
+  void drag_tree_resize(float x);
+  void release_tree_resize();
+  // A drag of "resize-right", "resize-bottom" or "resize-bottom-right" to `pointer`.
+  void resize_window_by_drag(std::string_view edge, ui::Point pointer);
+  void drop_paths(const std::vector<std::filesystem::path>& paths);
 
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;

@@ -53,6 +53,7 @@ ui::AnyElement AppRoot::render(ui::Window&, ui::App&) {
       .child(tab_strip(*this))
       .child(code_lines(*this));
   attach_action_listeners(frame);
+  attach_input_listeners(frame);
   return ui::into_any(std::move(frame));
 }
 

@@ -269,7 +269,7 @@ class Window {
   std::optional<std::any> drag_payload_;
   bool dragging_ = false;
   bool propagate_ = true;
-  bool suppress_text_ = false;
+  std::optional<std::string> echo_to_drop_;  // the text echo of the last bound key
   Tooltip tooltip_;
   uint64_t tooltip_counter_ = 0;
   std::deque<PendingPrompt> prompts_;

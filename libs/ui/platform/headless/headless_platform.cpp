@@ -54,7 +54,13 @@ void HeadlessPlatform::prompt_for_paths(const PathPromptOptions& options, std::f
 
 void HeadlessPlatform::prompt_for_new_path(const std::filesystem::path& directory,
                                            std::function<void(NewPathAnswer)> answer) {
+  prompt_for_named_path(directory, "", std::move(answer));
+}
+
+void HeadlessPlatform::prompt_for_named_path(const std::filesystem::path& directory, const std::string& suggested_name,
+                                             std::function<void(NewPathAnswer)> answer) {
   new_path_panel_requests.push_back(directory);
+  new_path_panel_names.push_back(suggested_name);
   pending_new_paths_.push_back(std::move(answer));
   if (!scripted_new_paths_.empty()) {
     answer_new_path_panel(std::move(scripted_new_paths_.front()));
