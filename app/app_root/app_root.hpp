@@ -100,6 +100,9 @@ class AppRoot final : public ui::View,
   void clamp_scroll();
   void scroll_to_cursor();
   void center_on_line(uint64_t line);
+  // The active buffer's hidden ranges from the fold cache and its folded lines.
+  std::vector<HiddenRange> viewport_hidden_ranges() const;
+  void scroll_to_minimap_y(uint64_t line_count, uint64_t lines_per_row, float y, float top);
 
   // ---- chrome.cpp: window commands ----
   void toggle_theme();
@@ -125,6 +128,14 @@ class AppRoot final : public ui::View,
 
   // ---- search.cpp ----
   void show_search();
+
+  // ---- code_view/visible_rows.cpp: derived state the code pane draws ----
+  // The buffer lines [first, end) of the visible display rows plus one partly visible row.
+  std::pair<uint64_t, uint64_t> visible_line_range() const;
+  // Highlights the lines of `visible_line_range` when the highlight key changed.
+  void refresh_visible_highlights();
+  // Resamples the minimap when the active path or buffer version changed.
+  void refresh_minimap_samples();
 
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;
