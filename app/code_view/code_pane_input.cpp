@@ -2,6 +2,7 @@
 // marks, blame and diagnostics of the active buffer.
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app_root/app_root.hpp"
 #include "app_root/display_rows.hpp"
@@ -10,17 +11,24 @@
 namespace vyr {
 namespace {
 
-// The minimap's samples shared by every window of the UI thread while the buffer is unchanged.
+// The minimap's samples, one copy per UI thread, reused while the same buffer is unchanged.
+// Tab keys are relative and versions start at 0 in every window, so the window and its workspace
+// are part of the key.
 struct MinimapCell {
+  uint64_t window = 0;
+  std::filesystem::path workspace;
   std::string path;
   uint64_t version = kNoGeneration;
   std::shared_ptr<const std::vector<MinimapSample>> samples;
 };
 
-std::shared_ptr<const std::vector<MinimapSample>> minimap_samples(const MinimapSummaryCache& cache) {
+std::shared_ptr<const std::vector<MinimapSample>> minimap_samples(const AppRoot& root) {
   thread_local MinimapCell cell;
-  if (cell.path != cache.path || cell.version != cache.version || !cell.samples) {
-    cell = {cache.path, cache.version, std::make_shared<const std::vector<MinimapSample>>(cache.samples)};
+  const MinimapSummaryCache& cache = root.minimap_cache;
+  if (cell.window != root.window_id() || cell.workspace != root.root || cell.path != cache.path ||
+      cell.version != cache.version || !cell.samples) {
+    cell = {root.window_id(), root.root, cache.path, cache.version,
+            std::make_shared<const std::vector<MinimapSample>>(cache.samples)};
   }
   return cell.samples;
 }
@@ -91,7 +99,7 @@ CodePaneInput code_pane_input(const AppRoot& root) {
   if (auto found = root.diagnostics.find(document_uri(root)); found != root.diagnostics.end()) {
     in.diagnostics = found->second;
   }
-  in.minimap_samples = minimap_samples(root.minimap_cache);
+  in.minimap_samples = minimap_samples(root);
   in.minimap_step = minimap_lines_per_row(in.line_count);
   return in;
 }

@@ -52,11 +52,13 @@ std::vector<uint64_t> wrap_points(const std::vector<std::pair<size_t, float>>& s
   uint64_t start = 0;
   uint64_t after_space = 0;  // first char after the last space of the current line; 0 while none
   for (uint64_t k = 0; k < chars; ++k) {
-    if (stops[k + 1].second - stops[start].second > max_width + 0.01f && k > start) {
+    bool space = text[stops[k].first] == ' ';
+    // Spaces at a break hang past the edge instead of starting the next line.
+    if (!space && k > start && stops[k + 1].second - stops[start].second > max_width + 0.01f) {
       start = after_space > start ? after_space : k;
       starts.push_back(start);
     }
-    if (text[stops[k].first] == ' ') after_space = k + 1;
+    if (space) after_space = k + 1;
   }
   return starts;
 }

@@ -43,7 +43,7 @@ struct RowLayout {
 uint64_t column_at(const RowLayout& layout, float x, float y, bool char_under_pointer);
 
 // Greedy wrap of caret stops (x per char boundary) into lines no wider than `max_width`,
-// breaking after the last space that fits, else between chars. Returns each line's first char.
+// breaking after the last space before the overflow, else between chars. Returns each line's first char.
 std::vector<uint64_t> wrap_points(const std::vector<std::pair<size_t, float>>& stops, std::string_view text,
                                   float max_width);
 
