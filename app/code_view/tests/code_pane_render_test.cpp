@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -164,6 +165,34 @@ TEST_F(CodePane, ScrolledLongFileDrawsSelectionsAndExtraCursors) {
   EXPECT_EQ(pixel({minimap.left() + 28, indicator_top - 20}), rgba(theme::color_surface()));
   // Sample 200 stands for line 3200, "fn step_3200(…" : its bar is drawn 6 + 200 × 2.4 px down.
   EXPECT_NE(pixel({minimap.left() + 8, minimap.top() + 6 + 200 * 2.4f + 1.2f}), rgba(theme::color_surface()));
+}
+
+TEST_F(CodePane, CursorScrollingAndMinimapJumpsCountFoldedRowsOnce) {
+  AppRoot& r = open(100);
+  std::string path(r.active_path());
+  r.fold_cache = {path, r.active_buffer().version(), {{10, 14}}};
+  r.folded_lines[path] = {10};
+  ASSERT_EQ(r.visible_rows, 38u);
+  r.cursor_line = 38;  // display row 33: already visible
+  r.scroll_to_cursor();
+  EXPECT_EQ(r.scroll_y, 0.0f);
+  r.cursor_line = 43;  // display row 38: one below the view
+  r.scroll_to_cursor();
+  EXPECT_EQ(r.scroll_y, 18.0f);
+  EXPECT_EQ(r.first_row, 1u);
+  r.cursor_line = 13;  // hidden: its fold's first line, row 10, comes into view
+  r.scroll_to_cursor();
+  EXPECT_EQ(r.scroll_y, 18.0f);
+  r.scroll_y = 10000;
+  r.clamp_scroll();
+  EXPECT_EQ(r.scroll_y, std::ceil(38 * 1.8f) + (96 - 1) * 18.0f) << "soft wrap is on by default";
+  EXPECT_EQ(r.first_row, 95u);
+
+  r.scroll_to_minimap_y(100, 1, 60 + 6 + 2.4f * 80 + 1, 60);  // line 80, display row 76
+  EXPECT_EQ(r.scroll_y, (76 - 19) * 18.0f);
+  r.center_on_line(12);  // inside the fold: row 10, near the top
+  EXPECT_EQ(r.scroll_y, 0.0f);
+  EXPECT_EQ(r.cursor_line, 12u);
 }
 
 TEST_F(CodePane, DarkThemeRecoloursTheRows) {
