@@ -137,8 +137,25 @@ class AppRoot final : public ui::View,
   // Resamples the minimap when the active path or buffer version changed.
   void refresh_minimap_samples();
 
+  // ---- render_steps.cpp: derived state brought up to date before drawing ----
+  // Shows a failed save's text once as the "Save failed" prompt.
+  void show_pending_save_error(ui::Window& window);
+  // Recounts the rows that fit; a changed count scrolls the cursor back into view.
+  void update_visible_rows(float viewport_height);
+  void refresh_explorer_rows();
+  // Brings the active tab into view when the active tab, tab count or window width changed.
+  void update_tab_scroll(float window_width);
+  // How far the first visible row is scrolled out at the top, in px.
+  float scroll_remainder() const;
+
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;
+  ui::Div render_full_body(float window_width);
+  ui::Div render_minimal_body(float window_width);
+  // The current outline symbol's name, "" when there is none.
+  std::string current_symbol_name() const;
+  // The blame of the cursor line, if any.
+  const BlameLine* cursor_blame() const;
 
 
  private:
