@@ -195,6 +195,29 @@ TEST_F(CodePane, CursorScrollingAndMinimapJumpsCountFoldedRowsOnce) {
   EXPECT_EQ(r.cursor_line, 12u);
 }
 
+TEST_F(CodePane, SoftWrapGrowsTheRowAndPutsTheCaretOnItsVisualLine) {
+  AppRoot& r = open(10);
+  std::string words;
+  for (int i = 0; i < 20; ++i) words += "word" + std::to_string(i) + " ";
+  Buffer& buffer = r.active_buffer_mut();
+  buffer.edit(buffer.line_start(2), buffer.line_start(2), "// " + words + "\n");
+  r.cursor_line = 3;
+  r.cursor_column = 200;
+  r.clamp_cursor();
+  draw();
+  ui::Bounds wrapped = bounds(ui::ElementId("coderow", 3));
+  EXPECT_EQ(wrapped.size.height, 36.0f) << "133 chars at 7.2 px in 825 px: two visual lines";
+  EXPECT_EQ(bounds(ui::ElementId("coderow", 4)).top(), wrapped.bottom());
+  ui::RgbaImage image = shot("code_pane_wrapped.png");
+  // The caret at the line's end sits on the second visual line.
+  bool caret_below = false;
+  for (float x = wrapped.left() + 57; x < wrapped.right(); x += 1) {
+    caret_below = caret_below || image.at(static_cast<int>(x), static_cast<int>(wrapped.top() + 26)) ==
+                                     rgba(theme::color_accent());
+  }
+  EXPECT_TRUE(caret_below);
+}
+
 TEST_F(CodePane, DarkThemeRecoloursTheRows) {
   open(40);
   theme::set_theme_mode(theme::ThemeMode::Dark);
