@@ -62,7 +62,8 @@ class WindowLayout : public ::testing::Test {
   void show_tree() {
     root()->workspace = {.root = temp / "proj",
                          .entries = {entry("", 0, false), entry(".gitignore", 1, true), entry("README.md", 1, true),
-                                     entry("src", 1, false), entry("src/main.rs", 2, true)},
+                                     entry("docs", 1, false), entry("docs/guide.md", 2, true), entry("src", 1, false),
+                                     entry("src/main.rs", 2, true)},
                          .file_count = 3};
     root()->expanded_folders = {"", "src"};
     root()->explorer_stale = true;
@@ -129,8 +130,9 @@ TEST_F(WindowLayout, FullLayoutPlacesTheChrome) {
 
   // Explorer rows in scan order: the root, its files and folders, src expanded.
   EXPECT_FLOAT_EQ(bounds(ui::ElementId("dir", 0)).top(), 60 + 22 + 4);
-  EXPECT_FLOAT_EQ(bounds(ui::ElementId("file", 4)).top(), 60 + 22 + 4 + 4 * 20);
-  for (std::string_view text : {"EXPLORER", "3 files", "proj", "src", "main.rs", "d", ".", "rs", "md", "▾",
+  EXPECT_FLOAT_EQ(bounds(ui::ElementId("file", 5)).top(), 60 + 22 + 4 + 5 * 20);
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("file", 6)).has_value());  // docs/guide.md stays folded away
+  for (std::string_view text : {"EXPLORER", "3 files", "proj", "src", "main.rs", "d", ".", "rs", "md", "▾", "▸", "docs",
                                 "not a git repository", "NOR", "src/main.rs", "rust", "utf-8 · LF", "100 lines",
                                 "blame off", "0 diagnostics", "Ln 1, Col 1", "syntax", "lsp", "none", "~/"}) {
     EXPECT_TRUE(drew(text)) << text;
@@ -144,10 +146,23 @@ TEST_F(WindowLayout, FullLayoutPlacesTheChrome) {
   EXPECT_EQ(pixel(active.left() + 3, active.top() + 3), rgba(theme::color_background()));  // the active tab
   EXPECT_EQ(pixel(active.left() + 100, active.bottom() - 1), rgba(theme::color_accent()));  // its underline
   EXPECT_EQ(pixel(tab.left() + 3, tab.top() + 3), rgba(theme::color_surface()));
-  ui::Bounds file = bounds(ui::ElementId("file", 4));
+  ui::Bounds file = bounds(ui::ElementId("file", 5));
   EXPECT_EQ(pixel(file.left() + 1, file.top() + 10), rgba(theme::color_accent()));  // the active row's bar
   EXPECT_EQ(pixel(file.right() - 3, file.top() + 10), rgba(theme::color_selected()));
   EXPECT_EQ(pixel(100, 700), rgba(theme::color_surface()));  // the explorer below its rows
+  EXPECT_NE(pixel(243, 400), rgba(theme::color_surface()));  // its half-pixel right border, under no row
+  EXPECT_NE(pixel(243, file.top() + 10), rgba(theme::color_selected()));  // nor under the active row
+
+  // A dirty tab marks its close slot with a dot until the pointer is over the tab.
+  root()->tabs[0].dirty = true;
+  root()->redraw();
+  idle();
+  image = shot("vyr_dirty_tab.png");
+  ASSERT_GT(image.width, 0);
+  ui::Point slot = ui::center_of(window(), ui::ElementId("close", 0));
+  EXPECT_EQ(pixel(slot.x, slot.y), rgba(theme::color_muted()));  // the dot of an inactive tab
+  ui::Point clean = ui::center_of(window(), ui::ElementId("close", 1));
+  EXPECT_EQ(pixel(clean.x, clean.y - 5), rgba(theme::color_background()));  // "×" only, no dot
 }
 
 TEST_F(WindowLayout, DarkThemeRecoloursTheWholeWindow) {
@@ -193,6 +208,129 @@ TEST_F(WindowLayout, SaveErrorIsShownOnceAsAPrompt) {
   EXPECT_FALSE(root()->save_error.has_value());
 }
 
+TEST_F(WindowLayout, ExplorerGitSectionAndStatusBarGitSummary) {
+  launch();
+  root()->open_path("src/main.rs");
+  GitStatus status{.branch = "main", .files = {}};
+  const FileStatus kinds[] = {FileStatus::Added, FileStatus::Modified, FileStatus::Deleted, FileStatus::Renamed};
+  for (int i = 0; i < 20; ++i) status.files["f" + std::to_string(10 + i) + ".txt"] = kinds[i % 4];
+  status.files["src/main.rs"] = FileStatus::Modified;
+  root()->git_status = status;
+  root()->git_added = 12;
+  root()->git_removed = 3;
+  root()->git_ahead_behind = std::pair<uint64_t, uint64_t>{2, 1};
+  root()->redraw();
+  idle();
+  EXPECT_TRUE(window().bounds_of(ui::ElementId("gitrow", 11)).has_value());
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("gitrow", 12)).has_value());
+  // Renamed paths count in none of the three numbers.
+  for (std::string_view text : {"GIT", "+5", "~6", "-5", "main", "+12", "−3", "↑2 ↓1", "M", "A", "D", "R"}) {
+    EXPECT_TRUE(drew(text)) << text;
+  }
+  EXPECT_FALSE(drew("not a git repository"));
+  EXPECT_TRUE(window().bounds_of("status-bar-git-summary").has_value());
+
+  // Below 1200 px the git side's budget shrinks but stays; at 480 px and less it is gone.
+  window().resize({460, 800});
+  idle();
+  EXPECT_FALSE(window().bounds_of("status-bar-git-summary").has_value());
+}
+
+TEST_F(WindowLayout, InlineBlameDetailsInANarrowStatusBar) {
+  launch();
+  root()->open_path("src/main.rs");
+  root()->blame_lines = {BlameLine{.commit_id = std::string(40, 'a'),
+                                   .commit = {.short_id = "aaaaaaa",
+                                              .summary = "Add values",
+                                              .author = "Ann",
+                                              .date = "2024-05-01",
+                                              .relative_age = "2 days ago"},
+                                   .line = 1}};
+  window().resize({900, 800});
+  root()->inline_blame = true;
+  root()->redraw();
+  idle();
+  EXPECT_TRUE(drew("Ann · 2 days ago · aaaaaaa — Add values"));
+  EXPECT_TRUE(window().bounds_of("status-blame-details").has_value());
+  for (std::string_view text : {"rust", "utf-8 · LF", "100 lines", "blame on"}) EXPECT_FALSE(drew(text)) << text;
+
+  root()->inline_blame = false;
+  root()->redraw();
+  idle();
+  EXPECT_FALSE(window().bounds_of("status-bar-git-blame").has_value());
+  EXPECT_FALSE(drew("Ann · 2 days ago · aaaaaaa — Add values"));
+}
+
+TEST_F(WindowLayout, ServerPillsAndTabTooltip) {
+  launch();
+  root()->open_path("src/main.rs");
+  root()->server_statuses = {{"rust-analyzer", ServerStatus::Failed},
+                             {"pyright", ServerStatus::Missing},
+                             {"bash-language-server", ServerStatus::Running}};
+  root()->redraw();
+  idle();
+  for (std::string_view text : {"failed", "missing", "running", "pyright"}) EXPECT_TRUE(drew(text)) << text;
+  EXPECT_FALSE(drew("none"));
+  ui::RgbaImage image = shot("vyr_tab_strip_pills.png");
+  ASSERT_GT(image.width, 0);
+  // The dots in strip order: syntax, then the servers by name.
+  std::vector<ui::Bounds> dots;
+  for (const auto& t : window().drawn_texts()) {
+    if (t.text == "●" && t.bounds.top() < 60) dots.push_back(t.bounds);
+  }
+  std::ranges::sort(dots, {}, [](const ui::Bounds& b) { return b.left(); });
+  ASSERT_EQ(dots.size(), 4u);
+  auto dot_pixel = [&](const ui::Bounds& b) {
+    return image.at(static_cast<int>(b.left() + b.size.width / 2), static_cast<int>(b.top() + b.size.height / 2));
+  };
+  EXPECT_EQ(dot_pixel(dots[0]), rgba(theme::color_green()));  // syntax
+  EXPECT_EQ(dot_pixel(dots[1]), rgba(theme::color_green()));  // bash-language-server: running
+  EXPECT_EQ(dot_pixel(dots[2]), rgba(theme::color_muted()));  // pyright: missing
+  EXPECT_EQ(dot_pixel(dots[3]), rgba(theme::color_red()));    // rust-analyzer: failed
+
+  // Resting on a tab shows its whole path after the tooltip delay.
+  ui::Point over = ui::center_of(window(), ui::ElementId("tab", 1));
+  ui::simulate_mouse_move(window(), over);
+  platform.advance_clock(app, std::chrono::milliseconds(600));
+  idle();
+  auto tip = std::ranges::find_if(window().drawn_texts(), [&](const ui::DrawnText& t) {
+    return t.text == "src/main.rs" && t.bounds.top() > over.y;
+  });
+  EXPECT_NE(tip, window().drawn_texts().end());
+}
+
+TEST_F(WindowLayout, ActiveTabIsScrolledIntoView) {
+  for (int i = 0; i < 8; ++i) temp.write("proj/file" + std::to_string(i) + ".txt", "x\n");
+  launch();
+  for (int i = 0; i < 8; ++i) root()->open_path("file" + std::to_string(i) + ".txt");
+  idle();
+  ui::Bounds strip = bounds("tab-scroll");
+  ui::Bounds last = bounds(ui::ElementId("tab", root()->active_index));
+  EXPECT_GE(last.left(), strip.left());
+  EXPECT_LE(last.right(), strip.right() + 0.5f);
+  root()->activate_tab(0);
+  idle();
+  EXPECT_FLOAT_EQ(bounds(ui::ElementId("tab", 0)).left(), strip.left());
+}
+
+TEST_F(WindowLayout, ResizeThatChangesTheRowCountKeepsTheCursorInView) {
+  launch();
+  root()->open_path("src/main.rs");
+  idle();
+  root()->cursor_line = 38;
+  root()->redraw();
+  idle();
+  EXPECT_FLOAT_EQ(root()->scroll_y, 0);
+  window().resize({1200, 790});  // still 38 rows: nothing moves
+  idle();
+  EXPECT_FLOAT_EQ(root()->scroll_y, 0);
+  window().resize({1200, 600});  // 27 rows: line 38 is brought back into view
+  idle();
+  EXPECT_EQ(root()->visible_rows, 27u);
+  EXPECT_EQ(root()->cursor_line, 38u);
+  EXPECT_FLOAT_EQ(root()->scroll_y, (38 - 27) * 18.0f);
+}
+
 TEST_F(WindowLayout, MinimalLayoutPlacesRowsAndButtons) {
   launch(fs::path("src/main.rs"));
   ASSERT_EQ(root()->view_mode, ViewMode::Minimal);
@@ -221,6 +359,57 @@ TEST_F(WindowLayout, MinimalLayoutPlacesRowsAndButtons) {
     EXPECT_TRUE(drew(text)) << text;
   }
   shot("vyr_minimal_layout.png");
+}
+
+TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
+  launch(fs::path("src/main.rs"));
+  auto sym = [](std::string name, uint8_t depth) {
+    return OutlineSymbol{.name = std::move(name), .line = 1, .end_line = 9, .kind = SymbolKind::Function, .depth = depth};
+  };
+  root()->outline_cache = {.path = "src/main.rs",
+                           .version = root()->active_buffer().version(),
+                           .symbols = {sym("module", 0), sym("Class", 1), sym("method", 2)}};
+  root()->current_symbol = 2;
+  root()->line_marks = {{3, LineMark::Modified}, {5, LineMark::Added}};
+  root()->blame_lines = {BlameLine{.commit_id = std::string(40, 'b'),
+                                   .commit = {.short_id = "bbbbbbb",
+                                              .summary = "Start",
+                                              .author = "Bo",
+                                              .date = "2024-01-02",
+                                              .relative_age = "1 year ago"},
+                                   .line = 1}};
+  root()->redraw();
+  idle();
+  for (std::string_view text : {"module", "›", "Class", "method", "read · module › Class › method", "● ", "modified",
+                                "history", "•"}) {
+    EXPECT_TRUE(drew(text)) << text;
+  }
+  EXPECT_FALSE(drew("rust"));
+  ui::RgbaImage image = shot("vyr_minimal_layout_marks.png");
+  ASSERT_GT(image.width, 0);
+  // Whether the bullet drawn on a row has ink of exactly this colour.
+  auto bullet_in = [&](uint64_t line, ui::Rgba8 color) {
+    ui::Bounds row = bounds(ui::ElementId("minrow", line));
+    for (const auto& t : window().drawn_texts()) {
+      if (t.text != "•" || t.bounds.top() < row.top() - 4 || t.bounds.bottom() > row.bottom() + 4) continue;
+      for (int y = static_cast<int>(t.bounds.top()); y < static_cast<int>(t.bounds.bottom()); ++y) {
+        for (int x = static_cast<int>(t.bounds.left()); x < static_cast<int>(t.bounds.right()); ++x) {
+          if (image.at(x, y) == color) return true;
+        }
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(bullet_in(3, rgba(theme::color_accent())));  // modified: accent here, not yellow
+  EXPECT_FALSE(bullet_in(3, rgba(theme::color_yellow())));
+  EXPECT_TRUE(bullet_in(5, rgba(theme::color_green())));
+  EXPECT_FALSE(bullet_in(4, rgba(theme::color_green())));
+
+  root()->inline_blame = true;
+  root()->redraw();
+  idle();
+  EXPECT_TRUE(drew("Bo · 1 year ago · bbbbbbb — Start"));
+  EXPECT_TRUE(drew("hide history"));
 }
 
 TEST_F(WindowLayout, MinimalGotoButtonOpensTheFinder) {
