@@ -331,6 +331,17 @@ TEST_F(WindowLayout, ResizeThatChangesTheRowCountKeepsTheCursorInView) {
   EXPECT_FLOAT_EQ(root()->scroll_y, (38 - 27) * 18.0f);
 }
 
+TEST_F(WindowLayout, DroppedFolderBecomesTheWorkspaceAndDroppedFileATab) {
+  temp.write("other/notes.txt", "n\n");
+  launch();
+  ui::simulate_drop(window(), {600, 400}, {temp / "proj/src/main.rs"});
+  idle();
+  EXPECT_EQ(root()->active_path(), "src/main.rs");
+  ui::simulate_drop(window(), {600, 400}, {temp / "other"});
+  idle();
+  EXPECT_EQ(root()->root, temp / "other");
+}
+
 TEST_F(WindowLayout, MinimalLayoutPlacesRowsAndButtons) {
   launch(fs::path("src/main.rs"));
   ASSERT_EQ(root()->view_mode, ViewMode::Minimal);
