@@ -82,12 +82,12 @@ ui::Div AppRoot::render_full_body(float window_width) {
   CodePaneInput pane = code_pane_input(*this);
   uint64_t document_diagnostics = pane.diagnostics.size();
   ui::Div main_row = ui::div();
-  main_row.flex_row().grow(1).shrink(1).min_h(0).w_full().child(render_explorer(
-      {.active_path = active_path(),
-       .rows = &explorer_rows,
-       .expanded_folders = &expanded_folders,
-       .git_status = &git_status,
-       .tree_width = settings.ui.tree_width}));
+  main_row.flex_row().grow(1).shrink(1).min_h(0).w_full().child(
+      render_explorer({.active_path = active_path(),
+                       .rows = &explorer_rows,
+                       .expanded_folders = &expanded_folders,
+                       .git_status = &git_status,
+                       .tree_width = settings.ui.tree_width}));
   if (view_mode == ViewMode::GitDiff) {
     // The diff screen draws here once the git integration lands.
     main_row.child(ui::div().id("git-diff-view").grow(1).h_full());
@@ -96,15 +96,18 @@ ui::Div AppRoot::render_full_body(float window_width) {
   }
   bool has_tab = active_index < buffers.size();
   ui::Div body = ui::div();
-  body.flex_col().grow(1).w_full().min_h(0)
+  body.flex_col()
+      .grow(1)
+      .w_full()
+      .min_h(0)
       .child(render_path_header(root, current_symbol_name()))
-      .child(render_tab_strip({.window_width = window_width,
-                               .tabs = &tabs,
-                               .active_index = active_index,
-                               .language = std::string(language_label(has_tab ? active_buffer().language()
-                                                                              : Language::Plain)),
-                               .servers = {server_statuses.begin(), server_statuses.end()},
-                               .scroll = tab_scroll}))
+      .child(render_tab_strip(
+          {.window_width = window_width,
+           .tabs = &tabs,
+           .active_index = active_index,
+           .language = std::string(language_label(has_tab ? active_buffer().language() : Language::Plain)),
+           .servers = {server_statuses.begin(), server_statuses.end()},
+           .scroll = tab_scroll}))
       .child(std::move(main_row))
       .child(render_status_bar({.active_path = active_path(),
                                 .language = has_tab ? active_buffer().language() : Language::Plain,
@@ -144,7 +147,10 @@ ui::Div AppRoot::render_minimal_body(float window_width) {
                      .cursor_blame = cursor_blame(),
                      .soft_wrap = settings.editor.soft_wrap};
   ui::Div body = ui::div();
-  body.flex_col().grow(1).w_full().min_h(0)
+  body.flex_col()
+      .grow(1)
+      .w_full()
+      .min_h(0)
       .child(render_minimal_header(root, current_symbol_name()))
       .child(render_minimal_chrome(input, weak_from_this()));
   return body;

@@ -1,10 +1,11 @@
 // The window's derived state, brought up to date at the start of every render; each piece is
 // keyed and rebuilt only when its key changes.
 
+#include "app_root/render_steps.hpp"
+
 #include <cmath>
 
 #include "app_root/app_root.hpp"
-#include "app_root/render_steps.hpp"
 #include "chrome/explorer_filter.hpp"
 
 namespace vyr {

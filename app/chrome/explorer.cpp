@@ -31,19 +31,20 @@ ui::Div folder_row(const WorkspaceEntry& entry, size_t index, const std::set<std
   ui::Hsla muted = ui_color(theme::color_muted());
   bool dim = entry.name.starts_with('.') || entry.excluded;
   return std::move(tree_row(entry)
-      .id(ui::ElementId("dir", index))
-      .child(ui::div().w(8).flex_none().text_size(8).text_color(muted).child(expanded.contains(entry.path) ? "▾" : "▸"))
-      .child(ui::div()
-                 .w(18)
-                 .flex_none()
-                 .text_size(10)
-                 .font_weight(ui::FontWeight::Medium)
-                 .text_color(dim ? muted : ui_color(theme::color_accent()))
-                 .child(entry.name.starts_with('.') ? "·" : "d"))
-      .child(colored(entry.name, dim ? muted : ui_color(theme::color_text_secondary()))
-                 .font_weight(entry.depth == 0 ? ui::FontWeight::Semibold : ui::FontWeight::Normal)
-                 .overflow_hidden()
-                 .text_ellipsis()));
+                       .id(ui::ElementId("dir", index))
+                       .child(ui::div().w(8).flex_none().text_size(8).text_color(muted).child(
+                           expanded.contains(entry.path) ? "▾" : "▸"))
+                       .child(ui::div()
+                                  .w(18)
+                                  .flex_none()
+                                  .text_size(10)
+                                  .font_weight(ui::FontWeight::Medium)
+                                  .text_color(dim ? muted : ui_color(theme::color_accent()))
+                                  .child(entry.name.starts_with('.') ? "·" : "d"))
+                       .child(colored(entry.name, dim ? muted : ui_color(theme::color_text_secondary()))
+                                  .font_weight(entry.depth == 0 ? ui::FontWeight::Semibold : ui::FontWeight::Normal)
+                                  .overflow_hidden()
+                                  .text_ellipsis()));
 }
 
 ui::Div file_row(const WorkspaceEntry& entry, size_t index, bool active) {
@@ -81,31 +82,32 @@ ui::Div git_counts(const GitStatus& status) {
   auto count = [&](FileStatus s) {
     return std::ranges::count_if(status.files, [s](const auto& file) { return file.second == s; });
   };
-  return std::move(ui::div()
-      .flex_row()
-      .gap(6)
-      .text_size(9.5f)
-      .child(colored(status.branch, ui_color(theme::color_muted())))
-      .child(colored("+" + std::to_string(count(FileStatus::Added)), ui_color(theme::color_green())))
-      .child(colored("~" + std::to_string(count(FileStatus::Modified)), ui_color(theme::color_yellow())))
-      .child(colored("-" + std::to_string(count(FileStatus::Deleted)), ui_color(theme::color_red()))));
+  return std::move(
+      ui::div()
+          .flex_row()
+          .gap(6)
+          .text_size(9.5f)
+          .child(colored(status.branch, ui_color(theme::color_muted())))
+          .child(colored("+" + std::to_string(count(FileStatus::Added)), ui_color(theme::color_green())))
+          .child(colored("~" + std::to_string(count(FileStatus::Modified)), ui_color(theme::color_yellow())))
+          .child(colored("-" + std::to_string(count(FileStatus::Deleted)), ui_color(theme::color_red()))));
 }
 
 ui::Div git_row(const std::string& path, FileStatus status, size_t index, bool active) {
   auto [letter, color] = git_status_letter(status);
   return std::move(ui::div()
-      .id(ui::ElementId("gitrow", index))
-      .flex_row()
-      .items_center()
-      .flex_none()
-      .h(20)
-      .padding_left(12)
-      .padding_right(10)
-      .text_color(ui_color(theme::color_text_secondary()))
-      .bg(ui_color(active ? theme::color_selected() : theme::color_surface()))
-      .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); })
-      .child(colored(std::string(letter), color).w(16).flex_none())
-      .child(ui::div().overflow_hidden().text_ellipsis().child(path)));
+                       .id(ui::ElementId("gitrow", index))
+                       .flex_row()
+                       .items_center()
+                       .flex_none()
+                       .h(20)
+                       .padding_left(12)
+                       .padding_right(10)
+                       .text_color(ui_color(theme::color_text_secondary()))
+                       .bg(ui_color(active ? theme::color_selected() : theme::color_surface()))
+                       .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); })
+                       .child(colored(std::string(letter), color).w(16).flex_none())
+                       .child(ui::div().overflow_hidden().text_ellipsis().child(path)));
 }
 
 void add_git_section(ui::Div& column, const ExplorerInput& input) {
@@ -166,10 +168,10 @@ ui::Div render_explorer(const ExplorerInput& input) {
       .padding_right(0.5f)
       .text_size(11)
       .text_color(ui_color(theme::color_text_secondary()))
-      .child(section_header("explorer",
-                            ui::into_any(colored(std::to_string(input.rows->file_count) + " files",
-                                                 ui_color(theme::color_muted()))),
-                            false))
+      .child(section_header(
+          "explorer",
+          ui::into_any(colored(std::to_string(input.rows->file_count) + " files", ui_color(theme::color_muted()))),
+          false))
       .child(tree_list(input));
   add_git_section(column, input);
   // The right border is drawn over the rows, so a row's background never hides it.

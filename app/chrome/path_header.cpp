@@ -19,8 +19,11 @@ std::string root_name(const std::filesystem::path& root) {
 ui::Div header_title(const std::filesystem::path& root, const std::string& symbol_name) {
   ui::Hsla muted = ui_color(theme::color_muted());
   ui::Div title = ui::div();
-  title.flex_row().items_center().overflow_hidden().child(colored(display_path(root, home_folder()), muted)).child(
-      colored(root_name(root), ui_color(theme::color_text_secondary())));
+  title.flex_row()
+      .items_center()
+      .overflow_hidden()
+      .child(colored(display_path(root, home_folder()), muted))
+      .child(colored(root_name(root), ui_color(theme::color_text_secondary())));
   if (!symbol_name.empty()) {
     title.child(colored("·", muted).padding_x(8))
         .child(colored(symbol_name, muted).max_w(180).overflow_hidden().text_ellipsis());

@@ -54,15 +54,26 @@ ui::Div status_segment(ui::AnyElement element, StatusSegmentStyle style) {
 
 ui::Div status_text(std::string text) { return std::move(ui::div().child(std::move(text))); }
 
-ui::Div colored(std::string text, ui::Hsla color) { return std::move(ui::div().text_color(color).child(std::move(text))); }
+ui::Div colored(std::string text, ui::Hsla color) {
+  return std::move(ui::div().text_color(color).child(std::move(text)));
+}
 
 ui::Div render_status_pill(std::string label, std::string state, bool ok) {
   ui::Hsla muted = ui_color(theme::color_muted());
-  ui::Hsla dot = ok                                    ? ui_color(theme::color_green())
+  ui::Hsla dot = ok                                      ? ui_color(theme::color_green())
                  : state == "missing" || state == "none" ? muted
                                                          : ui_color(theme::color_red());
-  return std::move(ui::div().flex_row().items_center().gap(4).child(colored(std::move(label), muted)).child(
-      ui::div().flex_row().items_center().gap(3).child(colored("●", dot)).child(colored(std::move(state), muted))));
+  return std::move(ui::div()
+                       .flex_row()
+                       .items_center()
+                       .gap(4)
+                       .child(colored(std::move(label), muted))
+                       .child(ui::div()
+                                  .flex_row()
+                                  .items_center()
+                                  .gap(3)
+                                  .child(colored("●", dot))
+                                  .child(colored(std::move(state), muted))));
 }
 
 ui::Div section_header(std::string_view title, ui::AnyElement trailing, bool top_border) {

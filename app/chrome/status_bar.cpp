@@ -25,16 +25,23 @@ ui::Div segment(E&& element, Style style) {
 
 ui::Div path_segment(const StatusBarInput& input, float width) {
   ui::Div path = ui::div();
-  path.id("status-path").flex_row().items_center().w(width).gap(4).overflow_hidden().child(
-      ui::div().shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(std::string(input.active_path)));
+  path.id("status-path")
+      .flex_row()
+      .items_center()
+      .w(width)
+      .gap(4)
+      .overflow_hidden()
+      .child(ui::div().shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(std::string(input.active_path)));
   if (input.dirty) path.child(colored("●", ui_color(theme::color_accent())).flex_none());
   return segment(std::move(path), Style::Plain);
 }
 
 ui::Div blame_item(const StatusBarInput& input, bool details, float details_width) {
   ui::Div item = ui::div();
-  item.id("status-bar-git-blame").flex_row().flex_none().hover(
-      [hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); });
+  item.id("status-bar-git-blame")
+      .flex_row()
+      .flex_none()
+      .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); });
   if (details) {
     ui::Div text = ui::div();
     text.id("status-blame-details")
@@ -61,11 +68,11 @@ ui::Div git_summary(const StatusBarInput& input) {
     row.child(colored("↑" + std::to_string(ahead) + " ↓" + std::to_string(behind), ui_color(theme::color_muted())));
   }
   return std::move(ui::div()
-      .id("status-bar-git-summary")
-      .flex_row()
-      .flex_none()
-      .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); })
-      .child(segment(std::move(row), Style::Plain)));
+                       .id("status-bar-git-summary")
+                       .flex_row()
+                       .flex_none()
+                       .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); })
+                       .child(segment(std::move(row), Style::Plain)));
 }
 
 ui::Div diagnostics_segment(uint64_t count) {
@@ -104,7 +111,10 @@ ui::Div render_status_bar(const StatusBarInput& input) {
     widths.right /= 2;
   }
   ui::Div bar = status_bar_frame();
-  bar.child(segment(status_text("NOR"), Style::Badge)).child(path_segment(input, widths.tree));
+  // The badge sits in the window's rounded bottom-left corner.
+  bar.child(segment(status_text("NOR"), Style::Badge)
+                .rounded_corners({.top_left = 0, .top_right = 0, .bottom_right = 0, .bottom_left = 10}))
+      .child(path_segment(input, widths.tree));
   if (widths.wide) {
     bar.child(segment(status_text(std::string(language_label(input.language))), Style::Plain))
         .child(segment(status_text("utf-8 · LF"), Style::Muted));
@@ -114,7 +124,9 @@ ui::Div render_status_bar(const StatusBarInput& input) {
   if (widths.wide || details) bar.child(blame_item(input, details, details_width));
   if (!input.branch.empty() && widths.right > 0) bar.child(git_summary(input));
   bar.child(diagnostics_segment(input.diagnostic_count))
-      .child(segment(status_text("Ln " + std::to_string(input.cursor_line) + ", Col " + std::to_string(input.cursor_column)), Style::Plain));
+      .child(segment(
+          status_text("Ln " + std::to_string(input.cursor_line) + ", Col " + std::to_string(input.cursor_column)),
+          Style::Plain));
   return bar;
 }
 

@@ -15,7 +15,7 @@ struct TabStripInput {
   float window_width = 0;
   const std::vector<Tab>* tabs = nullptr;
   uint64_t active_index = 0;
-  std::string language;  // the active buffer's label
+  std::string language;                                       // the active buffer's label
   std::vector<std::pair<std::string, ServerStatus>> servers;  // sorted by name
   ui::ScrollHandle scroll;
 };

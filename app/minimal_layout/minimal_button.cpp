@@ -8,15 +8,15 @@ namespace vyr {
 
 ui::Div key_chip(std::string key) {
   return std::move(ui::div()
-      .flex_none()
-      .border(0.5f)
-      .border_color(ui_color(theme::color_muted()))
-      .rounded(2)
-      .padding_y(1)
-      .padding_x(5)
-      .text_size(9.5f)
-      .text_color(ui_color(theme::color_muted()))
-      .child(std::move(key)));
+                       .flex_none()
+                       .border(0.5f)
+                       .border_color(ui_color(theme::color_muted()))
+                       .rounded(2)
+                       .padding_y(1)
+                       .padding_x(5)
+                       .text_size(9.5f)
+                       .text_color(ui_color(theme::color_muted()))
+                       .child(std::move(key)));
 }
 
 ui::Div minimal_button(std::string id, std::string key, std::string label, MinimalOperation operation,
@@ -33,10 +33,10 @@ ui::Div minimal_button(std::string id, std::string key, std::string label, Minim
       .child(key_chip(std::move(key)))
       .child(std::move(label));
   if (operation) {
-    button.on_click([operation = std::move(operation), root = std::move(root)](const ui::ClickEvent&, ui::Window&,
-                                                                               ui::App&) {
-      if (auto self = root.lock()) operation(*self);
-    });
+    button.on_click(
+        [operation = std::move(operation), root = std::move(root)](const ui::ClickEvent&, ui::Window&, ui::App&) {
+          if (auto self = root.lock()) operation(*self);
+        });
   }
   return button;
 }

@@ -62,7 +62,11 @@ ui::Div info_line(const MinimalInput& input, const std::string& crumb, std::weak
   std::string shown_path = truncate_path(input.active_path, "/", label_width);
   std::string shown_crumb = truncate_path(crumb, kCrumbSeparator, label_width);
   ui::Div right = ui::div();
-  right.flex_row().items_center().flex_none().padding_top(1).gap(7)
+  right.flex_row()
+      .items_center()
+      .flex_none()
+      .padding_top(1)
+      .gap(7)
       .child("ln " + std::to_string(input.cursor_line))
       .child("col " + std::to_string(input.cursor_column));
   if (has_changes(input.line_marks)) {
@@ -74,25 +78,25 @@ ui::Div info_line(const MinimalInput& input, const std::string& crumb, std::weak
       .child(minimal_button("minimal-open-folder", "⌘⌥O", "folder", &AppRoot::palette_open_folder, root))
       .child(minimal_button("minimal-quick-open", "⌘P", "goto", &AppRoot::quick_open, root));
   return std::move(ui::div()
-      .absolute()
-      .top(12)
-      .left(margin)
-      .right(margin)
-      .flex_row()
-      .items_center()
-      .text_size(10.5f)
-      .text_color(ui_color(theme::color_muted()))
-      .child(ui::div()
-                 .flex_row()
-                 .items_center()
-                 .grow(1)
-                 .shrink(1)
-                 .min_w(0)
-                 .gap(4)
-                 .overflow_hidden()
-                 .child(header_path(input.active_path, shown_path))
-                 .child(header_crumb(crumb, shown_crumb)))
-      .child(std::move(right)));
+                       .absolute()
+                       .top(12)
+                       .left(margin)
+                       .right(margin)
+                       .flex_row()
+                       .items_center()
+                       .text_size(10.5f)
+                       .text_color(ui_color(theme::color_muted()))
+                       .child(ui::div()
+                                  .flex_row()
+                                  .items_center()
+                                  .grow(1)
+                                  .shrink(1)
+                                  .min_w(0)
+                                  .gap(4)
+                                  .overflow_hidden()
+                                  .child(header_path(input.active_path, shown_path))
+                                  .child(header_crumb(crumb, shown_crumb)))
+                       .child(std::move(right)));
 }
 
 ui::Div footer_crumb(const MinimalInput& input, const std::string& crumb) {
@@ -100,7 +104,7 @@ ui::Div footer_crumb(const MinimalInput& input, const std::string& crumb) {
   element.id("minimal-footer-crumb").grow(1).shrink(1).min_w(0).overflow_hidden().text_ellipsis();
   if (input.inline_blame && input.cursor_blame != nullptr) {
     return std::move(element.tooltip(full_text_tooltip(format_blame_details(*input.cursor_blame)))
-        .child(blame_summary(*input.cursor_blame)));
+                         .child(blame_summary(*input.cursor_blame)));
   }
   std::string shown = truncate_path(crumb, kCrumbSeparator, minimal_label_width(input.window_width));
   return std::move(element.tooltip(full_text_tooltip(crumb)).child(shown.empty() ? "read" : "read · " + shown));
@@ -108,22 +112,23 @@ ui::Div footer_crumb(const MinimalInput& input, const std::string& crumb) {
 
 ui::Div footer_line(const MinimalInput& input, const std::string& crumb, std::weak_ptr<AppRoot> root) {
   float margin = minimal_margin(input.window_width);
-  return std::move(ui::div()
-      .absolute()
-      .bottom(4)
-      .left(margin)
-      .right(margin)
-      .flex_row()
-      .items_center()
-      .gap(12)
-      .text_size(10)
-      .text_color(ui_color(theme::color_muted()))
-      .child(footer_crumb(input, crumb))
-      .child(ui::div().flex_row().items_center().flex_none().child(key_chip("esc")).child(" exit minimal"))
-      // The git diff screen and inline blame arrive with the git integration.
-      .child(minimal_button("minimal-diff-footer", "⌘⇧D", "diff", nullptr, root))
-      .child(minimal_button("minimal-history-footer", "⌘⌥B", input.inline_blame ? "hide history" : "history",
-                            nullptr, root)));
+  return std::move(
+      ui::div()
+          .absolute()
+          .bottom(4)
+          .left(margin)
+          .right(margin)
+          .flex_row()
+          .items_center()
+          .gap(12)
+          .text_size(10)
+          .text_color(ui_color(theme::color_muted()))
+          .child(footer_crumb(input, crumb))
+          .child(ui::div().flex_row().items_center().flex_none().child(key_chip("esc")).child(" exit minimal"))
+          // The git diff screen and inline blame arrive with the git integration.
+          .child(minimal_button("minimal-diff-footer", "⌘⇧D", "diff", nullptr, root))
+          .child(minimal_button("minimal-history-footer", "⌘⌥B", input.inline_blame ? "hide history" : "history",
+                                nullptr, root)));
 }
 
 }  // namespace
@@ -135,19 +140,20 @@ float minimal_label_width(float w) { return std::max(w - 2.0f * minimal_margin(w
 ui::Div render_minimal_header(const std::filesystem::path& root, const std::string& symbol_name) {
   ui::Div header = ui::div();
   header.id("minimal-header").flex_row().items_center().justify_center().flex_none().w_full().h(28).padding_x(12);
-  return std::move(header_background(header).child(header_title(root, symbol_name).text_size(11).font_weight(ui::FontWeight::Medium)));
+  return std::move(header_background(header).child(
+      header_title(root, symbol_name).text_size(11).font_weight(ui::FontWeight::Medium)));
 }
 
 ui::Div render_minimal_chrome(const MinimalInput& input, std::weak_ptr<AppRoot> root) {
   std::string crumb = symbol_crumb(input.symbols, input.current_symbol);
   return std::move(ui::div()
-      .id("minimal-body")
-      .relative()
-      .grow(1)
-      .w_full()
-      .child(minimal_text_area(input))
-      .child(info_line(input, crumb, root))
-      .child(footer_line(input, crumb, root)));
+                       .id("minimal-body")
+                       .relative()
+                       .grow(1)
+                       .w_full()
+                       .child(minimal_text_area(input))
+                       .child(info_line(input, crumb, root))
+                       .child(footer_line(input, crumb, root)));
 }
 
 }  // namespace vyr

@@ -35,17 +35,17 @@ ui::Div change_bullet(std::optional<LineMark> mark) {
 
 ui::Div line_number(uint64_t number, bool cursor_line) {
   return std::move(ui::div()
-      .absolute()
-      .left(0)
-      .bottom(0)
-      .w(32)
-      .padding_top(3)
-      .padding_right(6)
-      .flex_row()
-      .justify_end()
-      .text_size(10.5f)
-      .text_color(ui_color(cursor_line ? theme::color_accent() : theme::color_subtle()))
-      .child(std::to_string(number)));
+                       .absolute()
+                       .left(0)
+                       .bottom(0)
+                       .w(32)
+                       .padding_top(3)
+                       .padding_right(6)
+                       .flex_row()
+                       .justify_end()
+                       .text_size(10.5f)
+                       .text_color(ui_color(cursor_line ? theme::color_accent() : theme::color_subtle()))
+                       .child(std::to_string(number)));
 }
 
 EditorRow line_text(const MinimalInput& input, uint64_t line, uint64_t line_start) {
@@ -53,8 +53,7 @@ EditorRow line_text(const MinimalInput& input, uint64_t line, uint64_t line_star
   const StyledRow* cached = cached_row(input.highlights, input.active_path, input.buffer->version(), line);
   StyledRow segments = cached ? *cached : highlight_line(text, input.buffer->language());
   std::vector<ByteSpan> selected = line_selection_byte_ranges(input.selections, line_start, text);
-  std::vector<ui::StyledRun> runs =
-      code_row_runs(segment_runs(segments), selected, ui_color(theme::color_selection()));
+  std::vector<ui::StyledRun> runs = code_row_runs(segment_runs(segments), selected, ui_color(theme::color_selection()));
   EditorRow row(std::move(text), std::move(runs), input.soft_wrap);
   // Only the main cursor shows here; extra cursors belong to the full layout.
   if (line + 1 == input.cursor_line) row.carets({{input.cursor_column, ui_color(theme::color_accent())}});
@@ -75,8 +74,8 @@ ui::Div minimal_row(const MinimalInput& input, uint64_t line) {
   if (!input.soft_wrap) text.overflow_hidden();
   text.child(line_text(input, line, input.buffer->line_start(line)));
   return std::move(row.child(std::move(text))
-      .child(line_number(number, number == input.cursor_line))
-      .child(change_bullet(mark_of(input.line_marks, number))));
+                       .child(line_number(number, number == input.cursor_line))
+                       .child(change_bullet(mark_of(input.line_marks, number))));
 }
 
 }  // namespace
@@ -91,17 +90,17 @@ ui::Div minimal_text_area(const MinimalInput& input) {
     for (uint64_t line = first; line < end; ++line) column.child(minimal_row(input, line));
   }
   return std::move(ui::div()
-      .id("minimal-text")
-      .absolute()
-      .top(52)
-      .right(96)
-      .bottom(36)
-      .left(96)
-      .overflow_hidden()
-      .text_size(13.5f)
-      .line_height(18)
-      .text_color(ui_color(theme::color_text()))
-      .child(std::move(column)));
+                       .id("minimal-text")
+                       .absolute()
+                       .top(52)
+                       .right(96)
+                       .bottom(36)
+                       .left(96)
+                       .overflow_hidden()
+                       .text_size(13.5f)
+                       .line_height(18)
+                       .text_color(ui_color(theme::color_text()))
+                       .child(std::move(column)));
 }
 
 }  // namespace vyr

@@ -23,8 +23,8 @@ TEST(PanelWidths, FollowTheWindowWidth) {
     PanelWidths expected;
   };
   const Case cases[] = {
-      {1000, {90, 60, 220, true}},   {999, {311.4f, 180, 220, false}}, {400, {0, 0, 112, false}},
-      {300, {0, 0, 100, false}},     {1200, {210, 140, 220, true}},    {2000, {320, 180, 220, true}},
+      {1000, {90, 60, 220, true}}, {999, {311.4f, 180, 220, false}}, {400, {0, 0, 112, false}},
+      {300, {0, 0, 100, false}},   {1200, {210, 140, 220, true}},    {2000, {320, 180, 220, true}},
   };
   for (const auto& c : cases) {
     PanelWidths got = panel_widths(c.w);
@@ -79,10 +79,10 @@ TEST(TruncatePath, KeepsTheLastPartWhenTooWide) {
 TEST(FileBadge, ByTheTextAfterTheLastDotCaseSensitively) {
   using Badge = std::pair<std::string_view, std::string_view>;
   const std::pair<std::string_view, Badge> cases[] = {
-      {"lib.rs", {"rs", "accent"}},  {"a.ts", {"ts", "blue"}},       {"A.tsx", {"tx", "blue"}},
-      {"x.py", {"py", "yellow"}},    {"Cargo.toml", {"tm", "muted"}}, {"deps.lock", {"lk", "muted"}},
+      {"lib.rs", {"rs", "accent"}},   {"a.ts", {"ts", "blue"}},          {"A.tsx", {"tx", "blue"}},
+      {"x.py", {"py", "yellow"}},     {"Cargo.toml", {"tm", "muted"}},   {"deps.lock", {"lk", "muted"}},
       {"README.md", {"md", "green"}}, {"package.json", {"{}", "muted"}}, {"App.TSX", {".", "dim"}},
-      {"rs", {"rs", "accent"}},      {"Makefile", {".", "dim"}},     {"archive.tar.gz", {".", "dim"}},
+      {"rs", {"rs", "accent"}},       {"Makefile", {".", "dim"}},        {"archive.tar.gz", {".", "dim"}},
       {"trailing.", {".", "dim"}},
   };
   for (const auto& [name, badge] : cases) EXPECT_EQ(file_badge(name), badge) << name;
@@ -91,8 +91,8 @@ TEST(FileBadge, ByTheTextAfterTheLastDotCaseSensitively) {
 TEST(ThemeColorByName, MapsClassesToPaletteRoles) {
   theme::set_theme_mode(theme::ThemeMode::Light);
   const std::pair<std::string_view, theme::Hsla (*)()> cases[] = {
-      {"accent", theme::color_accent}, {"blue", theme::color_blue},   {"green", theme::color_green},
-      {"yellow", theme::color_yellow}, {"purple", theme::color_purple}, {"muted", theme::color_muted},
+      {"accent", theme::color_accent}, {"blue", theme::color_blue},          {"green", theme::color_green},
+      {"yellow", theme::color_yellow}, {"purple", theme::color_purple},      {"muted", theme::color_muted},
       {"dim", theme::color_muted},     {"red", theme::color_text_secondary}, {"", theme::color_text_secondary},
   };
   for (const auto& [name, role] : cases) EXPECT_EQ(theme_color_by_name(name), ui_color(role())) << name;
@@ -126,11 +126,11 @@ std::vector<std::string> shown_paths(const std::set<std::string>& expanded) {
   auto entry = [](std::string path, uint64_t depth, bool file) {
     return WorkspaceEntry{.name = path, .path = path, .depth = depth, .is_file = file, .excluded = false};
   };
-  WorkspaceScan scan{.root = "/w",
-                     .entries = {entry("", 0, false), entry("README.md", 1, true), entry("src", 1, false),
-                                 entry("src/app", 2, false), entry("src/app/mod.rs", 3, true),
-                                 entry("src/main.rs", 2, true)},
-                     .file_count = 3};
+  WorkspaceScan scan{
+      .root = "/w",
+      .entries = {entry("", 0, false), entry("README.md", 1, true), entry("src", 1, false), entry("src/app", 2, false),
+                  entry("src/app/mod.rs", 3, true), entry("src/main.rs", 2, true)},
+      .file_count = 3};
   WorkspaceScan rows = visible_explorer_rows(scan, expanded);
   EXPECT_EQ(rows.file_count, 3u);
   EXPECT_EQ(rows.root, "/w");
@@ -142,7 +142,8 @@ std::vector<std::string> shown_paths(const std::set<std::string>& expanded) {
 TEST(ExplorerFilter, ShowsEntriesWhoseAncestorsAreAllExpanded) {
   using V = std::vector<std::string>;
   EXPECT_EQ(shown_paths({"", "src"}), (V{"", "README.md", "src", "src/app", "src/main.rs"}));
-  EXPECT_EQ(shown_paths({"", "src", "src/app"}), (V{"", "README.md", "src", "src/app", "src/app/mod.rs", "src/main.rs"}));
+  EXPECT_EQ(shown_paths({"", "src", "src/app"}),
+            (V{"", "README.md", "src", "src/app", "src/app/mod.rs", "src/main.rs"}));
   EXPECT_EQ(shown_paths({"src", "src/app"}), (V{""}));
   EXPECT_EQ(shown_paths({"", "src/app"}), (V{"", "README.md", "src"}));
 }
@@ -154,10 +155,10 @@ TEST(VisibleRowCount, FromTheViewportHeightUnderTheChrome) {
     uint64_t rows;
   };
   const Case cases[] = {
-      {800, ViewMode::Full, 38},       {800, ViewMode::Minimal, 38}, {790, ViewMode::Minimal, 37},  {800, ViewMode::GitDiff, 38},
-      {120, ViewMode::Full, 1},        {100, ViewMode::Full, 1},      {134, ViewMode::Minimal, 1},
-      {0, ViewMode::Full, 43},         {-5, ViewMode::Full, 43},      {INFINITY, ViewMode::Full, 43},
-      {NAN, ViewMode::Minimal, 43},    {139.9f, ViewMode::Full, 2},
+      {800, ViewMode::Full, 38},      {800, ViewMode::Minimal, 38}, {790, ViewMode::Minimal, 37},
+      {800, ViewMode::GitDiff, 38},   {120, ViewMode::Full, 1},     {100, ViewMode::Full, 1},
+      {134, ViewMode::Minimal, 1},    {0, ViewMode::Full, 43},      {-5, ViewMode::Full, 43},
+      {INFINITY, ViewMode::Full, 43}, {NAN, ViewMode::Minimal, 43}, {139.9f, ViewMode::Full, 2},
   };
   for (const auto& c : cases) EXPECT_EQ(visible_row_count(c.height, c.mode), c.rows) << c.height;
 }
@@ -172,7 +173,8 @@ TEST(MinimalLayoutWidths, MarginAndLabelWidth) {
 
 TEST(BreadcrumbTrail, WalksOutToShallowerSymbols) {
   auto sym = [](std::string name, uint8_t depth) {
-    return OutlineSymbol{.name = std::move(name), .line = 1, .end_line = 1, .kind = SymbolKind::Function, .depth = depth};
+    return OutlineSymbol{
+        .name = std::move(name), .line = 1, .end_line = 1, .kind = SymbolKind::Function, .depth = depth};
   };
   std::vector<OutlineSymbol> symbols = {sym("imports", 0), sym("module", 0), sym("Other", 1), sym("helper", 2),
                                         sym("Class", 1),   sym("field", 2),  sym("method", 2)};

@@ -109,8 +109,8 @@ TEST_F(WindowLayout, FullLayoutPlacesTheChrome) {
   ASSERT_EQ(root()->view_mode, ViewMode::Full);
   EXPECT_EQ(root()->visible_rows, 38u);
 
-  expect_box(bounds("tab-scroll"), 0, 30, 1200 - bounds("tab-scroll").size.width == 0 ? 1200 : bounds("tab-scroll").right(),
-             60, "tab-scroll");
+  expect_box(bounds("tab-scroll"), 0, 30,
+             1200 - bounds("tab-scroll").size.width == 0 ? 1200 : bounds("tab-scroll").right(), 60, "tab-scroll");
   ui::Bounds tab = bounds(ui::ElementId("tab", 0));
   EXPECT_FLOAT_EQ(tab.size.width, 220);
   EXPECT_FLOAT_EQ(tab.size.height, 30);
@@ -132,9 +132,31 @@ TEST_F(WindowLayout, FullLayoutPlacesTheChrome) {
   EXPECT_FLOAT_EQ(bounds(ui::ElementId("dir", 0)).top(), 60 + 22 + 4);
   EXPECT_FLOAT_EQ(bounds(ui::ElementId("file", 5)).top(), 60 + 22 + 4 + 5 * 20);
   EXPECT_FALSE(window().bounds_of(ui::ElementId("file", 6)).has_value());  // docs/guide.md stays folded away
-  for (std::string_view text : {"EXPLORER", "3 files", "proj", "src", "main.rs", "d", ".", "rs", "md", "▾", "▸", "docs",
-                                "not a git repository", "NOR", "src/main.rs", "rust", "utf-8 · LF", "100 lines",
-                                "blame off", "0 diagnostics", "Ln 1, Col 1", "syntax", "lsp", "none", "~/"}) {
+  for (std::string_view text : {"EXPLORER",
+                                "3 files",
+                                "proj",
+                                "src",
+                                "main.rs",
+                                "d",
+                                ".",
+                                "rs",
+                                "md",
+                                "▾",
+                                "▸",
+                                "docs",
+                                "not a git repository",
+                                "NOR",
+                                "src/main.rs",
+                                "rust",
+                                "utf-8 · LF",
+                                "100 lines",
+                                "blame off",
+                                "0 diagnostics",
+                                "Ln 1, Col 1",
+                                "syntax",
+                                "lsp",
+                                "none",
+                                "~/"}) {
     EXPECT_TRUE(drew(text)) << text;
   }
   EXPECT_FALSE(drew("GIT"));
@@ -143,14 +165,14 @@ TEST_F(WindowLayout, FullLayoutPlacesTheChrome) {
   ASSERT_GT(image.width, 0);
   auto pixel = [&](float x, float y) { return image.at(static_cast<int>(x), static_cast<int>(y)); };
   ui::Bounds active = bounds(ui::ElementId("tab", 1));
-  EXPECT_EQ(pixel(active.left() + 3, active.top() + 3), rgba(theme::color_background()));  // the active tab
+  EXPECT_EQ(pixel(active.left() + 3, active.top() + 3), rgba(theme::color_background()));   // the active tab
   EXPECT_EQ(pixel(active.left() + 100, active.bottom() - 1), rgba(theme::color_accent()));  // its underline
   EXPECT_EQ(pixel(tab.left() + 3, tab.top() + 3), rgba(theme::color_surface()));
   ui::Bounds file = bounds(ui::ElementId("file", 5));
   EXPECT_EQ(pixel(file.left() + 1, file.top() + 10), rgba(theme::color_accent()));  // the active row's bar
   EXPECT_EQ(pixel(file.right() - 3, file.top() + 10), rgba(theme::color_selected()));
-  EXPECT_EQ(pixel(100, 700), rgba(theme::color_surface()));  // the explorer below its rows
-  EXPECT_NE(pixel(243, 400), rgba(theme::color_surface()));  // its half-pixel right border, under no row
+  EXPECT_EQ(pixel(100, 700), rgba(theme::color_surface()));               // the explorer below its rows
+  EXPECT_NE(pixel(243, 400), rgba(theme::color_surface()));               // its half-pixel right border, under no row
   EXPECT_NE(pixel(243, file.top() + 10), rgba(theme::color_selected()));  // nor under the active row
 
   // A dirty tab marks its close slot with a dot until the pointer is over the tab.
@@ -185,7 +207,8 @@ TEST_F(WindowLayout, NarrowWindowDropsTheOptionalPieces) {
   root()->open_path("src/main.rs");
   window().resize({900, 800});
   idle();
-  for (std::string_view text : {"rust", "utf-8 · LF", "100 lines", "blame off", "syntax"}) EXPECT_FALSE(drew(text)) << text;
+  for (std::string_view text : {"rust", "utf-8 · LF", "100 lines", "blame off", "syntax"})
+    EXPECT_FALSE(drew(text)) << text;
   EXPECT_TRUE(drew("Ln 1, Col 1"));
   EXPECT_FLOAT_EQ(bounds(ui::ElementId("tab", 0)).size.width, 220);
   expect_box(bounds("status-bar"), 0, 778, 900, 800, "status bar");
@@ -342,6 +365,19 @@ TEST_F(WindowLayout, DroppedFolderBecomesTheWorkspaceAndDroppedFileATab) {
   EXPECT_EQ(root()->root, temp / "other");
 }
 
+TEST_F(WindowLayout, GitDiffModeKeepsTheChromeAroundItsPane) {
+  launch();
+  root()->open_path("src/main.rs");
+  idle();
+  root()->view_mode = ViewMode::GitDiff;
+  root()->redraw();
+  idle();
+  expect_box(bounds("git-diff-view"), 244, 60, 1200, 778, "diff pane");
+  expect_box(bounds("status-bar"), 0, 778, 1200, 800, "status bar");
+  EXPECT_TRUE(window().bounds_of("explorer").has_value());
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("coderow", 1)).has_value());
+}
+
 TEST_F(WindowLayout, MinimalLayoutPlacesRowsAndButtons) {
   launch(fs::path("src/main.rs"));
   ASSERT_EQ(root()->view_mode, ViewMode::Minimal);
@@ -375,7 +411,8 @@ TEST_F(WindowLayout, MinimalLayoutPlacesRowsAndButtons) {
 TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
   launch(fs::path("src/main.rs"));
   auto sym = [](std::string name, uint8_t depth) {
-    return OutlineSymbol{.name = std::move(name), .line = 1, .end_line = 9, .kind = SymbolKind::Function, .depth = depth};
+    return OutlineSymbol{
+        .name = std::move(name), .line = 1, .end_line = 9, .kind = SymbolKind::Function, .depth = depth};
   };
   root()->outline_cache = {.path = "src/main.rs",
                            .version = root()->active_buffer().version(),
@@ -391,8 +428,8 @@ TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
                                    .line = 1}};
   root()->redraw();
   idle();
-  for (std::string_view text : {"module", "›", "Class", "method", "read · module › Class › method", "● ", "modified",
-                                "history", "•"}) {
+  for (std::string_view text :
+       {"module", "›", "Class", "method", "read · module › Class › method", "● ", "modified", "history", "•"}) {
     EXPECT_TRUE(drew(text)) << text;
   }
   EXPECT_FALSE(drew("rust"));
