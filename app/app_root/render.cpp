@@ -1,6 +1,7 @@
 // The window's element tree: derived state first, then the layout of the view mode, then the
 // layers above it.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -67,6 +68,17 @@ ui::Div root_frame(ui::FocusHandle focus) {
       .font_weight(ui::FontWeight::Normal)
       .font_fallbacks(*theme::ui_font_fallbacks());
   return frame;
+}
+
+// The non-empty selections as char ranges of `buffer`.
+std::vector<MarkedRange> selection_ranges(const Buffer& buffer, const std::vector<Selection>& selections) {
+  std::vector<MarkedRange> ranges;
+  for (const Selection& s : selections) {
+    uint64_t a = buffer.offset_of(s.anchor.line, s.anchor.column);
+    uint64_t b = buffer.offset_of(s.head.line, s.head.column);
+    if (a != b) ranges.push_back({std::min(a, b), std::max(a, b)});
+  }
+  return ranges;
 }
 
 }  // namespace
@@ -141,7 +153,7 @@ ui::Div AppRoot::render_minimal_body(float window_width) {
                      .first_line = first_row,
                      .row_count = visible_rows,
                      .highlights = &highlight_cache,
-                     .selections = code_pane_input(*this).selections,
+                     .selections = has_tab ? selection_ranges(active_buffer(), selections) : std::vector<MarkedRange>{},
                      .line_marks = line_marks,
                      .inline_blame = inline_blame,
                      .cursor_blame = cursor_blame(),

@@ -418,6 +418,7 @@ TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
                            .version = root()->active_buffer().version(),
                            .symbols = {sym("module", 0), sym("Class", 1), sym("method", 2)}};
   root()->current_symbol = 2;
+  root()->selections = {Selection{.anchor = {2, 1}, .head = {2, 4}}};  // "let" of line 2
   root()->line_marks = {{3, LineMark::Modified}, {5, LineMark::Added}};
   root()->blame_lines = {BlameLine{.commit_id = std::string(40, 'b'),
                                    .commit = {.short_id = "bbbbbbb",
@@ -448,6 +449,10 @@ TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
     }
     return false;
   };
+  ui::Bounds selected = bounds(ui::ElementId("minrow", 2));
+  auto top_pixel = [&](float x) { return image.at(static_cast<int>(x), static_cast<int>(selected.top()) + 1); };
+  EXPECT_EQ(top_pixel(selected.left() + 48 + 12), rgba(theme::color_selection()));
+  EXPECT_EQ(top_pixel(selected.left() + 48 + 40), rgba(theme::color_background()));
   EXPECT_TRUE(bullet_in(3, rgba(theme::color_accent())));  // modified: accent here, not yellow
   EXPECT_FALSE(bullet_in(3, rgba(theme::color_yellow())));
   EXPECT_TRUE(bullet_in(5, rgba(theme::color_green())));
