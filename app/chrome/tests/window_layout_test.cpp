@@ -159,6 +159,8 @@ TEST_F(WindowLayout, FullLayoutPlacesTheChrome) {
                                 "~/"}) {
     EXPECT_TRUE(drew(text)) << text;
   }
+  EXPECT_TRUE(drew("README.md"));          // the other tab
+  EXPECT_TRUE(drew("lines 1-38 of 100"));  // the code pane's footer under 38 rows
   EXPECT_FALSE(drew("GIT"));
 
   ui::RgbaImage image = shot("vyr_full_layout_light.png");
