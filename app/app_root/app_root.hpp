@@ -105,6 +105,9 @@ class AppRoot final : public ui::View,
   void clamp_scroll();
   void scroll_to_cursor();
   void center_on_line(uint64_t line);
+  // The active buffer's hidden ranges from the fold cache and its folded lines.
+  std::vector<HiddenRange> viewport_hidden_ranges() const;
+  void scroll_to_minimap_y(uint64_t line_count, uint64_t lines_per_row, float y, float top);
 
   // ---- chrome.cpp: window commands ----
   void toggle_theme();
@@ -247,8 +250,33 @@ class AppRoot final : public ui::View,
   void resize_window_by_drag(std::string_view edge, ui::Point pointer);
   void drop_paths(const std::vector<std::filesystem::path>& paths);
 
+  // ---- code_view/visible_rows.cpp: derived state the code pane draws ----
+  // The buffer lines [first, end) of the visible display rows plus one partly visible row.
+  std::pair<uint64_t, uint64_t> visible_line_range() const;
+  // Highlights the lines of `visible_line_range` when the highlight key changed.
+  void refresh_visible_highlights();
+  // Resamples the minimap when the active path or buffer version changed.
+  void refresh_minimap_samples();
+
+  // ---- render_steps.cpp: derived state brought up to date before drawing ----
+  // Shows a failed save's text once as the "Save failed" prompt.
+  void show_pending_save_error(ui::Window& window);
+  // Recounts the rows that fit; a changed count scrolls the cursor back into view.
+  void update_visible_rows(float viewport_height);
+  void refresh_explorer_rows();
+  // Brings the active tab into view when the active tab, tab count or window width changed.
+  void update_tab_scroll(float window_width);
+  // How far the first visible row is scrolled out at the top, in px.
+  float scroll_remainder() const;
+
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;
+  ui::Div render_full_body(float window_width);
+  ui::Div render_minimal_body(float window_width);
+  // The current outline symbol's name, "" when there is none.
+  std::string current_symbol_name() const;
+  // The blame of the cursor line, if any.
+  const BlameLine* cursor_blame() const;
 
 
  private:
