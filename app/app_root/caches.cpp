@@ -18,7 +18,7 @@ namespace {
 // Up to this size a keystroke's re-parse and outline fit in a frame on the UI thread. Longer
 // texts are parsed on the pool; until the result arrives the buffer's edited tree still
 // colours the visible rows, and the outline shows the previous version.
-constexpr uint64_t kSyncParseBytes = 128 * 1024;
+constexpr uint64_t kSyncParseBytes = 16 * 1024;
 
 bool is_current(const AppRoot& root, std::string_view path, uint64_t version) {
   return root.active_index < root.buffers.size() && root.active_path() == path &&

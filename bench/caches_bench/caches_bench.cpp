@@ -14,7 +14,6 @@
 namespace vyr {
 namespace {
 
-constexpr uint64_t kFirstLine = 5000;
 constexpr uint64_t kWindowLines = 41;  // 40 visible rows plus the extra one the render asks for
 
 // Ten lines per item, every item distinct, as in the syntax benchmark.
@@ -38,7 +37,8 @@ std::string rust_file(int items) {
 
 // A window with one tab on a Rust file of `items` * 10 lines, its caches filled.
 struct Window {
-  explicit Window(int items) {
+  // The window starts at the middle item.
+  explicit Window(int items) : first(static_cast<uint64_t>(items / 2) * 10) {
     app.open_window({"vyr", {800, 600}}, [&](ui::Window& w, ui::App& a) {
       root = std::make_shared<AppRoot>(a, w, "/w", Settings{});
       return root;
@@ -69,7 +69,7 @@ struct Window {
   ui::HeadlessPlatform platform;
   ui::App app{platform};
   std::shared_ptr<AppRoot> root;
-  uint64_t first = kFirstLine;
+  uint64_t first;
   bool typed = false;
 };
 
@@ -86,8 +86,8 @@ void BM_KeystrokeToRows(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(window.root->active_buffer().rope().len_bytes());
 }
-// 1,000 lines parse on the UI thread; 10,000 in the background.
-BENCHMARK(BM_KeystrokeToRows)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// 400 lines parse on the UI thread; 10,000 in the background.
+BENCHMARK(BM_KeystrokeToRows)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // From the edit until the frame shows colours and outline from the re-parsed tree: the latency
 // the user sees, background parse included.
@@ -100,7 +100,7 @@ void BM_KeystrokeToReparsedRows(benchmark::State& state) {
     window.frame();
   }
 }
-BENCHMARK(BM_KeystrokeToReparsedRows)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeToReparsedRows)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The background job alone after one keystroke: incremental parse through the rope, outline.
 void BM_ParseJobAfterKeystroke(benchmark::State& state) {
@@ -113,13 +113,14 @@ void BM_ParseJobAfterKeystroke(benchmark::State& state) {
     benchmark::DoNotOptimize(result.tree.get());
   }
 }
-BENCHMARK(BM_ParseJobAfterKeystroke)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseJobAfterKeystroke)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Scrolling by one row: the text is unchanged, the window moves, the rows are recomputed.
 void BM_ScrollOneRow(benchmark::State& state) {
   Window window(1000);
+  const uint64_t top = window.first;
   for (auto _ : state) {
-    window.first = window.first == kFirstLine ? kFirstLine + 1 : kFirstLine;
+    window.first = window.first == top ? top + 1 : top;
     window.frame();
   }
 }
