@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -268,6 +269,25 @@ class AppRoot final : public ui::View,
   void update_tab_scroll(float window_width);
   // How far the first visible row is scrolled out at the top, in px.
   float scroll_remainder() const;
+
+  // ---- caches.cpp: syntax tree, outline, folds and visible-row colours of the active buffer ----
+  // Parses on the UI thread up to a size, on the background pool beyond it (the result is
+  // applied only if the buffer's path and version are unchanged, then a redraw is requested).
+  void ensure_syntax_tree();
+  void ensure_outline();
+  // ensure_outline, then current_symbol for the cursor line.
+  void refresh_outline();
+  // From the outline as it stands: call ensure_outline first.
+  void ensure_fold_ranges();
+  // The folded start lines of the active path (a shared empty set when it has none).
+  const std::set<uint64_t>& active_folded_lines() const;
+  // Computed on every call from fold_cache and the folded lines.
+  std::vector<HiddenRange> hidden_ranges() const;
+  void invalidate_language_caches();
+  // The rows of buffer lines [first, end) of the active buffer, coloured from its syntax tree
+  // (lexically without one); rows[i - first] is line i, lines past the end are empty rows.
+  // Cached by path, version and window.
+  const std::vector<StyledRow>& highlighted_rows(uint64_t first, uint64_t end);
 
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;
