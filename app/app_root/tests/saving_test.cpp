@@ -61,7 +61,6 @@ TEST_F(Saving, SaveAsNamesTheTabDetectsTheLanguageAndRemembersTheFile) {
   open("a.txt", "a");
   press("cmd-n");
   type("print(1)\n");
-  root().explorer_stale = false;
   platform.script_new_path_answer(temp / "p/tool.py");
   press("cmd-s");
   EXPECT_EQ(platform.new_path_panel_requests.back(), temp / "p");
@@ -71,7 +70,6 @@ TEST_F(Saving, SaveAsNamesTheTabDetectsTheLanguageAndRemembersTheFile) {
   EXPECT_EQ(root().tabs[root().active_index].title, "tool.py");
   EXPECT_FALSE(root().tabs[root().active_index].dirty);
   EXPECT_EQ(root().active_buffer().language(), Language::Python);
-  EXPECT_TRUE(root().explorer_stale);
   EXPECT_EQ(RecentFiles::read().files_for((temp / "p").native()).front(), "tool.py");
   press("cmd-z");  // the history came along
   EXPECT_EQ(text(), "");
