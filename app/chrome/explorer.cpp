@@ -32,9 +32,10 @@ ui::Div& on_path_click(ui::Div& row, const std::weak_ptr<AppRoot>& root, const s
 ui::Div& attach_path_listeners(ui::Div& row, const std::weak_ptr<AppRoot>& root, const std::string& path,
                                PathOperation operation) {
   on_path_click(row, root, path, operation);
-  return row.on_mouse_down(ui::MouseButton::Secondary, [root, path](const ui::MouseDownEvent& e, ui::Window&, ui::App&) {
-    if (auto self = root.lock()) self->open_explorer_menu(path, e.position);
-  });
+  return row.on_mouse_down(ui::MouseButton::Secondary,
+                           [root, path](const ui::MouseDownEvent& e, ui::Window&, ui::App&) {
+                             if (auto self = root.lock()) self->open_explorer_menu(path, e.position);
+                           });
 }
 
 void open_file(AppRoot& root, const std::string& path) { root.open_path(path); }

@@ -13,7 +13,8 @@
 namespace vyr {
 namespace {
 
-ui::Div close_slot(size_t index, bool dirty, bool active, const std::string& group, const std::weak_ptr<AppRoot>& root) {
+ui::Div close_slot(size_t index, bool dirty, bool active, const std::string& group,
+                   const std::weak_ptr<AppRoot>& root) {
   ui::Hsla text = ui_color(theme::color_text());
   ui::Hsla hover = ui_color(theme::color_hover());
   ui::Div slot = ui::div();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app_root/app_root.hpp"
 #include "code_view/highlight_color.hpp"
 #include "code_view/row_listeners.hpp"
 #include "editor_row/editor_row.hpp"
@@ -10,7 +11,6 @@
 #include "minimap/minimap.hpp"
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
-#include "app_root/app_root.hpp"
 #include "theme_color.hpp"
 #include "ui/color.hpp"
 

@@ -76,10 +76,10 @@ ui::Div& attach_minimap_listeners(ui::Div& minimap, const MinimapInput& in, cons
                           if (auto self = root.lock()) self->scroll_to_minimap_y(lines, step, e.position.y, kPressTop);
                         });
   minimap.on_drag(MinimapDrag{});
-  return minimap.on_drag_move<MinimapDrag>([root, lines, step](const ui::DragMoveEvent<MinimapDrag>& e, ui::Window&,
-                                                               ui::App&) {
-    if (auto self = root.lock()) self->scroll_to_minimap_y(lines, step, e.event.position.y, e.bounds.top());
-  });
+  return minimap.on_drag_move<MinimapDrag>(
+      [root, lines, step](const ui::DragMoveEvent<MinimapDrag>& e, ui::Window&, ui::App&) {
+        if (auto self = root.lock()) self->scroll_to_minimap_y(lines, step, e.event.position.y, e.bounds.top());
+      });
 }
 
 }  // namespace

@@ -84,7 +84,6 @@ TEST_F(ChromePointer, ExplorerRowsToggleFoldersOpenFilesAndOpenTheMenu) {
   }
   EXPECT_TRUE(root().expanded_folders.contains("src"));
   EXPECT_EQ(root().active_path(), "src/main.rs");
-
 }
 
 TEST_F(ChromePointer, TreeHandleDragSetsTheWidthAndOnlyAReleaseOnItSaves) {
@@ -114,11 +113,14 @@ TEST_F(ChromePointer, TreeHandleDragSetsTheWidthAndOnlyAReleaseOnItSaves) {
   EXPECT_EQ(saved_width(), 300.0f);
 }
 
-TEST_F(ChromePointer, GitSummaryOpensTheBranchPicker) {
+TEST_F(ChromePointer, GitRowsOpenTheirFileAndTheSummaryOpensTheBranchPicker) {
+  temp.write("p/changed.txt", "changed\n");
   launch_on(temp / "p");
-  root().git_status = GitStatus{.branch = "main", .files = {}};
+  root().git_status = GitStatus{.branch = "main", .files = {{"changed.txt", FileStatus::Modified}}};
   root().redraw();
   idle();
+  click({"gitrow", 0});
+  EXPECT_EQ(root().active_path(), "changed.txt");
   click("status-bar-git-summary");
   EXPECT_EQ(root().overlay_kind, OverlayKind::BranchPicker);
 }
@@ -126,7 +128,8 @@ TEST_F(ChromePointer, GitSummaryOpensTheBranchPicker) {
 TEST_F(ChromePointer, HeadersMoveTheWindowAndDoubleClicksRunTheTitleBarAction) {
   temp.write("p/a.txt", "a");
   launch_on(temp / "p", "a.txt");
-  for (auto [mode, header] : {std::pair{ViewMode::Minimal, "minimal-header"}, std::pair{ViewMode::Full, "path-header"}}) {
+  for (auto [mode, header] :
+       {std::pair{ViewMode::Minimal, "minimal-header"}, std::pair{ViewMode::Full, "path-header"}}) {
     root().view_mode = mode;
     root().redraw();
     idle();

@@ -65,11 +65,11 @@ TEST_F(RowPointer, ClickCountsAndModifiersSelectOnTheRows) {
   };
   const Case cases[] = {
       {1, 2, 0.25f, 1, {}, {}, {1, 3}},
-      {1, 2, 0.75f, 1, {}, {}, {1, 4}},                              // past the middle: the next boundary
-      {1, 7, 0.5f, 2, {}, {{{1, 7}, {1, 11}}}, {1, 11}},             // the word under the pointer
-      {1, 5, 0.5f, 2, {}, {}, {1, 6}},                               // a space: only the cursor moves
-      {1, 1, 0.5f, 3, {}, {{{1, 1}, {2, 1}}}, {2, 1}},               // with the line break
-      {2, 1, 0.5f, 3, {}, {{{2, 1}, {2, 5}}}, {2, 5}},               // the last line has none
+      {1, 2, 0.75f, 1, {}, {}, {1, 4}},                               // past the middle: the next boundary
+      {1, 7, 0.5f, 2, {}, {{{1, 7}, {1, 11}}}, {1, 11}},              // the word under the pointer
+      {1, 5, 0.5f, 2, {}, {}, {1, 6}},                                // a space: only the cursor moves
+      {1, 1, 0.5f, 3, {}, {{{1, 1}, {2, 1}}}, {2, 1}},                // with the line break
+      {2, 1, 0.5f, 3, {}, {{{2, 1}, {2, 5}}}, {2, 5}},                // the last line has none
       {1, 1, 0.25f, 1, {.shift = true}, {{{2, 1}, {1, 2}}}, {1, 2}},  // the selection's anchor stays
   };
   for (const Case& c : cases) {
