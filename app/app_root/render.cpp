@@ -99,7 +99,8 @@ ui::Div AppRoot::render_full_body(float window_width) {
                        .rows = &explorer_rows,
                        .expanded_folders = &expanded_folders,
                        .git_status = &git_status,
-                       .tree_width = settings.ui.tree_width}));
+                       .tree_width = settings.ui.tree_width,
+                       .root = weak_from_this()}));
   if (view_mode == ViewMode::GitDiff) {
     // The diff screen draws here once the git integration lands.
     main_row.child(ui::div().id("git-diff-view").grow(1).h_full());
@@ -119,7 +120,8 @@ ui::Div AppRoot::render_full_body(float window_width) {
            .active_index = active_index,
            .language = std::string(language_label(has_tab ? active_buffer().language() : Language::Plain)),
            .servers = {server_statuses.begin(), server_statuses.end()},
-           .scroll = tab_scroll}))
+           .scroll = tab_scroll,
+           .root = weak_from_this()}))
       .child(std::move(main_row))
       .child(render_status_bar({.active_path = active_path(),
                                 .language = has_tab ? active_buffer().language() : Language::Plain,
@@ -134,7 +136,8 @@ ui::Div AppRoot::render_full_body(float window_width) {
                                 .added = git_added,
                                 .removed = git_removed,
                                 .ahead_behind = git_ahead_behind,
-                                .diagnostic_count = document_diagnostics}));
+                                .diagnostic_count = document_diagnostics,
+                                .root = weak_from_this()}));
   return body;
 }
 

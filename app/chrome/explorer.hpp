@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,12 +12,15 @@
 
 namespace vyr {
 
+class AppRoot;
+
 struct ExplorerInput {
   std::string_view active_path;
   const WorkspaceScan* rows = nullptr;
   const std::set<std::string>* expanded_folders = nullptr;
   const std::optional<GitStatus>* git_status = nullptr;
   float tree_width = 0;
+  std::weak_ptr<AppRoot> root;  // for the listeners of rows and the resize handle
 };
 
 // The status letter of a changed path and its colour.
