@@ -1,5 +1,7 @@
 #include "overlays/overlay_rows_view.hpp"
 
+#include "chrome/file_badge.hpp"
+
 #include <string>
 
 #include "app_root/app_root.hpp"
@@ -160,27 +162,9 @@ ui::Div list_row(ui::ElementId id, bool selected, float height, Listener on_pres
   return r;
 }
 
-std::pair<std::string_view, ui::Hsla> file_badge_of(std::string_view file_name) {
-  const size_t dot = file_name.rfind('.');
-  const std::string_view ext = dot == std::string_view::npos ? file_name : file_name.substr(dot + 1);
-  struct Badge {
-    std::string_view ext, label;
-    theme::Hsla (*color)();
-  };
-  static constexpr Badge kBadges[] = {
-      {"rs", "rs", theme::color_accent}, {"ts", "ts", theme::color_blue},    {"tsx", "tx", theme::color_blue},
-      {"py", "py", theme::color_yellow}, {"toml", "tm", theme::color_muted}, {"lock", "lk", theme::color_muted},
-      {"md", "md", theme::color_green},  {"json", "{}", theme::color_muted},
-  };
-  for (const auto& b : kBadges) {
-    if (b.ext == ext) return {b.label, role(b.color)};
-  }
-  return {".", role(theme::color_muted)};
-}
-
 ui::Div badge_cell(std::string_view file_name) {
-  auto [label, color] = file_badge_of(file_name);
-  return fixed_cell(22, small_text(std::string(label), 9.5, color));
+  auto [label, colour_class] = file_badge(file_name);
+  return fixed_cell(22, small_text(std::string(label), 9.5, theme_color_by_name(colour_class)));
 }
 
 ListBody finder_rows(AppRoot& root) {

@@ -19,8 +19,6 @@ Listener on_root(AppRoot& root, RootAction action);
 // when one is given.
 ui::Div list_row(ui::ElementId id, bool selected, float height, Listener on_press);
 
-// Label and colour of a file name's badge.
-std::pair<std::string_view, ui::Hsla> file_badge_of(std::string_view file_name);
 ui::Div badge_cell(std::string_view file_name);
 
 struct ListBody {
