@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_root/app_root.hpp"
+#include "chrome/blame_text.hpp"
 #include "code_view/highlight_color.hpp"
 #include "code_view/row_listeners.hpp"
 #include "editor_row/editor_row.hpp"
@@ -51,9 +52,8 @@ ui::Hsla severity_color(DiagnosticSeverity severity) {
   return ui_color(theme::color_red());
 }
 
-const BlameLine* blame_for(const CodePaneInput& in, uint64_t line_number) {
-  auto it = std::ranges::find(in.blame_lines, line_number, &BlameLine::line);
-  return it == in.blame_lines.end() ? nullptr : &*it;
+RowBlame row_blame(const BlameLine& b) {
+  return {format_blame_details(b), b.commit.short_id, b.commit.author, b.commit.relative_age, b.commit.summary};
 }
 
 // The fold marker takes its press for itself: the row under it keeps the cursor where it is.
@@ -71,7 +71,7 @@ ui::Div fold_marker(const CodePaneInput& in, uint64_t line, const std::weak_ptr<
 
 ui::Div gutter(const CodePaneInput& in, const CodeLine& line, bool cursor_row, const std::weak_ptr<AppRoot>& root) {
   uint64_t number = line.line + 1;
-  const BlameLine* blame = blame_for(in, number);
+  const BlameLine* blame = blame_for_line(in.blame_lines, number);
   ui::Div strip = ui::div();
   strip.absolute().left(0).top(0).bottom(0).w(2).bg(blame ? age_strip_color(blame->commit.relative_age) : ui::Hsla{});
   ui::Div digits = ui::div();
@@ -119,6 +119,7 @@ EditorRow row_text(const CodePaneInput& in, const CodeLine& line) {
                           severity_color(d.severity)});
   }
   row.carets(std::move(carets)).underlines(std::move(underlines));
+  if (const BlameLine* blame = blame_for_line(in.blame_lines, number)) row.inline_blame(row_blame(*blame), number);
   return row;
 }
 

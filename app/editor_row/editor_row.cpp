@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/fatal.hpp"
+#include "editor_row/shaped_paint.hpp"
 #include "ui/window.hpp"
 
 namespace vyr {
@@ -94,9 +95,16 @@ EditorRow& EditorRow::underlines(std::vector<RowUnderline> underlines) {
   return *this;
 }
 
+EditorRow& EditorRow::inline_blame(RowBlame blame, uint64_t line) {
+  blame_ = std::move(blame);
+  blame_line_ = line;
+  return *this;
+}
+
 ui::LayoutId EditorRow::request_layout(ui::Window& window, ui::App&) {
   const ui::TextStyle& style = window.text_style();
   line_height_ = style.resolved_line_height();
+  font_ = style.font();
   runs_ = resolve_runs(styled_, style, text_.size());
   shaped_ = window.text_system().shape_line(text_, style.font_size, runs_);
   stops_ = shaped_->caret_stops();
@@ -116,7 +124,7 @@ std::vector<uint64_t> EditorRow::line_starts_for(float width) const {
   return wrap_points(stops_, text_, std::max(width, 1.0f));
 }
 
-void EditorRow::prepaint(ui::Bounds bounds, ui::Window&, ui::App&) {
+void EditorRow::prepaint(ui::Bounds bounds, ui::Window& window, ui::App&) {
   if (!shaped_) fatal("measurement has not been performed");
   starts_ = line_starts_for(bounds.size.width);
   // Filled in place: listeners hold this handle from before the frame was laid out.
@@ -132,6 +140,12 @@ void EditorRow::prepaint(ui::Bounds bounds, ui::Window&, ui::App&) {
     for (uint64_t k = first; k <= end; ++k) line.boundaries.emplace_back(k, stops_[k].second - stops_[first].second);
     layout.lines.push_back(std::move(line));
   }
+  if (blame_) {
+    float last_top = bounds.top() + static_cast<float>(layout.lines.size() - 1) * line_height_;
+    float last_width = layout.lines.back().boundaries.back().second;
+    BlameAnchor anchor{bounds.left() + last_width, bounds.right(), last_top, line_height_, font_};
+    placed_blame_ = inline_blame_details(*blame_, blame_line_, anchor, window);
+  }
 }
 
 void EditorRow::paint(ui::Bounds bounds, ui::Window& window, ui::App&) {
@@ -140,6 +154,7 @@ void EditorRow::paint(ui::Bounds bounds, ui::Window& window, ui::App&) {
     paint_line(i, {bounds.left(), bounds.top() + static_cast<float>(i) * line_height_}, window);
   }
   paint_marks(bounds.origin, window);
+  if (placed_blame_) paint_inline_blame(*placed_blame_, window);
 }
 
 // Visual line and x of the caret before `char_index`.
@@ -173,24 +188,7 @@ void EditorRow::paint_line(size_t index, ui::Point origin, ui::Window& window) c
   }
 
   float baseline = origin.y + (line_height_ - (s.ascent + s.descent)) / 2 + s.ascent;
-  float scale = window.scale_factor();
-  size_t run = 0, run_end = runs_.empty() ? 0 : runs_[0].len;
-  ui::GlyphRun glyphs;
-  for (const ui::ShapedGlyph& g : s.glyphs) {
-    if (g.index < byte_begin || g.index >= byte_end) continue;
-    while (run + 1 < runs_.size() && g.index >= run_end) run_end += runs_[++run].len;
-    const ui::Hsla& color = runs_[run].color;
-    if (!glyphs.glyphs.empty() && !(glyphs.color == color)) {
-      window.paint_glyph_run(std::move(glyphs));
-      glyphs = ui::GlyphRun{};
-    }
-    glyphs.color = color;
-    float x = origin.x + g.x - x_start;
-    float device_x = x * scale;
-    auto subpixel = static_cast<uint8_t>(static_cast<int>((device_x - std::floor(device_x)) * 4) & 3);
-    glyphs.glyphs.push_back({ui::GlyphKey{g.font, g.glyph, s.font_size, subpixel}, {x, baseline + g.y_offset}});
-  }
-  if (!glyphs.glyphs.empty()) window.paint_glyph_run(std::move(glyphs));
+  paint_shaped_line(s, runs_, {byte_begin, byte_end, x_start}, {origin.x, baseline}, window);
   float width = stops_[end].second - x_start;
   window.record_text(text_.substr(byte_begin, byte_end - byte_begin), {origin, {width, line_height_}});
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor_row/inline_blame.hpp"
 #include "ui/element.hpp"
 #include "ui/text/text_system.hpp"
 #include "ui/text_element.hpp"
@@ -53,6 +54,8 @@ class EditorRow final : public ui::Element {
 
   EditorRow& carets(std::vector<RowCaret> carets);
   EditorRow& underlines(std::vector<RowUnderline> underlines);
+  // Blame of 1-based `line` shown after the end of the last visual line, as far as the room allows.
+  EditorRow& inline_blame(RowBlame blame, uint64_t line);
 
   // Filled at prepaint; stays valid for listeners after the frame.
   std::shared_ptr<const RowLayout> layout() const { return layout_; }
@@ -73,6 +76,10 @@ class EditorRow final : public ui::Element {
   bool wrap_;
   std::vector<RowCaret> carets_;
   std::vector<RowUnderline> underlines_;
+  std::optional<RowBlame> blame_;
+  uint64_t blame_line_ = 0;
+  std::optional<PlacedBlame> placed_blame_;
+  ui::FontDesc font_;
   float line_height_ = 18;
   std::vector<ui::TextRun> runs_;
   std::shared_ptr<const ui::ShapedLine> shaped_;
