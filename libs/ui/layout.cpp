@@ -104,6 +104,19 @@ void LayoutEngine::compute(LayoutId root, Size available) {
   nodes_[root].bounds = {{st.margin.left, st.margin.top}, size};
 }
 
+void LayoutEngine::compute_fit(LayoutId root, Size available) {
+  if (root >= nodes_.size()) fatal("layout of an unknown node");
+  for (auto& n : nodes_) n.cache_len = 0;
+  const LayoutStyle& st = nodes_[root].style;
+  Query q;
+  q.width = resolve(st.width, available.width);
+  q.height = resolve(st.height, available.height);
+  q.parent = available;
+  q.available = available;
+  Size size = compute_node(root, q, true);
+  nodes_[root].bounds = {{st.margin.left, st.margin.top}, size};
+}
+
 Size LayoutEngine::compute_node(LayoutId id, const Query& q, bool perform) {
   Node& n = nodes_[id];
   const LayoutStyle& st = n.style;

@@ -29,6 +29,9 @@ class LayoutEngine {
   LayoutId add_leaf(const LayoutStyle& style, MeasureFn measure);
 
   void compute(LayoutId root, Size available);
+  // Like compute, but a root without a size of its own takes its content's size (at most
+  // `available`) instead of filling the space: floating layers such as tooltips.
+  void compute_fit(LayoutId root, Size available);
 
   // Border box relative to the parent's border box (the root's is relative to the window).
   Bounds bounds(LayoutId id) const { return nodes_[id].bounds; }

@@ -109,7 +109,7 @@ void Window::draw() {
   if (AnyElement tip = build_tooltip_layer()) {
     suppress_hitboxes_ = true;  // a tooltip never takes the pointer from what it describes
     LayoutId id = tip->request_layout(*this, app_);
-    layout_.compute(id, viewport_size());
+    layout_.compute_fit(id, viewport_size());
     Bounds b = layout_.bounds(id);
     Size vp = viewport_size();
     Point at = tooltip_.position;
