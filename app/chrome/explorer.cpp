@@ -185,6 +185,7 @@ ui::Div render_explorer(const ExplorerInput& input) {
                    .right(-3)
                    .w(6)
                    .cursor(ui::CursorStyle::ResizeLeftRight)
+                   .on_drag(TreeResizeDrag{})
                    .hover([bg = ui_color(theme::color_accent_bg())](ui::StyleRefiner& s) { s.bg(bg); }));
   return column;
 }

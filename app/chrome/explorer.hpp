@@ -11,6 +11,9 @@
 
 namespace vyr {
 
+// What a drag of the explorer's resize handle carries; the root view listens for its moves.
+struct TreeResizeDrag {};
+
 struct ExplorerInput {
   std::string_view active_path;
   const WorkspaceScan* rows = nullptr;

@@ -56,7 +56,7 @@ std::string document_uri(const AppRoot& root) {
 
 void add_visible_lines(const AppRoot& root, CodePaneInput& in) {
   const Buffer& buffer = root.active_buffer();
-  std::vector<HiddenRange> ranges = root.viewport_hidden_ranges();
+  std::vector<HiddenRange> ranges = root.hidden_ranges();
   uint64_t lines = buffer.line_count();
   bool current = root.highlight_cache.path == root.active_path() && root.highlight_cache.version == buffer.version();
   uint64_t end_row = std::min(in.first_visible_row + in.visible_row_count + 1, in.total_display_rows);
