@@ -17,7 +17,10 @@ float header_bottom(const ui::Window& window) {
 
 }  // namespace
 
-bool AppRoot::menu_strip_shown() const { return header_hovered || menu_bar->open.has_value(); }
+bool AppRoot::menu_strip_shown() const {
+  // Under an overlay's backdrop the titles could not be pressed, so hovering shows nothing there.
+  return menu_bar->open.has_value() || (header_hovered && overlay_kind == OverlayKind::None);
+}
 
 ui::Div& AppRoot::attach_menu_strip_listeners(ui::Div& root_element) {
   std::weak_ptr<AppRoot> weak = weak_from_this();

@@ -210,6 +210,11 @@ TEST_F(RootRender, MenuStripShowsOverTheHeaderAndDispatchesItsActions) {
   idle();
   EXPECT_FALSE(window().bounds_of("menu-strip"));
   EXPECT_EQ(root().view_mode, ViewMode::Minimal) << "Escape only closed the menu";
+
+  simulate_keystrokes(window(), "cmd-p");
+  ui::simulate_mouse_move(window(), {600, 12});
+  idle();
+  EXPECT_FALSE(window().bounds_of("menu-strip")) << "its titles would lie under the overlay's backdrop";
 }
 
 TEST_F(RootRender, ResizeHandlesDragTheWindowAndTheExplorerEdge) {
