@@ -137,7 +137,8 @@ const std::set<uint64_t>& AppRoot::active_folded_lines() const {
 
 std::vector<HiddenRange> AppRoot::hidden_ranges() const {
   // While a large file's first parse runs, the fold cache still holds the previous file's ranges.
-  if (fold_cache.path != active_path()) return {};
+  // Called several times a frame, so the usual case, nothing folded, skips the walk over all folds.
+  if (fold_cache.path != active_path() || active_folded_lines().empty()) return {};
   return vyr::hidden_ranges(fold_cache.ranges, active_folded_lines());
 }
 
