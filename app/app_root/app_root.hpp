@@ -244,6 +244,8 @@ class AppRoot final : public ui::View,
   void release_primary();
   // A press on the fold marker of 0-based `line`; false when no fold starts there.
   bool toggle_fold(uint64_t line);
+  // toggle_fold with the fold ranges brought up to date first.
+  bool press_fold_marker(uint64_t line);
   void scroll_code_pane(ui::ScrollDelta delta);
   void drag_tree_resize(float x);
   void release_tree_resize();
@@ -298,6 +300,12 @@ class AppRoot final : public ui::View,
   // (lexically without one); rows[i - first] is line i, lines past the end are empty rows.
   // Cached by path, version and window.
   const std::vector<StyledRow>& highlighted_rows(uint64_t first, uint64_t end);
+
+  // ---- pointer_chrome.cpp: pointer input on the window chrome ----
+  // A click on the explorer row of folder `path` (a slash path): expands or collapses it.
+  void toggle_explorer_folder(const std::string& path);
+  // A secondary press on the explorer row of `path`: its context menu at the pointer.
+  void open_explorer_menu(std::string path, ui::Point pointer);
 
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;

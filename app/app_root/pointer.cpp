@@ -27,18 +27,20 @@ void select_line(AppRoot& root, uint64_t line) {
   root.cursor_column = end.column;
 }
 
-void select_word(AppRoot& root, uint64_t line, uint64_t column) {
+// Whether a word was found; without one only the cursor moves.
+bool select_word(AppRoot& root, uint64_t line, uint64_t column) {
   std::string text = root.active_buffer().line_text(line - 1);
   root.extra_cursors.clear();
   if (auto word = word_range_at(text, column > 0 ? column - 1 : 0)) {
     root.selections = {Selection{{line, word->start + 1}, {line, word->end + 1}}};
     root.cursor_line = line;
     root.cursor_column = word->end + 1;
-  } else {
-    root.selections.clear();
-    root.cursor_line = line;
-    root.cursor_column = column;
+    return true;
   }
+  root.selections.clear();
+  root.cursor_line = line;
+  root.cursor_column = column;
+  return false;
 }
 
 void add_cursor(AppRoot& root, Position p) {
@@ -57,11 +59,12 @@ bool inside_selection(const AppRoot& root, Position p) {
 
 void AppRoot::press_code_row(uint64_t line, uint64_t column, uint32_t click_count, ui::Modifiers modifiers) {
   if (active_index >= buffers.size()) return;
+  bool symbol_may_change = true;
   if (click_count >= 3) {
     select_line(*this, clamped(*this, line, 1).line);
     clamp_cursor();
   } else if (click_count == 2) {
-    select_word(*this, clamped(*this, line, 1).line, column);
+    symbol_may_change = select_word(*this, clamped(*this, line, 1).line, column);
     clamp_cursor();
   } else if (modifiers.alt) {
     add_cursor(*this, clamped(*this, line, column));
@@ -76,8 +79,10 @@ void AppRoot::press_code_row(uint64_t line, uint64_t column, uint32_t click_coun
     cursor_column = p.column;
     extra_cursors.clear();
     selections.clear();
+    symbol_may_change = false;
   }
   scroll_to_cursor();
+  if (symbol_may_change) refresh_outline();
   redraw();
 }
 
@@ -94,6 +99,7 @@ void AppRoot::secondary_press_code_row(uint64_t line, uint64_t column, ui::Point
   context_menu = EditorContextMenu{};
   context_menu_position = std::pair{pointer.x, pointer.y};
   scroll_to_cursor();
+  refresh_outline();
   redraw();
 }
 
@@ -136,6 +142,12 @@ bool AppRoot::toggle_fold(uint64_t line) {
   clamp_scroll();
   redraw();
   return true;
+}
+
+bool AppRoot::press_fold_marker(uint64_t line) {
+  ensure_outline();
+  ensure_fold_ranges();
+  return toggle_fold(line);
 }
 
 void AppRoot::scroll_code_pane(ui::ScrollDelta delta) {

@@ -63,16 +63,13 @@ ui::Div resize_handle(WindowEdge edge, ui::CursorStyle cursor) {
   return handle;
 }
 
-// Drags of the window's resize handles and of the explorer's edge. Their moves reach the root
-// wherever the pointer goes; the explorer's width is saved by a release over its handle.
+// Moves of a window-resize drag reach the root wherever the pointer goes. The explorer's width
+// is saved by a release anywhere over its handle's bounds, half of which the code pane covers.
 ui::Div& attach_resize_listeners(ui::Div& frame, const std::weak_ptr<AppRoot>& weak) {
   return frame
       .on_drag_move<ResizeDrag>([weak](const ui::DragMoveEvent<ResizeDrag>& e, ui::Window& window, ui::App&) {
         if (auto self = weak.lock()) self->resize_window_by_drag(edge_id(e.payload.edge), e.event.position);
         window.stop_propagation();
-      })
-      .on_drag_move<TreeResizeDrag>([weak](const ui::DragMoveEvent<TreeResizeDrag>& e, ui::Window&, ui::App&) {
-        if (auto self = weak.lock()) self->drag_tree_resize(e.event.position.x);
       })
       .on_mouse_up(ui::MouseButton::Primary, [weak](const ui::MouseUpEvent& e, ui::Window& window, ui::App&) {
         auto handle = window.bounds_of("tree-resize-handle");
@@ -131,7 +128,8 @@ ui::Div AppRoot::render_full_body(float window_width) {
                        .rows = &explorer_rows,
                        .expanded_folders = &expanded_folders,
                        .git_status = &git_status,
-                       .tree_width = settings.ui.tree_width}));
+                       .tree_width = settings.ui.tree_width,
+                       .root = weak_from_this()}));
   if (view_mode == ViewMode::GitDiff) {
     // The diff screen draws here once the git integration lands.
     main_row.child(ui::div().id("git-diff-view").grow(1).h_full());
@@ -151,7 +149,8 @@ ui::Div AppRoot::render_full_body(float window_width) {
            .active_index = active_index,
            .language = std::string(language_label(has_tab ? active_buffer().language() : Language::Plain)),
            .servers = {server_statuses.begin(), server_statuses.end()},
-           .scroll = tab_scroll}))
+           .scroll = tab_scroll,
+           .root = weak_from_this()}))
       .child(std::move(main_row))
       .child(render_status_bar({.active_path = active_path(),
                                 .language = has_tab ? active_buffer().language() : Language::Plain,
@@ -166,7 +165,8 @@ ui::Div AppRoot::render_full_body(float window_width) {
                                 .added = git_added,
                                 .removed = git_removed,
                                 .ahead_behind = git_ahead_behind,
-                                .diagnostic_count = document_diagnostics}));
+                                .diagnostic_count = document_diagnostics,
+                                .root = weak_from_this()}));
   return body;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app_root/app_root.hpp"
 #include "chrome/file_badge.hpp"
 #include "chrome/segments.hpp"
 #include "theme/palette.hpp"
@@ -12,6 +13,33 @@ namespace vyr {
 namespace {
 
 constexpr size_t kGitRowLimit = 12;
+
+// What a drag of the explorer's resize handle carries.
+struct TreeResizeDrag {};
+
+using PathOperation = void (*)(AppRoot&, const std::string&);
+
+// A click, unless both its press and release were secondary, runs `operation` on `path`.
+ui::Div& on_path_click(ui::Div& row, const std::weak_ptr<AppRoot>& root, const std::string& path,
+                       PathOperation operation) {
+  return row.on_click([root, path, operation](const ui::ClickEvent& e, ui::Window&, ui::App&) {
+    auto self = root.lock();
+    if (self && !e.is_secondary()) operation(*self, path);
+  });
+}
+
+// A tree row: its click runs `operation`, a secondary press opens the explorer menu for it.
+ui::Div& attach_path_listeners(ui::Div& row, const std::weak_ptr<AppRoot>& root, const std::string& path,
+                               PathOperation operation) {
+  on_path_click(row, root, path, operation);
+  return row.on_mouse_down(ui::MouseButton::Secondary,
+                           [root, path](const ui::MouseDownEvent& e, ui::Window&, ui::App&) {
+                             if (auto self = root.lock()) self->open_explorer_menu(path, e.position);
+                           });
+}
+
+void open_file(AppRoot& root, const std::string& path) { root.open_path(path); }
+void toggle_folder(AppRoot& root, const std::string& path) { root.toggle_explorer_folder(path); }
 
 ui::Div tree_row(const WorkspaceEntry& entry) {
   ui::Div row = ui::div();
@@ -27,11 +55,13 @@ ui::Div tree_row(const WorkspaceEntry& entry) {
   return row;
 }
 
-ui::Div folder_row(const WorkspaceEntry& entry, size_t index, const std::set<std::string>& expanded) {
+ui::Div folder_row(const WorkspaceEntry& entry, size_t index, const ExplorerInput& input) {
   ui::Hsla muted = ui_color(theme::color_muted());
   bool dim = entry.name.starts_with('.') || entry.excluded;
-  return std::move(tree_row(entry)
-                       .id(ui::ElementId("dir", index))
+  const std::set<std::string>& expanded = *input.expanded_folders;
+  ui::Div row = tree_row(entry);
+  attach_path_listeners(row, input.root, entry.path, toggle_folder);
+  return std::move(row.id(ui::ElementId("dir", index))
                        .child(ui::div().w(8).flex_none().text_size(8).text_color(muted).child(
                            expanded.contains(entry.path) ? "▾" : "▸"))
                        .child(ui::div()
@@ -47,11 +77,13 @@ ui::Div folder_row(const WorkspaceEntry& entry, size_t index, const std::set<std
                                   .text_ellipsis()));
 }
 
-ui::Div file_row(const WorkspaceEntry& entry, size_t index, bool active) {
+ui::Div file_row(const WorkspaceEntry& entry, size_t index, const ExplorerInput& input) {
+  bool active = entry.path == input.active_path;
   ui::Hsla muted = ui_color(theme::color_muted());
   auto [label, colour_class] = file_badge(entry.name);
   ui::Hsla name_color = entry.excluded ? muted : ui_color(active ? theme::color_text() : theme::color_text_secondary());
   ui::Div row = tree_row(entry);
+  attach_path_listeners(row, input.root, entry.path, open_file);
   row.id(ui::ElementId("file", index))
       .bg(ui_color(active ? theme::color_selected() : theme::color_surface()))
       .child(ui::div().w(8).flex_none())
@@ -72,8 +104,7 @@ ui::Div tree_list(const ExplorerInput& input) {
   const auto& entries = input.rows->entries;
   for (size_t i = 0; i < entries.size(); ++i) {
     const WorkspaceEntry& entry = entries[i];
-    list.child(entry.is_file ? file_row(entry, i, entry.path == input.active_path)
-                             : folder_row(entry, i, *input.expanded_folders));
+    list.child(entry.is_file ? file_row(entry, i, input) : folder_row(entry, i, input));
   }
   return list;
 }
@@ -93,10 +124,12 @@ ui::Div git_counts(const GitStatus& status) {
           .child(colored("-" + std::to_string(count(FileStatus::Deleted)), ui_color(theme::color_red()))));
 }
 
-ui::Div git_row(const std::string& path, FileStatus status, size_t index, bool active) {
+ui::Div git_row(const std::string& path, FileStatus status, size_t index, const ExplorerInput& input) {
   auto [letter, color] = git_status_letter(status);
-  return std::move(ui::div()
-                       .id(ui::ElementId("gitrow", index))
+  bool active = path == input.active_path;
+  ui::Div row = ui::div();
+  on_path_click(row, input.root, path, open_file);
+  return std::move(row.id(ui::ElementId("gitrow", index))
                        .flex_row()
                        .items_center()
                        .flex_none()
@@ -108,6 +141,26 @@ ui::Div git_row(const std::string& path, FileStatus status, size_t index, bool a
                        .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); })
                        .child(colored(std::string(letter), color).w(16).flex_none())
                        .child(ui::div().overflow_hidden().text_ellipsis().child(path)));
+}
+
+// Dragging sets the width. A release over the handle saves it; the root view listens for that
+// release, since the handle's right half lies under the code pane and its pointer stops at
+// the column's edge, where a drag ends.
+ui::Div resize_handle(const std::weak_ptr<AppRoot>& root) {
+  ui::Div handle = ui::div();
+  handle.id("tree-resize-handle")
+      .absolute()
+      .top(0)
+      .bottom(0)
+      .right(-3)
+      .w(6)
+      .cursor(ui::CursorStyle::ResizeLeftRight)
+      .hover([bg = ui_color(theme::color_accent_bg())](ui::StyleRefiner& s) { s.bg(bg); })
+      .on_drag(TreeResizeDrag{});
+  handle.on_drag_move<TreeResizeDrag>([root](const ui::DragMoveEvent<TreeResizeDrag>& e, ui::Window&, ui::App&) {
+    if (auto self = root.lock()) self->drag_tree_resize(e.event.position.x);
+  });
+  return handle;
 }
 
 void add_git_section(ui::Div& column, const ExplorerInput& input) {
@@ -127,7 +180,7 @@ void add_git_section(ui::Div& column, const ExplorerInput& input) {
   size_t index = 0;
   for (const auto& [path, file_status] : status.files) {
     if (index == kGitRowLimit) break;
-    column.child(git_row(path, file_status, index, path == input.active_path));
+    column.child(git_row(path, file_status, index, input));
     ++index;
   }
 }
@@ -177,16 +230,7 @@ ui::Div render_explorer(const ExplorerInput& input) {
   // The right border is drawn over the rows, so a row's background never hides it.
   column.child(ui::div().absolute().top(0).bottom(0).right(0).w(1).border_right(0.5f).border_color(
       ui_color(theme::color_border())));
-  column.child(ui::div()
-                   .id("tree-resize-handle")
-                   .absolute()
-                   .top(0)
-                   .bottom(0)
-                   .right(-3)
-                   .w(6)
-                   .cursor(ui::CursorStyle::ResizeLeftRight)
-                   .on_drag(TreeResizeDrag{})
-                   .hover([bg = ui_color(theme::color_accent_bg())](ui::StyleRefiner& s) { s.bg(bg); }));
+  column.child(resize_handle(input.root));
   return column;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,8 +12,7 @@
 
 namespace vyr {
 
-// What a drag of the explorer's resize handle carries; the root view listens for its moves.
-struct TreeResizeDrag {};
+class AppRoot;
 
 struct ExplorerInput {
   std::string_view active_path;
@@ -20,6 +20,7 @@ struct ExplorerInput {
   const std::set<std::string>* expanded_folders = nullptr;
   const std::optional<GitStatus>* git_status = nullptr;
   float tree_width = 0;
+  std::weak_ptr<AppRoot> root;  // for the listeners of rows and the resize handle
 };
 
 // The status letter of a changed path and its colour.

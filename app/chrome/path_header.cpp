@@ -31,6 +31,16 @@ ui::Div header_title(const std::filesystem::path& root, const std::string& symbo
   return title;
 }
 
+ui::Div& attach_window_drag(ui::Div& header) {
+  return header.on_mouse_down(ui::MouseButton::Primary, [](const ui::MouseDownEvent& e, ui::Window& window, ui::App&) {
+    if (e.click_count == 2) {
+      window.titlebar_double_click();
+    } else {
+      window.start_window_move();
+    }
+  });
+}
+
 ui::Div& header_background(ui::Div& header) {
   // The window's own rounded top corners stay visible above the header.
   return header.rounded_corners({.top_left = 10, .top_right = 10, .bottom_right = 0, .bottom_left = 0})
@@ -42,6 +52,7 @@ ui::Div& header_background(ui::Div& header) {
 ui::Div render_path_header(const std::filesystem::path& root, const std::string& symbol_name) {
   ui::Div header = ui::div();
   header.id("path-header").flex_row().items_center().flex_none().w_full().h(30).padding_x(12);
+  attach_window_drag(header);
   header_background(header)
       .child(ui::div().w(230).flex_none())
       .child(ui::div()

@@ -10,6 +10,9 @@ namespace vyr {
 // "~/src/" + "app" (+ " · symbol"): the workspace and the current symbol, centred and one line.
 ui::Div header_title(const std::filesystem::path& root, const std::string& symbol_name);
 
+// A press on `header` moves the window; a double press runs the desktop's title-bar action.
+ui::Div& attach_window_drag(ui::Div& header);
+
 // Both headers' background: the chrome gradient from top to bottom.
 ui::Div& header_background(ui::Div& header);
 

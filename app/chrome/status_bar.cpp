@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app_root/app_root.hpp"
 #include "chrome/blame_text.hpp"
 #include "chrome/file_badge.hpp"
 #include "chrome/full_text.hpp"
@@ -72,6 +73,9 @@ ui::Div git_summary(const StatusBarInput& input) {
                        .flex_row()
                        .flex_none()
                        .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); })
+                       .on_click([root = input.root](const ui::ClickEvent&, ui::Window&, ui::App&) {
+                         if (auto self = root.lock()) self->show_branches();
+                       })
                        .child(segment(std::move(row), Style::Plain)));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "ui/div.hpp"
 
 namespace vyr {
+
+class AppRoot;
 
 struct StatusBarInput {
   std::string_view active_path;  // empty without a tab
@@ -27,6 +30,7 @@ struct StatusBarInput {
   uint32_t removed = 0;
   std::optional<std::pair<uint64_t, uint64_t>> ahead_behind;
   uint64_t diagnostic_count = 0;
+  std::weak_ptr<AppRoot> root;  // for the items' clicks
 };
 
 // The 22 px bar along the bottom: mode, path, language, blame, git summary, diagnostics, position.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app_root/app_root.hpp"
 #include "chrome/file_badge.hpp"
 #include "chrome/full_text.hpp"
 #include "chrome/panel_widths.hpp"
@@ -12,7 +13,8 @@
 namespace vyr {
 namespace {
 
-ui::Div close_slot(size_t index, bool dirty, bool active, const std::string& group) {
+ui::Div close_slot(size_t index, bool dirty, bool active, const std::string& group,
+                   const std::weak_ptr<AppRoot>& root) {
   ui::Hsla text = ui_color(theme::color_text());
   ui::Hsla hover = ui_color(theme::color_hover());
   ui::Div slot = ui::div();
@@ -29,7 +31,12 @@ ui::Div close_slot(size_t index, bool dirty, bool active, const std::string& gro
       .text_size(11)
       .text_color(ui_color(theme::color_muted()))
       .hover([=](ui::StyleRefiner& s) { s.bg(hover).text_color(text); })
-      .child("×");
+      .child("×")
+      .on_click([root, index](const ui::ClickEvent&, ui::Window& window, ui::App&) {
+        // The tab's own click would activate the tab that is closing.
+        window.stop_propagation();
+        if (auto self = root.lock()) self->request_close_tab(index);
+      });
   if (!dirty) return std::move(slot.child(std::move(close)));
   ui::Hsla dot_color = ui_color(active ? theme::color_accent() : theme::color_muted());
   ui::Hsla transparent{0, 0, 0, 0};
@@ -42,7 +49,7 @@ ui::Div close_slot(size_t index, bool dirty, bool active, const std::string& gro
   return std::move(slot.child(std::move(dot)).child(std::move(close)));
 }
 
-ui::Div tab_element(const Tab& tab, size_t index, bool active, float width) {
+ui::Div tab_element(const Tab& tab, size_t index, bool active, float width, const std::weak_ptr<AppRoot>& root) {
   std::string group = "tab-" + std::to_string(index);
   auto [label, colour_class] = file_badge(tab.title);
   ui::Div element = ui::div();
@@ -68,7 +75,10 @@ ui::Div tab_element(const Tab& tab, size_t index, bool active, float width) {
       .tooltip(full_text_tooltip(tab.path))
       .child(colored(std::string(label), theme_color_by_name(colour_class)).flex_none())
       .child(ui::div().grow(1).shrink(1).overflow_hidden().text_ellipsis().child(tab.title))
-      .child(close_slot(index, tab.dirty, active, group));
+      .child(close_slot(index, tab.dirty, active, group, root))
+      .on_click([root, index](const ui::ClickEvent&, ui::Window&, ui::App&) {
+        if (auto self = root.lock()) self->activate_tab(index);
+      });
   if (active) {
     element.child(ui::div().absolute().left(0).right(0).bottom(0).h(1.5f).bg(ui_color(theme::color_accent())));
   }
@@ -114,7 +124,7 @@ ui::Div render_tab_strip(const TabStripInput& input) {
   ui::Div tabs = ui::div();
   tabs.id("tab-scroll").flex_row().grow(1).shrink(1).min_w(0).h(30).overflow_x_scroll().track_scroll(input.scroll);
   for (size_t i = 0; i < input.tabs->size(); ++i) {
-    tabs.child(tab_element((*input.tabs)[i], i, i == input.active_index, widths.third));
+    tabs.child(tab_element((*input.tabs)[i], i, i == input.active_index, widths.third, input.root));
   }
   ui::Div strip = ui::div();
   strip.id("tab-strip")

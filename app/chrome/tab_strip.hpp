@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 
 namespace vyr {
 
+class AppRoot;
+
 struct TabStripInput {
   float window_width = 0;
   const std::vector<Tab>* tabs = nullptr;
@@ -18,6 +21,7 @@ struct TabStripInput {
   std::string language;                                       // the active buffer's label
   std::vector<std::pair<std::string, ServerStatus>> servers;  // sorted by name
   ui::ScrollHandle scroll;
+  std::weak_ptr<AppRoot> root;  // for the tabs' clicks
 };
 
 std::string_view server_status_label(ServerStatus status);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "app_root/app_root.hpp"
 #include "code_view/highlight_color.hpp"
+#include "code_view/row_listeners.hpp"
 #include "editor_row/editor_row.hpp"
 #include "editor_row/row_text.hpp"
 #include "minimap/minimap.hpp"
@@ -54,7 +56,20 @@ const BlameLine* blame_for(const CodePaneInput& in, uint64_t line_number) {
   return it == in.blame_lines.end() ? nullptr : &*it;
 }
 
-ui::Div gutter(const CodePaneInput& in, const CodeLine& line, bool cursor_row) {
+// The fold marker takes its press for itself: the row under it keeps the cursor where it is.
+ui::Div fold_marker(const CodePaneInput& in, uint64_t line, const std::weak_ptr<AppRoot>& root) {
+  ui::Div fold = ui::div();
+  fold.absolute().left(2).top(0).w(12).h(kRowHeight).padding_top(2).text_size(11).line_height(14)
+      .text_color(ui_color(theme::color_muted()))
+      .child(in.folded_lines.contains(line) ? "▸" : "▾");
+  fold.on_mouse_down(ui::MouseButton::Primary, [root, line](const ui::MouseDownEvent&, ui::Window& window, ui::App&) {
+    window.stop_propagation();
+    if (auto self = root.lock()) self->press_fold_marker(line);
+  });
+  return fold;
+}
+
+ui::Div gutter(const CodePaneInput& in, const CodeLine& line, bool cursor_row, const std::weak_ptr<AppRoot>& root) {
   uint64_t number = line.line + 1;
   const BlameLine* blame = blame_for(in, number);
   ui::Div strip = ui::div();
@@ -71,13 +86,7 @@ ui::Div gutter(const CodePaneInput& in, const CodeLine& line, bool cursor_row) {
   g.relative().flex_none().w(kGutterWidth + kMarkWidth).bg(
       ui_color(cursor_row ? theme::color_hover() : theme::color_surface()));
   g.child(std::move(strip)).child(std::move(digits));
-  if (in.fold_ranges.contains(line.line)) {
-    ui::Div fold = ui::div();
-    fold.absolute().left(2).top(0).w(12).h(kRowHeight).padding_top(2).text_size(11).line_height(14)
-        .text_color(ui_color(theme::color_muted()))
-        .child(in.folded_lines.contains(line.line) ? "▸" : "▾");
-    g.child(std::move(fold));
-  }
+  if (in.fold_ranges.contains(line.line)) g.child(fold_marker(in, line.line, root));
   g.child(std::move(mark));
   return g;
 }
@@ -113,18 +122,21 @@ EditorRow row_text(const CodePaneInput& in, const CodeLine& line) {
   return row;
 }
 
-ui::Div code_row(const CodePaneInput& in, const CodeLine& line) {
+ui::Div code_row(const CodePaneInput& in, const CodeLine& line, const std::weak_ptr<AppRoot>& root) {
   bool cursor_row = line.line + 1 == in.cursor_line;
+  EditorRow editor_row = row_text(in, line);
+  std::shared_ptr<const RowLayout> layout = editor_row.layout();
   ui::Div text = ui::div();
-  text.grow().min_w(0).padding_left(kTextGap).padding_right(kTextPaddingRight).child(row_text(in, line));
+  text.grow().min_w(0).padding_left(kTextGap).padding_right(kTextPaddingRight).child(std::move(editor_row));
   ui::Div row = ui::div();
   row.id(ui::ElementId("coderow", line.line + 1))
       .flex_row()
       .flex_none()
       .w_full()
       .bg(ui_color(cursor_row ? theme::color_hover() : theme::color_background()))
-      .child(gutter(in, line, cursor_row))
+      .child(gutter(in, line, cursor_row, root))
       .child(std::move(text));
+  attach_row_listeners(root, row, line.line + 1, std::move(layout));
   if (in.soft_wrap) {
     row.min_h(kRowHeight);
   } else {
@@ -144,10 +156,10 @@ ui::Div footer(const CodePaneInput& in) {
 
 }  // namespace
 
-ui::Div render_code_pane(const CodePaneInput& in, std::weak_ptr<AppRoot>) {
+ui::Div render_code_pane(const CodePaneInput& in, std::weak_ptr<AppRoot> root) {
   ui::Div rows = ui::div();
   rows.flex_col().flex_none().w_full().margin_top(-in.scroll_remainder);
-  for (const CodeLine& line : in.lines) rows.child(code_row(in, line));
+  for (const CodeLine& line : in.lines) rows.child(code_row(in, line, root));
 
   ui::Div body = ui::div();
   body.id("code-body").flex_col().grow().min_w(0).h_full().overflow_hidden().bg(ui_color(theme::color_background()))
@@ -159,9 +171,10 @@ ui::Div render_code_pane(const CodePaneInput& in, std::weak_ptr<AppRoot>) {
   pane.id("code-pane").flex_row().grow().min_w(0).h_full().overflow_hidden().child(std::move(body));
   if (in.show_minimap) {
     pane.child(render_minimap({in.minimap_samples, in.minimap_step, in.line_count, in.first_visible_line,
-                               in.scroll_remainder, in.visible_row_count, in.cursor_line}));
+                               in.scroll_remainder, in.visible_row_count, in.cursor_line},
+                              root));
   }
-  return pane;
+  return std::move(attach_wheel_listener(std::move(root), pane));
 }
 
 }  // namespace vyr

@@ -119,18 +119,19 @@ std::vector<uint64_t> EditorRow::line_starts_for(float width) const {
 void EditorRow::prepaint(ui::Bounds bounds, ui::Window&, ui::App&) {
   if (!shaped_) fatal("measurement has not been performed");
   starts_ = line_starts_for(bounds.size.width);
-  auto layout = std::make_shared<RowLayout>();
-  layout->origin = bounds.origin;
-  layout->line_height = line_height_;
+  // Filled in place: listeners hold this handle from before the frame was laid out.
+  RowLayout& layout = *layout_;
+  layout.origin = bounds.origin;
+  layout.line_height = line_height_;
+  layout.lines.clear();
   for (size_t i = 0; i < starts_.size(); ++i) {
     uint64_t first = starts_[i];
     uint64_t end = i + 1 < starts_.size() ? starts_[i + 1] : stops_.size() - 1;
     VisualLine line;
     line.boundaries.reserve(end - first + 1);
     for (uint64_t k = first; k <= end; ++k) line.boundaries.emplace_back(k, stops_[k].second - stops_[first].second);
-    layout->lines.push_back(std::move(line));
+    layout.lines.push_back(std::move(line));
   }
-  layout_ = std::move(layout);
 }
 
 void EditorRow::paint(ui::Bounds bounds, ui::Window& window, ui::App&) {

@@ -140,6 +140,7 @@ float minimal_label_width(float w) { return std::max(w - 2.0f * minimal_margin(w
 ui::Div render_minimal_header(const std::filesystem::path& root, const std::string& symbol_name) {
   ui::Div header = ui::div();
   header.id("minimal-header").flex_row().items_center().justify_center().flex_none().w_full().h(28).padding_x(12);
+  attach_window_drag(header);
   return std::move(header_background(header).child(
       header_title(root, symbol_name).text_size(11).font_weight(ui::FontWeight::Medium)));
 }
@@ -151,7 +152,7 @@ ui::Div render_minimal_chrome(const MinimalInput& input, std::weak_ptr<AppRoot> 
                        .relative()
                        .grow(1)
                        .w_full()
-                       .child(minimal_text_area(input))
+                       .child(minimal_text_area(input, root))
                        .child(info_line(input, crumb, root))
                        .child(footer_line(input, crumb, root)));
 }

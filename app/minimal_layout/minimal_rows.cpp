@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "code_view/highlight_color.hpp"
+#include "code_view/row_listeners.hpp"
 #include "editor_row/editor_row.hpp"
 #include "editor_row/row_text.hpp"
 #include "syntax/lexical.hpp"
@@ -60,7 +61,7 @@ EditorRow line_text(const MinimalInput& input, uint64_t line, uint64_t line_star
   return row;
 }
 
-ui::Div minimal_row(const MinimalInput& input, uint64_t line) {
+ui::Div minimal_row(const MinimalInput& input, uint64_t line, const std::weak_ptr<AppRoot>& root) {
   uint64_t number = line + 1;
   ui::Div row = ui::div();
   row.id(ui::ElementId("minrow", number)).relative().flex_none().w_full();
@@ -72,7 +73,9 @@ ui::Div minimal_row(const MinimalInput& input, uint64_t line) {
   ui::Div text = ui::div();
   text.padding_left(48).padding_right(10).text_color(ui_color(theme::color_text()));
   if (!input.soft_wrap) text.overflow_hidden();
-  text.child(line_text(input, line, input.buffer->line_start(line)));
+  EditorRow editor_row = line_text(input, line, input.buffer->line_start(line));
+  attach_row_listeners(root, row, number, editor_row.layout());
+  text.child(std::move(editor_row));
   return std::move(row.child(std::move(text))
                        .child(line_number(number, number == input.cursor_line))
                        .child(change_bullet(mark_of(input.line_marks, number))));
@@ -80,17 +83,18 @@ ui::Div minimal_row(const MinimalInput& input, uint64_t line) {
 
 }  // namespace
 
-ui::Div minimal_text_area(const MinimalInput& input) {
+ui::Div minimal_text_area(const MinimalInput& input, const std::weak_ptr<AppRoot>& root) {
   ui::Div column = ui::div();
   column.absolute().top(-input.scroll_remainder).left(0).right(0).flex_col();
   if (input.buffer != nullptr) {
     uint64_t count = std::max<uint64_t>(input.buffer->line_count(), 1);
     uint64_t first = std::min(input.first_line, count - 1);
     uint64_t end = std::min(first + input.row_count + 1, count);
-    for (uint64_t line = first; line < end; ++line) column.child(minimal_row(input, line));
+    for (uint64_t line = first; line < end; ++line) column.child(minimal_row(input, line, root));
   }
-  return std::move(ui::div()
-                       .id("minimal-text")
+  ui::Div pane = ui::div();
+  attach_wheel_listener(root, pane);
+  return std::move(pane.id("minimal-text")
                        .absolute()
                        .top(52)
                        .right(96)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app_root/app_root.hpp"
 #include "app_root/display_rows.hpp"
 #include "base/utf8.hpp"
 #include "theme/color.hpp"
@@ -20,6 +21,11 @@ constexpr float kLengthScale = 0.6f;
 constexpr float kBarAlpha = 0.18f;
 constexpr float kPaddingY = 6.0f;
 constexpr float kPaddingX = 4.0f;
+// Where the minimap starts in the full layout: below the path header and the tab strip.
+constexpr float kPressTop = 60.0f;
+
+// What a drag that starts on the minimap carries.
+struct MinimapDrag {};
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -61,6 +67,21 @@ class MinimapBars final : public ui::Element {
   std::shared_ptr<const std::vector<MinimapSample>> samples_;
 };
 
+ui::Div& attach_minimap_listeners(ui::Div& minimap, const MinimapInput& in, const std::weak_ptr<AppRoot>& root) {
+  uint64_t lines = in.line_count;
+  uint64_t step = in.step;
+  minimap.on_mouse_down(ui::MouseButton::Primary,
+                        [root, lines, step](const ui::MouseDownEvent& e, ui::Window& window, ui::App&) {
+                          window.stop_propagation();
+                          if (auto self = root.lock()) self->scroll_to_minimap_y(lines, step, e.position.y, kPressTop);
+                        });
+  minimap.on_drag(MinimapDrag{});
+  return minimap.on_drag_move<MinimapDrag>(
+      [root, lines, step](const ui::DragMoveEvent<MinimapDrag>& e, ui::Window&, ui::App&) {
+        if (auto self = root.lock()) self->scroll_to_minimap_y(lines, step, e.event.position.y, e.bounds.top());
+      });
+}
+
 }  // namespace
 
 MinimapSample sample_line(std::string_view line) {
@@ -83,7 +104,7 @@ std::vector<MinimapSample> sample_minimap(const Buffer& buffer) {
   return samples;
 }
 
-ui::Div render_minimap(const MinimapInput& in) {
+ui::Div render_minimap(const MinimapInput& in, std::weak_ptr<AppRoot> root) {
   bool dark = theme::theme_is_dark();
   float per_line = kBarHeight / static_cast<float>(std::max<uint64_t>(in.step, 1));
   uint64_t lines = std::max<uint64_t>(in.line_count, 1);
@@ -119,7 +140,7 @@ ui::Div render_minimap(const MinimapInput& in) {
       .child(MinimapBars(in.samples))
       .child(std::move(indicator))
       .child(std::move(marker));
-  return minimap;
+  return std::move(attach_minimap_listeners(minimap, in, root));
 }
 
 }  // namespace vyr

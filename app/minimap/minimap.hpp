@@ -12,6 +12,8 @@
 
 namespace vyr {
 
+class AppRoot;
+
 inline constexpr float kMinimapWidth = 56.0f;
 
 // Every step-th line from 0, step = max(1, ceil(lines / 330)); indent and length in chars.
@@ -28,7 +30,7 @@ struct MinimapInput {
   uint64_t cursor_line = 1;
 };
 
-// Element id "minimap".
-ui::Div render_minimap(const MinimapInput& input);
+// Element id "minimap"; a press or a drag on it scrolls `root`'s code pane.
+ui::Div render_minimap(const MinimapInput& input, std::weak_ptr<AppRoot> root);
 
 }  // namespace vyr

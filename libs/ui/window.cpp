@@ -217,6 +217,10 @@ void Window::paint_underline(Underline underline) {
   underline.clip = content_mask();
   next_.scene.primitives.emplace_back(std::move(underline));
 }
+void Window::paint_image(ImageQuad image) {
+  image.clip = content_mask();
+  next_.scene.primitives.emplace_back(std::move(image));
+}
 
 // ---------------------------------------------------------------- hover and tooltips
 

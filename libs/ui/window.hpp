@@ -168,6 +168,7 @@ class Window {
   void paint_shadow(Shadow shadow);
   void paint_glyph_run(GlyphRun run);
   void paint_underline(Underline underline);
+  void paint_image(ImageQuad image);
 
   // Listeners call this to keep an event from reaching elements further out.
   void stop_propagation() { propagate_ = false; }

@@ -239,7 +239,7 @@ TEST_F(RootRender, ResizeHandlesDragTheWindowAndTheExplorerEdge) {
   drag("tree-resize-handle", {1000, 200});
   EXPECT_EQ(root().settings.ui.tree_width, 640.0f);
   EXPECT_FALSE(fs::exists(config_path())) << "released away from the handle: not saved";
-  drag("tree-resize-handle", {300, 200});
+  drag("tree-resize-handle", {300, 200});  // the release lands on the column's edge, under the code pane
   EXPECT_EQ(root().settings.ui.tree_width, 300.0f);
   EXPECT_EQ(read_settings(config_path()).value().ui.tree_width, 300.0f) << "released over the handle: saved";
 }

@@ -10,23 +10,6 @@
 namespace vyr::ui {
 namespace {
 
-class HeadlessWindow final : public PlatformWindow {
- public:
-  explicit HeadlessWindow(Size size) : size_(size) {}
-  Size content_size() const override { return size_; }
-  float scale_factor() const override { return 1; }
-  void set_title(std::string_view) override {}
-  void resize(Size size) override { size_ = size; }
-  void present(const Scene&) override {}
-  void set_cursor(CursorStyle) override {}
-  void start_window_move() override {}
-  void titlebar_double_click() override {}
-  void activate() override {}
-
- private:
-  Size size_;
-};
-
 // The text a key types on a US layout, if any.
 std::optional<std::string> typed_text(const Keystroke& k) {
   if (k.modifiers.platform || k.modifiers.control || k.modifiers.function) return std::nullopt;

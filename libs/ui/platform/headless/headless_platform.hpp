@@ -17,6 +17,27 @@
 
 namespace vyr::ui {
 
+// Keeps its size and counts the desktop requests that have nothing to show headless.
+class HeadlessWindow final : public PlatformWindow {
+ public:
+  explicit HeadlessWindow(Size size) : size_(size) {}
+  Size content_size() const override { return size_; }
+  float scale_factor() const override { return 1; }
+  void set_title(std::string_view) override {}
+  void resize(Size size) override { size_ = size; }
+  void present(const Scene&) override {}
+  void set_cursor(CursorStyle) override {}
+  void start_window_move() override { ++window_moves; }
+  void titlebar_double_click() override { ++titlebar_double_clicks; }
+  void activate() override {}
+
+  uint32_t window_moves = 0;
+  uint32_t titlebar_double_clicks = 0;
+
+ private:
+  Size size_;
+};
+
 class HeadlessPlatform final : public Platform {
  public:
   std::chrono::nanoseconds now() const override { return now_; }
