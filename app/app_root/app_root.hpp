@@ -15,6 +15,7 @@
 #include "app_root/git_state.hpp"
 #include "app_root/guard_state.hpp"
 #include "app_root/lsp_state.hpp"
+#include "app_root/menu_strip_state.hpp"
 #include "app_root/overlay_state.hpp"
 #include "app_root/search_state.hpp"
 #include "app_root/settings_state.hpp"
@@ -50,7 +51,8 @@ class AppRoot final : public ui::View,
                       public DiffScreenState,
                       public SettingsState,
                       public CachesState,
-                      public LspState {
+                      public LspState,
+                      public MenuStripState {
  public:
   // Every field at its construction value for a window on `root`; tabs are added by the opener.
   AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root, Settings settings);
@@ -106,8 +108,6 @@ class AppRoot final : public ui::View,
   void clamp_scroll();
   void scroll_to_cursor();
   void center_on_line(uint64_t line);
-  // The active buffer's hidden ranges from the fold cache and its folded lines.
-  std::vector<HiddenRange> viewport_hidden_ranges() const;
   void scroll_to_minimap_y(uint64_t line_count, uint64_t lines_per_row, float y, float top);
 
   // ---- chrome.cpp: window commands ----
@@ -190,7 +190,7 @@ class AppRoot final : public ui::View,
   // ---- editing.cpp: typing, selecting, moving the cursor, undo and redo ----
   // Text may change: not in the git diff screen and not while a guarded request waits.
   bool editing_allowed() const;
-  // After every edit: tab dirty flag, cursor clamp, scroll to the cursor, redraw.
+  // After every edit: tab dirty flag, cursor clamp, scroll to the cursor, outline, redraw.
   void after_edit();
   uint64_t cursor_offset() const;
   uint64_t offset_of_position(uint64_t line, uint64_t column) const;
@@ -256,7 +256,7 @@ class AppRoot final : public ui::View,
   // ---- code_view/visible_rows.cpp: derived state the code pane draws ----
   // The buffer lines [first, end) of the visible display rows plus one partly visible row.
   std::pair<uint64_t, uint64_t> visible_line_range() const;
-  // Highlights the lines of `visible_line_range` when the highlight key changed.
+  // The highlight cache brought up to the lines of `visible_line_range`.
   void refresh_visible_highlights();
   // Resamples the minimap when the active path or buffer version changed.
   void refresh_minimap_samples();
@@ -271,6 +271,16 @@ class AppRoot final : public ui::View,
   void update_tab_scroll(float window_width);
   // How far the first visible row is scrolled out at the top, in px.
   float scroll_remainder() const;
+  // The outline with the current symbol, then the fold ranges, before the rows are mapped.
+  void refresh_language_caches();
+  // The window point the hover card hangs from, below the cursor; (0, 0) unless it is shown.
+  ui::Point hover_anchor(ui::Window& window) const;
+
+  // ---- menu_strip.cpp: the application menus' strip over the header ----
+  bool menu_strip_shown() const;
+  // The pointer over the header shows the strip; F10 opens the first menu.
+  ui::Div& attach_menu_strip_listeners(ui::Div& root_element);
+  std::optional<ui::AnyElement> render_menu_strip(ui::Window& window);
 
   // ---- caches.cpp: syntax tree, outline, folds and visible-row colours of the active buffer ----
   // Parses on the UI thread up to a size, on the background pool beyond it (the result is

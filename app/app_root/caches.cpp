@@ -8,8 +8,8 @@
 
 #include "app_root/app_root.hpp"
 #include "app_root/parse_job.hpp"
+#include "code_view/row_source.hpp"
 #include "syntax/grammar.hpp"
-#include "syntax/tree_highlight.hpp"
 #include "syntax/ts_handles.hpp"
 
 namespace vyr {
@@ -71,35 +71,22 @@ bool needs_parse(const AppRoot& root) {
            root.parse_cache.version == root.active_buffer().version());
 }
 
-// Byte offset where buffer line `line` starts (line < line count).
-uint64_t line_start_byte(const Rope& rope, uint64_t line) {
-  return rope.char_to_byte(rope.line_to_char(line));
-}
-
-// Lines [first, end) of the buffer, coloured from its tree when it has one. Only the window's
-// bytes are copied; the line starts come from the rope, so nothing scans the whole text.
-std::vector<StyledRow> highlight_window(const Buffer& buffer, uint64_t first, uint64_t end) {
-  const Rope& rope = buffer.rope();
-  const uint64_t lines = rope.len_lines();
-  const uint64_t from = std::min(first, lines);
-  const uint64_t to = std::clamp(end, from, lines);
+// Rows of lines [first, end). Rows of the cached window stay valid while the text is unchanged
+// (a line's colours do not depend on the window), so a scroll colours only the newly shown lines.
+std::vector<StyledRow> rows_for_window(HighlightCache& cache, const Buffer& buffer, bool same_text,
+                                       uint64_t first, uint64_t end) {
   std::vector<StyledRow> rows;
-  if (from < to) {
-    const uint64_t start_byte = line_start_byte(rope, from);
-    // The next line's start too, so the window's last line keeps a lone CR that ends it.
-    std::vector<uint64_t> starts;
-    for (uint64_t line = from; line < std::min(to + 1, lines); ++line) {
-      starts.push_back(line_start_byte(rope, line) - start_byte);
+  rows.reserve(end > first ? end - first : 0);
+  for (uint64_t line = first; line < end;) {
+    if (same_text && line >= cache.first_line && line < cache.end_line) {
+      rows.push_back(std::move(cache.rows[line - cache.first_line]));
+      ++line;
+      continue;
     }
-    const uint64_t end_char = to < lines ? rope.line_to_char(to) : rope.len_chars();
-    const std::string text = rope.slice(rope.line_to_char(from), end_char);
-    const TSTree* tree = buffer.tree();
-    rows = tree != nullptr ? highlight_lines_with_tree(text, start_byte, starts,
-                                                       ts_tree_root_node(tree), buffer.language(),
-                                                       0, to - from)
-                           : highlight_lines_lexically(text, starts, buffer.language(), 0, to - from);
+    const uint64_t stop = same_text && line < cache.first_line ? std::min(end, cache.first_line) : end;
+    for (StyledRow& row : highlight_rows(buffer, line, stop)) rows.push_back(std::move(row));
+    line = stop;
   }
-  rows.resize(end > first ? end - first : 0);  // lines past the end are empty rows
   return rows;
 }
 
@@ -149,6 +136,9 @@ const std::set<uint64_t>& AppRoot::active_folded_lines() const {
 }
 
 std::vector<HiddenRange> AppRoot::hidden_ranges() const {
+  // While a large file's first parse runs, the fold cache still holds the previous file's ranges.
+  // Called several times a frame, so the usual case, nothing folded, skips the walk over all folds.
+  if (fold_cache.path != active_path() || active_folded_lines().empty()) return {};
   return vyr::hidden_ranges(fold_cache.ranges, active_folded_lines());
 }
 
@@ -163,17 +153,18 @@ void AppRoot::invalidate_language_caches() {
 }
 
 const std::vector<StyledRow>& AppRoot::highlighted_rows(uint64_t first, uint64_t end) {
-  const uint64_t version = active_index < buffers.size() ? active_buffer().version() : kNoGeneration;
   HighlightCache& cache = highlight_cache;
-  if (cache.path == active_path() && cache.version == version && cache.first_line == first &&
+  const auto version = [this] { return active_index < buffers.size() ? active_buffer().version() : kNoGeneration; };
+  if (cache.path == active_path() && cache.version == version() && cache.first_line == first &&
       cache.end_line == end) {
     return cache.rows;
   }
-  ensure_syntax_tree();
-  cache.rows = active_index < buffers.size() ? highlight_window(active_buffer(), first, end)
+  ensure_syntax_tree();  // a parse applied here resets the cache: its rows came from the old tree
+  const bool same_text = cache.path == active_path() && cache.version == version();
+  cache.rows = active_index < buffers.size() ? rows_for_window(cache, active_buffer(), same_text, first, end)
                                              : std::vector<StyledRow>(end > first ? end - first : 0);
   cache.path = active_path();
-  cache.version = version;
+  cache.version = version();
   cache.first_line = first;
   cache.end_line = end;
   return cache.rows;

@@ -22,6 +22,7 @@ void AppRoot::after_edit() {
   sync_tab_dirty();
   clamp_cursor();
   scroll_to_cursor();
+  refresh_outline();
   redraw();
 }
 

@@ -121,6 +121,7 @@ void AppRoot::release_primary() {
 }
 
 bool AppRoot::toggle_fold(uint64_t line) {
+  ensure_fold_ranges();
   if (active_index >= buffers.size() || fold_cache.path != active_path() ||
       fold_cache.version != active_buffer().version()) {
     return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "app_root/app_root.hpp"
 #include "chrome/blame_text.hpp"
@@ -14,6 +15,7 @@
 #include "chrome/tab_strip.hpp"
 #include "code_view/code_view.hpp"
 #include "minimal_layout/minimal_layout.hpp"
+#include "overlays/render_overlay.hpp"
 #include "theme/color.hpp"
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
@@ -32,9 +34,21 @@ struct ResizeDrag {
   WindowEdge edge = WindowEdge::Right;
 };
 
-ui::Div resize_handle(ui::ElementId id, WindowEdge edge, ui::CursorStyle cursor) {
+std::string_view edge_id(WindowEdge edge) {
+  switch (edge) {
+    case WindowEdge::Right:
+      return "resize-right";
+    case WindowEdge::Bottom:
+      return "resize-bottom";
+    case WindowEdge::BottomRight:
+      return "resize-bottom-right";
+  }
+  return "resize-right";
+}
+
+ui::Div resize_handle(WindowEdge edge, ui::CursorStyle cursor) {
   ui::Div handle = ui::div();
-  handle.id(std::move(id)).absolute().cursor(cursor).on_drag(ResizeDrag{edge});
+  handle.id(ui::ElementId(std::string(edge_id(edge)))).absolute().cursor(cursor).on_drag(ResizeDrag{edge});
   // The press belongs to the handle alone, not to the rows or panes below it.
   handle.on_mouse_down(ui::MouseButton::Primary,
                        [](const ui::MouseDownEvent&, ui::Window& window, ui::App&) { window.stop_propagation(); });
@@ -47,6 +61,21 @@ ui::Div resize_handle(ui::ElementId id, WindowEdge edge, ui::CursorStyle cursor)
       return std::move(handle.right(0).bottom(0).size(18));
   }
   return handle;
+}
+
+// Moves of a window-resize drag reach the root wherever the pointer goes. The explorer's width
+// is saved by a release anywhere over its handle's bounds, half of which the code pane covers.
+ui::Div& attach_resize_listeners(ui::Div& frame, const std::weak_ptr<AppRoot>& weak) {
+  return frame
+      .on_drag_move<ResizeDrag>([weak](const ui::DragMoveEvent<ResizeDrag>& e, ui::Window& window, ui::App&) {
+        if (auto self = weak.lock()) self->resize_window_by_drag(edge_id(e.payload.edge), e.event.position);
+        window.stop_propagation();
+      })
+      .on_mouse_up(ui::MouseButton::Primary, [weak](const ui::MouseUpEvent& e, ui::Window& window, ui::App&) {
+        auto handle = window.bounds_of("tree-resize-handle");
+        auto self = weak.lock();
+        if (self && handle && handle->contains(e.position)) self->release_tree_resize();
+      });
 }
 
 ui::Div root_frame(ui::FocusHandle focus) {
@@ -176,18 +205,26 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   show_pending_save_error(window);
   ui::Size viewport = window.viewport_size();
   update_visible_rows(viewport.height);
+  refresh_language_caches();
   refresh_visible_highlights();
   refresh_minimap_samples();
   refresh_explorer_rows();
+  // The per-file git job and the language-server steps join here once those services exist.
   update_tab_scroll(viewport.width);
+  ui::Point anchor = hover_anchor(window);
 
   ui::Div frame = root_frame(focus_handle);
   attach_action_listeners(frame);
+  attach_menu_strip_listeners(frame);
   attach_input_listeners(frame);
-  frame.child(view_mode == ViewMode::Minimal ? render_minimal_body(viewport.width) : render_full_body(viewport.width))
-      .child(resize_handle("resize-right", WindowEdge::Right, ui::CursorStyle::ResizeLeftRight))
-      .child(resize_handle("resize-bottom", WindowEdge::Bottom, ui::CursorStyle::ResizeUpDown))
-      .child(resize_handle("resize-bottom-right", WindowEdge::BottomRight, ui::CursorStyle::ResizeUpLeftDownRight));
+  attach_resize_listeners(frame, weak_from_this());
+  frame.child(view_mode == ViewMode::Minimal ? render_minimal_body(viewport.width) : render_full_body(viewport.width));
+  if (auto strip = render_menu_strip(window)) frame.child(std::move(*strip));
+  if (auto overlay = render_overlay(*this, window, anchor)) frame.child(std::move(*overlay));
+  // The context menus draw here once they are built; their state already opens and closes.
+  frame.child(resize_handle(WindowEdge::Right, ui::CursorStyle::ResizeLeftRight))
+      .child(resize_handle(WindowEdge::Bottom, ui::CursorStyle::ResizeUpDown))
+      .child(resize_handle(WindowEdge::BottomRight, ui::CursorStyle::ResizeUpLeftDownRight));
   return ui::into_any(std::move(frame));
 }
 

@@ -4,15 +4,32 @@
 #include "app_root/render_steps.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "app_root/app_root.hpp"
 #include "chrome/explorer_filter.hpp"
+#include "theme/fonts.hpp"
+#include "ui/text/text_system.hpp"
 
 namespace vyr {
 namespace {
 
 constexpr float kRowHeight = 18.0f;
 constexpr uint64_t kFallbackRows = 43;
+constexpr float kHoverFontSize = 12.0f;
+
+// Drawn width of the cursor line's text before the cursor, in the code font.
+float cursor_text_width(const AppRoot& root, ui::Window& window) {
+  if (root.active_index >= root.buffers.size() || root.cursor_line == 0) return 0;
+  const Buffer& buffer = root.active_buffer();
+  uint64_t line = std::min(root.cursor_line - 1, buffer.line_count() - 1);
+  uint64_t start = buffer.line_start(line);
+  uint64_t chars = std::min(root.cursor_column > 0 ? root.cursor_column - 1 : 0, buffer.line_len(line));
+  std::string before = buffer.rope().slice(start, start + chars);
+  if (before.empty()) return 0;
+  ui::TextRun run{.len = before.size(), .font = {.family = theme::kUiFontFamily}, .color = {}, .background = {}};
+  return window.text_system().shape_line(before, kHoverFontSize, {&run, 1})->width;
+}
 
 }  // namespace
 
@@ -53,6 +70,20 @@ void AppRoot::update_tab_scroll(float window_width) {
   if (tab_scroll_key == key) return;
   tab_scroll.scroll_to_item(active_index);
   tab_scroll_key = key;
+}
+
+void AppRoot::refresh_language_caches() {
+  refresh_outline();
+  ensure_fold_ranges();
+}
+
+ui::Point AppRoot::hover_anchor(ui::Window& window) const {
+  if (overlay_kind != OverlayKind::HoverCard) return {0, 0};
+  float tree = settings.ui.tree_width;
+  float x = std::max(tree + 2 + 42 + 3 + 10 + cursor_text_width(*this, window) + 12, tree + 64);
+  float rows_down = cursor_line > first_row + 1 ? static_cast<float>(cursor_line - first_row - 1) : 0.0f;
+  float y = std::max(84 + kRowHeight * rows_down - scroll_remainder() + kRowHeight, 76.0f);
+  return {x, y};
 }
 
 float AppRoot::scroll_remainder() const {

@@ -92,6 +92,7 @@ std::optional<uint64_t> AppRoot::save_buffer_as(uint64_t index, const fs::path& 
     if (other_index < index) --index;
   }
   sync_tab_dirty();
+  invalidate_language_caches();  // the new path may name another language
   explorer_stale = true;
   redraw();
   return index;

@@ -93,16 +93,9 @@ std::pair<uint64_t, uint64_t> clamp_position(const Buffer& buffer, uint64_t line
   return {l, c};
 }
 
-std::vector<HiddenRange> AppRoot::viewport_hidden_ranges() const {
-  std::string_view path = active_path();
-  auto folded = folded_lines.find(std::string(path));
-  if (fold_cache.path != path || folded == folded_lines.end()) return {};
-  return vyr::hidden_ranges(fold_cache.ranges, folded->second);
-}
-
 uint64_t AppRoot::display_row_count() const {
   if (active_index >= buffers.size()) return 1;
-  return display_rows_before(viewport_hidden_ranges(), active_buffer().line_count());
+  return display_rows_before(hidden_ranges(), active_buffer().line_count());
 }
 
 void AppRoot::clamp_cursor() {
@@ -125,7 +118,7 @@ void AppRoot::clamp_scroll() {
 
 void AppRoot::scroll_to_cursor() {
   float v = static_cast<float>(std::max<uint64_t>(visible_rows, 1));
-  float row = static_cast<float>(display_row_of_line(viewport_hidden_ranges(), sub_floor(cursor_line, 1)));
+  float row = static_cast<float>(display_row_of_line(hidden_ranges(), sub_floor(cursor_line, 1)));
   if (row * kRowHeight < scroll_y) {
     scroll_y = row * kRowHeight;
   } else if ((row + 1) * kRowHeight > scroll_y + v * kRowHeight) {
@@ -140,15 +133,16 @@ void AppRoot::center_on_line(uint64_t line) {
   extra_cursors.clear();
   selections.clear();
   clamp_cursor();
-  uint64_t row = display_row_of_line(viewport_hidden_ranges(), cursor_line - 1);
+  uint64_t row = display_row_of_line(hidden_ranges(), cursor_line - 1);
   scroll_y = centered_offset(row, display_row_count(), visible_rows);
   clamp_scroll();
+  refresh_outline();
 }
 
 void AppRoot::scroll_to_minimap_y(uint64_t line_count, uint64_t lines_per_row, float y, float top) {
   if (line_count == 0) return;
   uint64_t line = minimap_line_at(line_count, lines_per_row, y, top);
-  uint64_t row = display_row_of_line(viewport_hidden_ranges(), line);
+  uint64_t row = display_row_of_line(hidden_ranges(), line);
   scroll_y = centered_offset(row, display_row_count(), visible_rows);
   clamp_scroll();
   redraw();

@@ -66,10 +66,11 @@ void apply_rescan(AppRoot& self, const fs::path& scanned_root, ScanResult scan) 
   }
   self.workspace = std::move(*scan);
   self.prune_expanded_folders();
-  self.reload_clean_tabs();
+  if (self.reload_clean_tabs()) self.invalidate_language_caches();
   if (self.overlay_kind == OverlayKind::ProjectSearch) self.run_project_search();
   self.clamp_cursor();
   self.scroll_to_cursor();
+  self.refresh_outline();
   self.redraw();
 }
 

@@ -143,7 +143,9 @@ ui::Div git_row(const std::string& path, FileStatus status, size_t index, const 
                        .child(ui::div().overflow_hidden().text_ellipsis().child(path)));
 }
 
-// Dragging sets the width; only a release over the handle saves it.
+// Dragging sets the width. A release over the handle saves it; the root view listens for that
+// release, since the handle's right half lies under the code pane and its pointer stops at
+// the column's edge, where a drag ends.
 ui::Div resize_handle(const std::weak_ptr<AppRoot>& root) {
   ui::Div handle = ui::div();
   handle.id("tree-resize-handle")
@@ -158,9 +160,7 @@ ui::Div resize_handle(const std::weak_ptr<AppRoot>& root) {
   handle.on_drag_move<TreeResizeDrag>([root](const ui::DragMoveEvent<TreeResizeDrag>& e, ui::Window&, ui::App&) {
     if (auto self = root.lock()) self->drag_tree_resize(e.event.position.x);
   });
-  return std::move(handle.on_mouse_up(ui::MouseButton::Primary, [root](const ui::MouseUpEvent&, ui::Window&, ui::App&) {
-    if (auto self = root.lock()) self->release_tree_resize();
-  }));
+  return handle;
 }
 
 void add_git_section(ui::Div& column, const ExplorerInput& input) {

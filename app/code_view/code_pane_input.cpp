@@ -56,7 +56,7 @@ std::string document_uri(const AppRoot& root) {
 
 void add_visible_lines(const AppRoot& root, CodePaneInput& in) {
   const Buffer& buffer = root.active_buffer();
-  std::vector<HiddenRange> ranges = root.viewport_hidden_ranges();
+  std::vector<HiddenRange> ranges = root.hidden_ranges();
   uint64_t lines = buffer.line_count();
   bool current = root.highlight_cache.path == root.active_path() && root.highlight_cache.version == buffer.version();
   uint64_t end_row = std::min(in.first_visible_row + in.visible_row_count + 1, in.total_display_rows);
@@ -67,6 +67,13 @@ void add_visible_lines(const AppRoot& root, CodePaneInput& in) {
     in.lines.push_back({line, buffer.line_start(line), std::move(text), std::move(segments)});
   }
   in.first_visible_line = line_of_display_row(ranges, in.first_visible_row, lines);
+}
+
+// Only folds that start on a drawn line: a long file has a fold for every block.
+void add_visible_folds(const std::vector<FoldRange>& ranges, CodePaneInput& in) {
+  if (in.lines.empty()) return;
+  auto from = std::ranges::lower_bound(ranges, in.lines.front().line, {}, &FoldRange::start);
+  for (auto f = from; f != ranges.end() && f->start <= in.lines.back().line; ++f) in.fold_ranges[f->start] = f->end;
 }
 
 }  // namespace
@@ -90,9 +97,7 @@ CodePaneInput code_pane_input(const AppRoot& root) {
   add_visible_lines(root, in);
   in.extra_cursors = root.extra_cursors;
   in.selections = selection_ranges(buffer, root.selections);
-  if (root.fold_cache.path == path) {
-    for (const FoldRange& f : root.fold_cache.ranges) in.fold_ranges[f.start] = f.end;
-  }
+  if (root.fold_cache.path == path) add_visible_folds(root.fold_cache.ranges, in);
   if (auto folded = root.folded_lines.find(path); folded != root.folded_lines.end()) in.folded_lines = folded->second;
   in.line_marks.insert(root.line_marks.begin(), root.line_marks.end());
   in.blame_lines = root.blame_lines;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Where the colours of visible rows come from. The lexical highlighter needs no state across
-// lines, so rows of an earlier range stay valid while the text is unchanged.
+// Where the colours of visible rows come from: the buffer's syntax tree when it has one, the
+// lexical highlighter otherwise (plain text, a language without a grammar, a failed parse).
 
 #include <cstdint>
 #include <vector>
@@ -11,7 +11,8 @@
 
 namespace vyr {
 
-// Highlighted rows of lines [first, end) of `buffer`.
+// Highlighted rows of lines [first, end) of `buffer`; rows[i - first] is line i, lines past
+// the end are empty rows. Only the bytes of these lines are read.
 std::vector<StyledRow> highlight_rows(const Buffer& buffer, uint64_t first, uint64_t end);
 
 }  // namespace vyr

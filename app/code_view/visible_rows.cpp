@@ -1,19 +1,18 @@
 // The derived state the code pane draws, rebuilt only when its key changes: highlighted rows
-// of the visible range and the minimap samples.
+// of the visible range (from the language caches) and the minimap samples.
 
 #include <algorithm>
 #include <limits>
 
 #include "app_root/app_root.hpp"
 #include "app_root/display_rows.hpp"
-#include "code_view/row_source.hpp"
 #include "minimap/minimap.hpp"
 
 namespace vyr {
 
 std::pair<uint64_t, uint64_t> AppRoot::visible_line_range() const {
   if (active_index >= buffers.size()) return {0, 0};
-  std::vector<HiddenRange> ranges = viewport_hidden_ranges();
+  std::vector<HiddenRange> ranges = hidden_ranges();
   uint64_t lines = active_buffer().line_count();
   uint64_t total = display_rows_before(ranges, lines);
   if (first_row >= total) return {0, 0};
@@ -27,28 +26,8 @@ std::pair<uint64_t, uint64_t> AppRoot::visible_line_range() const {
 
 void AppRoot::refresh_visible_highlights() {
   if (active_index >= buffers.size()) return;
-  const Buffer& buffer = active_buffer();
   auto [first, end] = visible_line_range();
-  HighlightCache& cache = highlight_cache;
-  if (cache.path == active_path() && cache.version == buffer.version() && cache.first_line == first &&
-      cache.end_line == end) {
-    return;
-  }
-  std::vector<StyledRow> rows;
-  rows.reserve(end - first);
-  bool same_text = cache.path == active_path() && cache.version == buffer.version();
-  // Rows still on screen after a scroll are kept; only the newly shown lines are coloured.
-  for (uint64_t line = first; line < end;) {
-    if (same_text && line >= cache.first_line && line < cache.end_line) {
-      rows.push_back(std::move(cache.rows[line - cache.first_line]));
-      ++line;
-      continue;
-    }
-    uint64_t stop = same_text && line < cache.first_line ? std::min(end, cache.first_line) : end;
-    for (StyledRow& row : highlight_rows(buffer, line, stop)) rows.push_back(std::move(row));
-    line = stop;
-  }
-  cache = HighlightCache{std::string(active_path()), buffer.version(), first, end, std::move(rows)};
+  highlighted_rows(first, end);
 }
 
 void AppRoot::refresh_minimap_samples() {

@@ -1,11 +1,13 @@
 // One frame of the real app window (1200x800, full layout, light theme) on a Rust file of 100,
 // 10,000 and 1,000,000 lines scrolled to its middle: render, layout, prepaint and paint into a
 // Scene, highlighting included. Only the visible rows are touched, so the three should cost the
-// same. Then a one-row scroll per frame, and the highlighting of a one-row scroll against a
-// full re-highlight of the same view.
+// same. Then a one-row scroll per frame, the highlighting of a one-row scroll against a full
+// re-highlight of the same view, and a keystroke on a 100,000-line file to the finished Scene.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,7 +93,8 @@ void BM_FrameScrollingOneRow(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameScrollingOneRow)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
-// The highlight step alone: one row scrolled keeps the other rows' colours.
+// The highlight step alone: one row scrolled keeps the other rows' colours and colours one more
+// line from the syntax tree.
 void BM_HighlightOneRowScroll(benchmark::State& state) {
   AppFixture fixture(10'000);
   AppRoot& root = *fixture.root;
@@ -115,6 +118,34 @@ void BM_HighlightWholeView(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HighlightWholeView)->Unit(benchmark::kMicrosecond);
+
+// One keystroke to the finished frame: the key-down and its text through the input handler, the
+// edit with its outline refresh, then the render (caches, visible rows coloured from the edited
+// tree), layout, prepaint and paint into the Scene; nothing is rasterised. Typing and deleting
+// alternate so the text keeps its size. Between keystrokes, untimed, the background parse of
+// the edit finishes and is applied, as it does while the user types.
+void BM_KeystrokeToScene(benchmark::State& state) {
+  AppFixture fixture(state.range(0));
+  ui::Window& window = *fixture.root->window();
+  const uint64_t version = fixture.root->active_buffer().version();
+  std::vector<double> times;
+  bool typing = true;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    ui::simulate_keystrokes(window, typing ? "x" : "backspace");
+    window.draw();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+    times.push_back(took.count() * 1e3);
+    typing = !typing;
+    fixture.platform.run_until_idle(fixture.app);
+  }
+  if (fixture.root->active_buffer().version() == version) state.SkipWithError("the keystrokes edited nothing");
+  std::ranges::sort(times);
+  state.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2];
+  state.counters["p95_ms"] = times.empty() ? 0 : times[times.size() * 95 / 100];
+}
+BENCHMARK(BM_KeystrokeToScene)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vyr

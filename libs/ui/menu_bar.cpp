@@ -45,17 +45,6 @@ void close_menu(MenuBarState& state, Window& window) {
   window.refresh();
 }
 
-void open_menu(MenuBarState& state, size_t index, Window& window) {
-  if (!state.open) {
-    state.focus_before = window.focused();
-    if (!state.focus) state.focus = window.focus_handle();
-    window.focus(*state.focus);
-  }
-  state.open = index;
-  state.highlighted.reset();
-  window.refresh();
-}
-
 void choose(const std::shared_ptr<MenuBarState>& state, const MenuActionItem& item, Window& window, App& app) {
   auto action = item.action;  // the menus may be replaced while the action runs
   close_menu(*state, window);
@@ -172,6 +161,17 @@ AnyElement dropdown(const std::shared_ptr<MenuBarState>& state, const Menu& menu
 }
 
 }  // namespace
+
+void open_menu(MenuBarState& state, size_t index, Window& window) {
+  if (!state.open) {
+    state.focus_before = window.focused();
+    if (!state.focus) state.focus = window.focus_handle();
+    window.focus(*state.focus);
+  }
+  state.open = index;
+  state.highlighted.reset();
+  window.refresh();
+}
 
 std::string keystroke_hint(const Keystroke& stroke) {
   std::string out;

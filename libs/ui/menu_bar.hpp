@@ -30,6 +30,10 @@ struct MenuBarState {
 // Ids: ("menu", i) for titles, ("menu-item", j) for the open menu's items, "menu-dropdown".
 AnyElement menu_bar(const std::shared_ptr<MenuBarState>& state, Window& window, App& app);
 
+// Opens menu `index` with the keys going to its drop-down, as a title press does; for a key
+// that opens the menus (F10 on this desktop).
+void open_menu(MenuBarState& state, size_t index, Window& window);
+
 // How a binding is shown beside a menu item here: Ctrl is "cmd", Super is "ctrl".
 std::string keystroke_hint(const Keystroke& stroke);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The real app window on a fixture folder, its root render topped with the overlay as the
-// root render will place it, and the overlay keys sent as the key-down handler sends them.
+// The real app window on a fixture folder, the overlay drawn by its root render, and the
+// overlay keys sent as the key-down handler sends them.
 
 #include <gtest/gtest.h>
 
@@ -12,31 +12,12 @@
 #include "base/walker.hpp"
 #include "main/key_bindings.hpp"
 #include "main/launch.hpp"
-#include "overlays/render_overlay.hpp"
 #include "theme/fonts.hpp"
 #include "theme/theme_mode.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 #include "ui/render/png_writer.hpp"
 
 namespace vyr {
-
-class OverlayView final : public ui::View {
- public:
-  explicit OverlayView(std::shared_ptr<AppRoot> root) : root_(std::move(root)) {}
-  ui::AnyElement render(ui::Window& window, ui::App& app) override {
-    ui::Div frame = ui::div();
-    frame.relative()
-        .size_full()
-        .font_family(theme::kUiFontFamily)
-        .font_fallbacks(*theme::ui_font_fallbacks())
-        .child(root_->render(window, app));
-    if (auto overlay = render_overlay(*root_, window, {120, 90})) frame.child(std::move(*overlay));
-    return ui::into_any(std::move(frame));
-  }
-
- private:
-  std::shared_ptr<AppRoot> root_;
-};
 
 class OverlayWindow : public ::testing::Test {
  protected:
@@ -59,7 +40,6 @@ class OverlayWindow : public ::testing::Test {
                   {std::string(e.name), std::string(e.rel_path), e.depth, e.kind == EntryKind::File, false});
             },
             [](const WalkError&) {});
-    root->window()->set_root(std::make_shared<OverlayView>(root));
     idle();
   }
   void idle() { platform.run_until_idle(app); }
