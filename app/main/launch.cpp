@@ -88,6 +88,10 @@ std::shared_ptr<AppRoot> open_workspace_window(ui::App& app, const Settings& set
     return root;
   });
   if (!window || !root) fatal("failed to open vyr window");
+  // The close button and the window manager ask like the close command: unsaved work first.
+  window->on_close_request([weak = std::weak_ptr<AppRoot>(root)](ui::Window&, ui::App&) {
+    if (auto self = weak.lock()) self->request_window_close();
+  });
   return root;
 }
 
