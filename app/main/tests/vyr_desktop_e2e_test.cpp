@@ -137,15 +137,17 @@ class VyrDesktop : public ::testing::Test {
     return shot;
   }
 
-  // Waits until the window's pixels stop changing between two screenshots.
-  fs::path settled_screenshot(const std::string& name, Rect window) {
+  // Waits until the window shows something other than `previous` ink and its pixels stop
+  // changing between two screenshots; the last screenshot when that never happens.
+  fs::path settled_screenshot(const std::string& name, Rect window, size_t previous = 0) {
     fs::path shot;
-    size_t last = static_cast<size_t>(-1);
-    for (int i = 0; i < 20; ++i) {
+    std::optional<size_t> last;
+    for (int i = 0; i < 40; ++i) {
       std::this_thread::sleep_for(300ms);
       shot = screenshot(name);
       Pixels p(shot, window);
       size_t ink = p.ink(p.background());
+      if (ink == previous) continue;
       if (ink == last) break;
       last = ink;
     }
@@ -179,7 +181,7 @@ TEST_F(VyrDesktop, ASecondStartOpensItsFileAsATabOfTheFirstWindowAndCtrlQQuits) 
   EXPECT_TRUE(handed->success());
   EXPECT_EQ(trimmed(run({"xdotool", "search", "--onlyvisible", "--class", "^vyr$"})), id) << "no second window";
 
-  Pixels after(settled_screenshot("after", window), window);
+  Pixels after(settled_screenshot("after", window, ink_before), window);
   ASSERT_TRUE(after.valid());
   EXPECT_EQ(after.background(), bg);
   // The handed file's block characters now fill a good part of the window: it is the active tab.
@@ -189,7 +191,7 @@ TEST_F(VyrDesktop, ASecondStartOpensItsFileAsATabOfTheFirstWindowAndCtrlQQuits) 
   // Quit asks first; Return takes the default answer, "Quit".
   run({"xdotool", "windowfocus", "--sync", id});
   run({"xdotool", "key", "ctrl+q"});
-  Pixels asking(settled_screenshot("quit_prompt", window), window);
+  Pixels asking(settled_screenshot("quit_prompt", window, after.ink(bg)), window);
   EXPECT_NE(asking.ink(bg), after.ink(bg)) << "the quit prompt is drawn";
   auto still = first.try_wait();
   ASSERT_TRUE(still);
