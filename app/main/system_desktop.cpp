@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -23,9 +22,9 @@ void keep_loaded_libraries() {
       nullptr);
 }
 
-// A measurement aid for start-up benchmarks (VYR_EXIT_AFTER_FIRST_FRAME=1): the process ends
-// the moment its first frame is presented, without the orderly teardown, so that the time a
-// benchmark takes for the whole process is the time to that frame.
+// A measurement aid for start-up benchmarks (VYR_EXIT_AFTER_FIRST_FRAME=1): the program quits
+// as soon as its first frame is presented, through the usual shutdown, so a timed run is the
+// start-up plus that short shutdown: an upper bound.
 bool exit_after_first_frame() {
   const char* value = std::getenv("VYR_EXIT_AFTER_FIRST_FRAME");
   return value != nullptr && std::string_view(value) == "1";
@@ -51,14 +50,11 @@ class SdlDesktop final : public Desktop {
   void run(ui::App& app) override {
     bool quit_after_first = exit_after_first_frame();
     bool first = true;
-    platform_->on_present([&first, quit_after_first] {
+    platform_->on_present([&app, &first, quit_after_first] {
       if (!std::exchange(first, false)) return;
       // By now every library the session needs is loaded.
       keep_loaded_libraries();
-      if (quit_after_first) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-      }
+      if (quit_after_first) app.quit();
     });
     platform_->run(app);
     platform_->on_present({});
