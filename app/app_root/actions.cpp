@@ -47,6 +47,14 @@ ui::Div& AppRoot::attach_action_listeners(ui::Div& root_element) {
   listen<ToggleSidebar>(root_element, weak, &AppRoot::toggle_sidebar);
   listen<ToggleTheme>(root_element, weak, &AppRoot::toggle_theme);
   listen<CloseWindow>(root_element, weak, &AppRoot::close_window_action);
+  listen<Save>(root_element, weak, &AppRoot::save);
+  listen<Undo>(root_element, weak, &AppRoot::undo);
+  listen<Redo>(root_element, weak, &AppRoot::redo);
+  listen<SelectNextOccurrence>(root_element, weak, &AppRoot::select_next_occurrence);
+  listen<Copy>(root_element, weak, &AppRoot::copy);
+  listen<Cut>(root_element, weak, &AppRoot::cut);
+  listen<Paste>(root_element, weak, &AppRoot::paste);
+  listen<SelectAll>(root_element, weak, &AppRoot::select_all);
   listen_window<Quit>(root_element, weak, &confirm_quit);
   listen_window<CheckForUpdates>(root_element, weak, &check_for_updates);
   return root_element;

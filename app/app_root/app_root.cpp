@@ -2,25 +2,16 @@
 
 #include <algorithm>
 
+#include "app_root/workspace_scan.hpp"
 #include "base/fatal.hpp"
-#include "main/updater.hpp"
 #include "settings/toml_text.hpp"
 #include "base/utf8.hpp"
 
 namespace vyr {
 
-WorkspaceScan workspace_display_name(const std::filesystem::path& root) {
-  // "/proj/" names proj; "/" names nothing.
-  std::filesystem::path named = root.has_filename() ? root : root.parent_path();
-  std::string name = named == named.root_path() ? std::string() : named.filename().native();
-  if (name.empty() || !is_valid_utf8(name)) name = "workspace";
-  WorkspaceEntry entry{.name = std::move(name), .path = "", .depth = 0, .is_file = false, .excluded = false};
-  return WorkspaceScan{.root = root, .entries = {std::move(entry)}, .file_count = 0};
-}
-
 AppRoot::AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root_path, Settings window_settings)
     : focus_handle(window.focus_handle()), app_(app), window_id_(window.id()) {
-  workspace = workspace_display_name(root_path);
+  workspace = root_only_scan(root_path);
   explorer_rows.root = root_path;
   root = std::move(root_path);
   search_exclude = window_settings.editor.search_exclude_glob;
@@ -56,15 +47,11 @@ void AppRoot::close_window() {
 }
 
 void AppRoot::request_window_close() {
-  auto w = window();
-  if (!w) return;
   if (std::ranges::none_of(buffers, &Buffer::dirty)) {
     close_window();
     return;
   }
-  w->prompt(quit_prompt()).then([weak = weak_from_this()](size_t answer) {
-    if (auto self = weak.lock(); self && answer == 0) self->close_window();
-  });
+  request_guarded_action(CloseWindowAction{});
 }
 
 }  // namespace vyr

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app_root/caches_state.hpp"
 #include "app_root/cursor_state.hpp"
@@ -18,6 +20,10 @@
 #include "app_root/settings_state.hpp"
 #include "app_root/tabs_state.hpp"
 #include "app_root/workspace_state.hpp"
+#include "buffer/text_util.hpp"
+#include "fuzzy/finder_candidates.hpp"
+#include "overlays/line_input.hpp"
+#include "overlays/palette_commands.hpp"
 #include "ui/app.hpp"
 #include "ui/div.hpp"
 #include "ui/window.hpp"
@@ -100,6 +106,9 @@ class AppRoot final : public ui::View,
   void clamp_scroll();
   void scroll_to_cursor();
   void center_on_line(uint64_t line);
+  // The active buffer's hidden ranges from the fold cache and its folded lines.
+  std::vector<HiddenRange> viewport_hidden_ranges() const;
+  void scroll_to_minimap_y(uint64_t line_count, uint64_t lines_per_row, float y, float top);
 
   // ---- chrome.cpp: window commands ----
   void toggle_theme();
@@ -123,11 +132,179 @@ class AppRoot final : public ui::View,
   void close_overlay();
   void reset_query_cursor();
 
-  // ---- search.cpp ----
+  // ---- search.cpp: the project search run, its debounce and the applied results ----
   void show_search();
+  void run_project_search();
+
+  // ---- overlay_input.cpp: the shown query, its cursor and the keys of an open overlay ----
+  // The shown kind's query, nothing for kinds without one (None, hover, code actions, references).
+  std::optional<std::string> overlay_query() const;
+  std::optional<LineInput> query_input() const;
+  std::optional<std::pair<uint64_t, uint64_t>> query_selection() const;
+  void select_all_query();
+  // Replaces chars start..end (ordered, clamped) of the shown query; ignored without one.
+  void edit_query_range(uint64_t start, uint64_t end, std::string_view text);
+  // Whether typed text and pastes go to the shown query rather than the active buffer.
+  bool query_takes_text() const;
+  // Typed text replaces the query's selection, or goes in at the head.
+  void type_into_query(std::string_view text);
+  // As typed text, with every line feed and carriage return turned into a space.
+  void paste_into_query(std::string_view text);
+  // Every key-down while an overlay is shown, Escape included: keys it has no use for do
+  // nothing, so none of them reaches the editor.
+  void handle_overlay_key_down(const ui::Keystroke& keystroke);
+
+  // ---- overlay_rows.cpp: the rows of the list overlays and what Enter does with them ----
+  static constexpr uint64_t kFinderRowLimit = 200;
+  // The candidates refer to the workspace's file paths kept in `finder_files_`.
+  std::vector<fuzzy::FinderCandidate> file_finder_candidates() const;
+  // Candidate indexes of the shown rows, best first, at most kFinderRowLimit.
+  std::vector<uint64_t> file_finder_results() const;
+  std::vector<uint64_t> symbol_finder_results() const;
+  uint64_t overlay_row_count() const;
+  uint64_t clamp_overlay_selection();
+  void confirm_overlay_row();
+  // The cursor to column 1 of a symbol's line, scrolled into view.
+  void jump_to_symbol_line(uint64_t line);
+
+  // ---- palette.cpp: the palette's commands ----
+  void run_palette_command(PaletteCommandId id);
+  void associate_default_extensions();
+  void toggle_minimap();
+
+
+  // ---- workspace_tasks.cpp: scanning, watching and rescanning the workspace ----
+  // Scans the root in the background, then starts watching it (not for a protected root).
+  void initial_workspace_task();
+  // One turn of the workspace event loop: drains the watcher and rescans when a change counts.
+  void run_workspace_event_cycle();
+  void rescan_workspace_task(const std::filesystem::path& scanned_root);
+  // Scans `folder` in the background, then asks the guard to make it the workspace.
+  void open_folder_task(const std::filesystem::path& folder);
+  // Replaces the watcher with one on the current root; none when it cannot start.
+  void start_workspace_watcher();
+  void prune_expanded_folders();
+  bool reload_clean_tabs();
+  // Whether a scan started as `generation` for `scanned_root` is still wanted.
+  bool is_current_scan(uint64_t generation, const std::filesystem::path& scanned_root) const;
+  // ---- editing.cpp: typing, selecting, moving the cursor, undo and redo ----
+  // Text may change: not in the git diff screen and not while a guarded request waits.
+  bool editing_allowed() const;
+  // After every edit: tab dirty flag, cursor clamp, scroll to the cursor, redraw.
+  void after_edit();
+  uint64_t cursor_offset() const;
+  uint64_t offset_of_position(uint64_t line, uint64_t column) const;
+  Position position_of_offset(uint64_t offset) const;
+  uint64_t cursor_line_len() const;
+  // Non-empty selections as ordered char ranges, in list order.
+  std::vector<CharRange> selection_offsets() const;
+  // The selected texts in text order, duplicates dropped, joined with "\n".
+  std::optional<std::string> selected_text() const;
+  void insert_text(std::string_view text);
+  void select_all();
+  void select_next_occurrence();
+  void move_cursor_to(uint64_t line, uint64_t column, bool extend);
+  void go_to_line(uint64_t line);
+  void undo();
+  void redo();
+  void sync_tab_dirty();
+
+  // ---- saving.cpp: save in place, save as through the save panel ----
+  void save();
+  void save_to_path(const std::filesystem::path& path);
+  // Saves buffer `index` under `path`; the buffer's index afterwards, none when the save failed.
+  std::optional<uint64_t> save_buffer_as(uint64_t index, const std::filesystem::path& path);
+
+  // ---- clipboard.cpp: cut, copy and paste ----
+  void cut();
+  void copy();
+  void paste();
+
+  // ---- key_down.cpp: keys that no binding took ----
+  void handle_key_down(const ui::Keystroke& keystroke);
+  // The root element's key-down, drop and release listeners and its input-method element.
+  ui::Div& attach_input_listeners(ui::Div& root_element);
+
+  // ---- input_method.cpp: the text-input target for the input method ----
+  std::string input_text() const;
+  CharRange input_selected_range() const;
+  // Replaces chars of the target; for the buffer the cursor ends after the text.
+  void input_replace_range(CharRange range, std::string_view text);
+  bool accepts_text_input() const;
+  MarkedTarget marked_target() const;
+  // The stored marked range while it still belongs to the current target's text.
+  std::optional<CharRange> live_marked_range() const;
+  void set_marked_range(std::optional<CharRange> range);
+  ui::AnyElement input_element();
+
+  // ---- pointer.cpp: pointer input on the code pane and the window ----
+  void press_code_row(uint64_t line, uint64_t column, uint32_t click_count, ui::Modifiers modifiers);
+  void secondary_press_code_row(uint64_t line, uint64_t column, ui::Point pointer);
+  void drag_over_code_row(uint64_t line, uint64_t column);
+  void release_primary();
+  // A press on the fold marker of 0-based `line`; false when no fold starts there.
+  bool toggle_fold(uint64_t line);
+  // toggle_fold with the fold ranges brought up to date first.
+  bool press_fold_marker(uint64_t line);
+  void scroll_code_pane(ui::ScrollDelta delta);
+  void drag_tree_resize(float x);
+  void release_tree_resize();
+  // A drag of "resize-right", "resize-bottom" or "resize-bottom-right" to `pointer`.
+  void resize_window_by_drag(std::string_view edge, ui::Point pointer);
+  void drop_paths(const std::vector<std::filesystem::path>& paths);
+
+  // ---- code_view/visible_rows.cpp: derived state the code pane draws ----
+  // The buffer lines [first, end) of the visible display rows plus one partly visible row.
+  std::pair<uint64_t, uint64_t> visible_line_range() const;
+  // Highlights the lines of `visible_line_range` when the highlight key changed.
+  void refresh_visible_highlights();
+  // Resamples the minimap when the active path or buffer version changed.
+  void refresh_minimap_samples();
+
+  // ---- render_steps.cpp: derived state brought up to date before drawing ----
+  // Shows a failed save's text once as the "Save failed" prompt.
+  void show_pending_save_error(ui::Window& window);
+  // Recounts the rows that fit; a changed count scrolls the cursor back into view.
+  void update_visible_rows(float viewport_height);
+  void refresh_explorer_rows();
+  // Brings the active tab into view when the active tab, tab count or window width changed.
+  void update_tab_scroll(float window_width);
+  // How far the first visible row is scrolled out at the top, in px.
+  float scroll_remainder() const;
+
+  // ---- caches.cpp: syntax tree, outline, folds and visible-row colours of the active buffer ----
+  // Parses on the UI thread up to a size, on the background pool beyond it (the result is
+  // applied only if the buffer's path and version are unchanged, then a redraw is requested).
+  void ensure_syntax_tree();
+  void ensure_outline();
+  // ensure_outline, then current_symbol for the cursor line.
+  void refresh_outline();
+  // From the outline as it stands: call ensure_outline first.
+  void ensure_fold_ranges();
+  // The folded start lines of the active path (a shared empty set when it has none).
+  const std::set<uint64_t>& active_folded_lines() const;
+  // Computed on every call from fold_cache and the folded lines.
+  std::vector<HiddenRange> hidden_ranges() const;
+  void invalidate_language_caches();
+  // The rows of buffer lines [first, end) of the active buffer, coloured from its syntax tree
+  // (lexically without one); rows[i - first] is line i, lines past the end are empty rows.
+  // Cached by path, version and window.
+  const std::vector<StyledRow>& highlighted_rows(uint64_t first, uint64_t end);
+
+  // ---- pointer_chrome.cpp: pointer input on the window chrome ----
+  // A click on the explorer row of folder `path` (a slash path): expands or collapses it.
+  void toggle_explorer_folder(const std::string& path);
+  // A secondary press on the explorer row of `path`: its context menu at the pointer.
+  void open_explorer_menu(std::string path, ui::Point pointer);
 
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;
+  ui::Div render_full_body(float window_width);
+  ui::Div render_minimal_body(float window_width);
+  // The current outline symbol's name, "" when there is none.
+  std::string current_symbol_name() const;
+  // The blame of the cursor line, if any.
+  const BlameLine* cursor_blame() const;
 
 
  private:
@@ -136,6 +313,16 @@ class AppRoot final : public ui::View,
   void apply_unsaved_answer(uint64_t index, const std::string& text, uint64_t version, size_t answer,
                             std::optional<std::filesystem::path> save_path);
   void open_overlay(OverlayKind kind, uint64_t& row, std::string* query);
+
+  // The workspace's file paths in entry order, contiguous for the finder; rebuilt when the
+  // entry list changes.
+  struct FinderFiles {
+    const WorkspaceEntry* entries = nullptr;
+    size_t entry_count = 0;
+    uint64_t scan_generation = 0;
+    std::vector<std::string> paths;
+  };
+  mutable FinderFiles finder_files_;
 
   ui::App& app_;
   uint64_t window_id_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_root/git_state.hpp"
+#include "buffer/rope.hpp"
 #include "buffer/syntax_tree.hpp"
 #include "symbols/folds.hpp"
 #include "symbols/outline.hpp"
@@ -17,7 +18,7 @@ namespace vyr {
 struct ParseCache {
   std::string path;
   uint64_t version = kNoGeneration;
-  std::string text;
+  Rope text;  // the text that was parsed; a rope, so taking it costs O(1)
   SyntaxTree tree;
 };
 
@@ -60,6 +61,7 @@ struct CachesState {
   FoldCache fold_cache;
   HighlightCache highlight_cache;
   MinimapSummaryCache minimap_cache;
+  bool parse_in_flight = false;  // a background parse runs; its result comes back as a task
 };
 
 }  // namespace vyr

@@ -12,10 +12,21 @@
 
 namespace vyr {
 
-// A char range [start, end) of the active buffer.
+// The text a marked range indexes: the active buffer (tab, version, path) or an overlay's query
+// (kind, text). A range whose target no longer matches is stale and never replaced.
+struct MarkedTarget {
+  uint8_t overlay = 0;
+  uint64_t tab = 0;
+  uint64_t version = 0;
+  std::string key;  // the buffer's path or the query's text
+  friend bool operator==(const MarkedTarget&, const MarkedTarget&) = default;
+};
+
+// A char range [start, end) of the text-input target.
 struct MarkedRange {
   uint64_t start = 0;
   uint64_t end = 0;
+  MarkedTarget target;
   friend bool operator==(const MarkedRange&, const MarkedRange&) = default;
 };
 

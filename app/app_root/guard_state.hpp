@@ -23,8 +23,11 @@ struct ReplaceWorkspaceAction {
   std::optional<WorkspaceScan> scan;
 };
 
+// Closing the window (its close button): every dirty buffer is asked about first.
+struct CloseWindowAction {};
+
 // The request that could discard unsaved edits and so waits for the guard.
-using GuardedAction = std::variant<CloseTabAction, ReplaceWorkspaceAction>;
+using GuardedAction = std::variant<CloseTabAction, ReplaceWorkspaceAction, CloseWindowAction>;
 
 struct PendingGuard {
   GuardedAction action;

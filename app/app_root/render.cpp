@@ -1,58 +1,193 @@
-// A plain first layout: the tab titles and the visible lines of the active buffer. The full
-// root render (chrome, code pane, overlays) replaces it.
+// The window's element tree: derived state first, then the layout of the view mode, then the
+// layers above it.
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "app_root/app_root.hpp"
+#include "chrome/blame_text.hpp"
+#include "chrome/explorer.hpp"
+#include "chrome/file_badge.hpp"
+#include "chrome/path_header.hpp"
+#include "chrome/status_bar.hpp"
+#include "chrome/tab_strip.hpp"
+#include "code_view/code_view.hpp"
+#include "minimal_layout/minimal_layout.hpp"
+#include "theme/color.hpp"
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
+#include "theme/theme_mode.hpp"
 #include "theme_color.hpp"
-#include "ui/text_element.hpp"
 
 namespace vyr {
 namespace {
 
-ui::Div tab_strip(const AppRoot& root) {
-  ui::Div strip = ui::div();
-  strip.id("tab-strip").flex_row().gap(12).padding_x(8).h(24).items_center().bg(ui_color(theme::color_chrome()));
-  for (size_t i = 0; i < root.tabs.size(); ++i) {
-    ui::Div tab = ui::div();
-    tab.id(ui::ElementId("tab", i)).padding_x(6).child(root.tabs[i].title);
-    if (i == root.active_index) tab.bg(ui_color(theme::color_selected()));
-    strip.child(std::move(tab));
+namespace fs = std::filesystem;
+
+enum class WindowEdge : uint8_t { Right, Bottom, BottomRight };
+
+// What a resize handle's drag carries.
+struct ResizeDrag {
+  WindowEdge edge = WindowEdge::Right;
+};
+
+ui::Div resize_handle(ui::ElementId id, WindowEdge edge, ui::CursorStyle cursor) {
+  ui::Div handle = ui::div();
+  handle.id(std::move(id)).absolute().cursor(cursor).on_drag(ResizeDrag{edge});
+  // The press belongs to the handle alone, not to the rows or panes below it.
+  handle.on_mouse_down(ui::MouseButton::Primary,
+                       [](const ui::MouseDownEvent&, ui::Window& window, ui::App&) { window.stop_propagation(); });
+  switch (edge) {
+    case WindowEdge::Right:
+      return std::move(handle.top(34).right(0).bottom(12).w(8));
+    case WindowEdge::Bottom:
+      return std::move(handle.left(12).right(12).bottom(0).h(8));
+    case WindowEdge::BottomRight:
+      return std::move(handle.right(0).bottom(0).size(18));
   }
-  return strip;
+  return handle;
 }
 
-ui::Div code_lines(const AppRoot& root) {
-  ui::Div lines = ui::div();
-  lines.id("code-lines").flex_col().grow(1).padding_x(8).overflow_hidden();
-  if (root.active_index >= root.buffers.size()) return lines;
-  const Buffer& buffer = root.active_buffer();
-  uint64_t end = std::min(buffer.line_count(), root.first_row + root.visible_rows);
-  for (uint64_t line = root.first_row; line < end; ++line) {
-    lines.child(ui::div().id(ui::ElementId("line", line)).h(18).flex_none().child(buffer.line_text(line)));
+ui::Div root_frame(ui::FocusHandle focus) {
+  bool dark = theme::theme_is_dark();
+  ui::Hsla far_shadow = ui_color(theme::rgba_for_theme(dark, 0x00000052, 0x00000080));
+  ui::Hsla near_shadow = ui_color(theme::rgba_for_theme(dark, 0x0000002E, 0x00000066));
+  ui::Div frame = ui::div();
+  frame.id("app-root")
+      .track_focus(focus)
+      .relative()
+      .flex_col()
+      .size_full()
+      .rounded(10)
+      .shadow({.color = far_shadow, .offset = {0, 28}, .blur = 60, .spread = 0})
+      .shadow({.color = near_shadow, .offset = {0, 8}, .blur = 16, .spread = 0})
+      .bg(ui_color(theme::color_background()))
+      .text_color(ui_color(theme::color_text()))
+      .font_family(theme::kUiFontFamily)
+      .font_weight(ui::FontWeight::Normal)
+      .font_fallbacks(*theme::ui_font_fallbacks());
+  return frame;
+}
+
+// The non-empty selections as char ranges of `buffer`.
+std::vector<MarkedRange> selection_ranges(const Buffer& buffer, const std::vector<Selection>& selections) {
+  std::vector<MarkedRange> ranges;
+  for (const Selection& s : selections) {
+    uint64_t a = buffer.offset_of(s.anchor.line, s.anchor.column);
+    uint64_t b = buffer.offset_of(s.head.line, s.head.column);
+    if (a != b) ranges.push_back({std::min(a, b), std::max(a, b)});
   }
-  return lines;
+  return ranges;
 }
 
 }  // namespace
 
-ui::AnyElement AppRoot::render(ui::Window&, ui::App&) {
+std::string AppRoot::current_symbol_name() const {
+  if (outline_cache.path != active_path() || current_symbol >= outline_cache.symbols.size()) return {};
+  return outline_cache.symbols[current_symbol].name;
+}
+
+const BlameLine* AppRoot::cursor_blame() const { return blame_for_line(blame_lines, cursor_line); }
+
+ui::Div AppRoot::render_full_body(float window_width) {
+  CodePaneInput pane = code_pane_input(*this);
+  uint64_t document_diagnostics = pane.diagnostics.size();
+  ui::Div main_row = ui::div();
+  main_row.flex_row().grow(1).shrink(1).min_h(0).w_full().child(
+      render_explorer({.active_path = active_path(),
+                       .rows = &explorer_rows,
+                       .expanded_folders = &expanded_folders,
+                       .git_status = &git_status,
+                       .tree_width = settings.ui.tree_width,
+                       .root = weak_from_this()}));
+  if (view_mode == ViewMode::GitDiff) {
+    // The diff screen draws here once the git integration lands.
+    main_row.child(ui::div().id("git-diff-view").grow(1).h_full());
+  } else {
+    main_row.child(render_code_pane(pane, weak_from_this()).grow(1).shrink(1).min_w(0));
+  }
+  bool has_tab = active_index < buffers.size();
+  ui::Div body = ui::div();
+  body.flex_col()
+      .grow(1)
+      .w_full()
+      .min_h(0)
+      .child(render_path_header(root, current_symbol_name()))
+      .child(render_tab_strip(
+          {.window_width = window_width,
+           .tabs = &tabs,
+           .active_index = active_index,
+           .language = std::string(language_label(has_tab ? active_buffer().language() : Language::Plain)),
+           .servers = {server_statuses.begin(), server_statuses.end()},
+           .scroll = tab_scroll,
+           .root = weak_from_this()}))
+      .child(std::move(main_row))
+      .child(render_status_bar({.active_path = active_path(),
+                                .language = has_tab ? active_buffer().language() : Language::Plain,
+                                .dirty = has_tab && active_buffer().dirty(),
+                                .line_count = has_tab ? active_buffer().line_count() : 0,
+                                .cursor_line = cursor_line,
+                                .cursor_column = cursor_column,
+                                .inline_blame = inline_blame,
+                                .cursor_blame = cursor_blame(),
+                                .window_width = window_width,
+                                .branch = git_status ? std::string_view(git_status->branch) : std::string_view(),
+                                .added = git_added,
+                                .removed = git_removed,
+                                .ahead_behind = git_ahead_behind,
+                                .diagnostic_count = document_diagnostics,
+                                .root = weak_from_this()}));
+  return body;
+}
+
+ui::Div AppRoot::render_minimal_body(float window_width) {
+  bool has_tab = active_index < buffers.size();
+  const std::vector<OutlineSymbol> no_symbols;
+  bool outline_current = outline_cache.path == active_path();
+  MinimalInput input{.scroll_remainder = scroll_remainder(),
+                     .window_width = window_width,
+                     .buffer = has_tab ? &active_buffer() : nullptr,
+                     .active_path = active_path(),
+                     .cursor_line = cursor_line,
+                     .cursor_column = cursor_column,
+                     .symbols = outline_current ? outline_cache.symbols : no_symbols,
+                     .current_symbol = current_symbol,
+                     .first_line = first_row,
+                     .row_count = visible_rows,
+                     .highlights = &highlight_cache,
+                     .selections = has_tab ? selection_ranges(active_buffer(), selections) : std::vector<MarkedRange>{},
+                     .line_marks = line_marks,
+                     .inline_blame = inline_blame,
+                     .cursor_blame = cursor_blame(),
+                     .soft_wrap = settings.editor.soft_wrap};
+  ui::Div body = ui::div();
+  body.flex_col()
+      .grow(1)
+      .w_full()
+      .min_h(0)
+      .child(render_minimal_header(root, current_symbol_name()))
+      .child(render_minimal_chrome(input, weak_from_this()));
+  return body;
+}
+
+ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   run_guard_step();
-  ui::Div frame = ui::div();
-  frame.id("app-root")
-      .track_focus(focus_handle)
-      .flex_col()
-      .size_full()
-      .bg(ui_color(theme::color_background()))
-      .text_color(ui_color(theme::color_text()))
-      .font_family(theme::kUiFontFamily)
-      .font_fallbacks(*theme::ui_font_fallbacks())
-      .text_size(13)
-      .child(tab_strip(*this))
-      .child(code_lines(*this));
+  show_pending_save_error(window);
+  ui::Size viewport = window.viewport_size();
+  update_visible_rows(viewport.height);
+  refresh_visible_highlights();
+  refresh_minimap_samples();
+  refresh_explorer_rows();
+  update_tab_scroll(viewport.width);
+
+  ui::Div frame = root_frame(focus_handle);
   attach_action_listeners(frame);
+  attach_input_listeners(frame);
+  frame.child(view_mode == ViewMode::Minimal ? render_minimal_body(viewport.width) : render_full_body(viewport.width))
+      .child(resize_handle("resize-right", WindowEdge::Right, ui::CursorStyle::ResizeLeftRight))
+      .child(resize_handle("resize-bottom", WindowEdge::Bottom, ui::CursorStyle::ResizeUpDown))
+      .child(resize_handle("resize-bottom-right", WindowEdge::BottomRight, ui::CursorStyle::ResizeUpLeftDownRight));
   return ui::into_any(std::move(frame));
 }
 

@@ -22,14 +22,10 @@ bool affects(const GuardedAction& action, uint64_t index, const Buffer& buffer) 
 
 std::string path_text(const Buffer& buffer) { return utf8_lossy(buffer.path().native()); }
 
-// Writes the buffer's text to `path`. The buffer is about to be discarded by the guarded
-// request, so a buffer saved under a new name simply becomes a clean copy of it.
-std::expected<void, std::string> save_for_guard(Buffer& buffer, const fs::path& path) {
-  if (path == buffer.path()) return buffer.save();
-  Buffer copy = Buffer::from_text(path, buffer.text());
-  if (auto saved = copy.save(); !saved) return saved;
-  buffer = std::move(copy);
-  return {};
+// The save panel's suggested name: the buffer's file name, none when it is not UTF-8.
+std::string suggested_name(const Buffer& buffer) {
+  std::string name = buffer.path().filename().native();
+  return is_valid_utf8(name) ? name : std::string();
 }
 
 }  // namespace
@@ -55,9 +51,10 @@ void AppRoot::run_guard_step() {
       pending_guard.reset();
       if (auto* close = std::get_if<CloseTabAction>(&action)) {
         close_tab(close->index);
+      } else if (auto* replace = std::get_if<ReplaceWorkspaceAction>(&action)) {
+        replace_workspace(replace->folder, std::move(replace->scan));
       } else {
-        auto& replace = std::get<ReplaceWorkspaceAction>(action);
-        replace_workspace(replace.folder, std::move(replace.scan));
+        close_window();
       }
     }
   }
@@ -73,17 +70,18 @@ void AppRoot::ask_about_unsaved_buffer(uint64_t index) {
   if (!w) return;
   guard_prompt_open = true;
   std::string text = path_text(buffers[index]);
+  std::string name = suggested_name(buffers[index]);
   uint64_t version = buffers[index].version();
   auto answer = w->prompt({ui::PromptLevel::Warning,
                            "Unsaved changes",
                            "Save changes to " + text + "?",
                            {"Save", "Don't Save", "Cancel"},
                            2});
-  answer.then([weak = weak_from_this(), index, text, version](size_t chosen) {
+  answer.then([weak = weak_from_this(), index, text, name, version](size_t chosen) {
     auto self = weak.lock();
     if (!self) return;
     if (chosen == kSave && !text.starts_with('/')) {
-      self->app().prompt_for_new_path(self->root).then([weak, index, text, version](auto path) {
+      self->app().prompt_for_named_path(self->root, name).then([weak, index, text, version](auto path) {
         if (auto again = weak.lock()) again->apply_unsaved_answer(index, text, version, kSave, path);
       });
       return;
@@ -105,11 +103,8 @@ void AppRoot::apply_unsaved_answer(uint64_t index, const std::string& text, uint
     if (pending_guard) pending_guard->declined.emplace_back(text, version);
     return;
   }
-  if (auto saved = save_for_guard(buffers[index], *save_path); !saved) {
-    save_error = "Could not save " + utf8_lossy(save_path->native()) + ": " + saved.error();
-  }
-  if (index < tabs.size()) tabs[index].dirty = buffers[index].dirty();
-  if (buffers[index].dirty()) pending_guard.reset();
+  auto saved_at = save_buffer_as(index, *save_path);
+  if (!saved_at || buffers[*saved_at].dirty()) pending_guard.reset();
 }
 
 }  // namespace vyr

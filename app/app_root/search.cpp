@@ -1,13 +1,63 @@
+// The project search of the window: every run gets a new generation, waits out the debounce
+// on the app's clock, searches on the background pool, and is applied only while its
+// generation is still the newest.
+
 #include "app_root/app_root.hpp"
+#include "overlays/search_sources.hpp"
+#include "search/search_state.hpp"
 
 namespace vyr {
+namespace {
 
-// Opens the project search with the kept query. Running it comes with the search overlay.
+void apply_outcome(AppRoot& root, uint64_t generation, search::SearchOutcome outcome) {
+  search::SearchResults results;
+  if (!search::apply_search_outcome(root.search_state, results, generation, std::move(outcome))) return;
+  root.search_hits = std::move(results.hits);
+  root.search_file_count = results.file_count;
+  root.search_line_count = results.line_count;
+  root.clamp_overlay_selection();
+  root.redraw();
+}
+
+}  // namespace
+
 void AppRoot::show_search() {
   overlay_kind = OverlayKind::ProjectSearch;
   search_row = 0;
   reset_query_cursor();
+  run_project_search();
   redraw();
+}
+
+void AppRoot::run_project_search() {
+  search::SearchResults cleared;
+  auto request = search::begin_search_run(
+      search_state, cleared,
+      {.root = root,
+       .query = search_query,
+       .scope = search_scope,
+       .exclude = search_exclude,
+       .options = {.regex = search_regex, .match_case = search_match_case, .whole_word = search_whole_word}});
+  search_hits.clear();
+  search_row = 0;
+  search_file_count = 0;
+  search_line_count = 0;
+  if (!request) {
+    clamp_overlay_selection();
+    return;
+  }
+  const uint64_t generation = search_state.generation;
+  auto cancel = search_state.cancel_token();
+  app_.schedule(search::kSearchDebounce,
+                [weak = weak_from_this(), generation, cancel, request = std::move(*request)](ui::App& app) {
+                  // A run overtaken during the wait never starts.
+                  if (cancel.cancelled()) return;
+                  app.spawn_background<search::SearchOutcome>(
+                      [request, cancel] { return search::spawn_search(request, workspace_search_sources(), cancel); },
+                      [weak, generation](search::SearchOutcome outcome, ui::App&) {
+                        if (auto self = weak.lock()) apply_outcome(*self, generation, std::move(outcome));
+                      });
+                });
 }
 
 }  // namespace vyr

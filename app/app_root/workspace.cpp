@@ -8,6 +8,7 @@
 
 #include "app_root/app_root.hpp"
 #include "app_root/workspace_paths.hpp"
+#include "app_root/workspace_scan.hpp"
 #include "base/process.hpp"
 #include "main/welcome_text.hpp"
 
@@ -160,9 +161,11 @@ void AppRoot::ensure_tab(std::string_view key) {
 
 void AppRoot::open_initial_file() {
   for (auto name : kWorkspaceCandidates) ensure_tab(name);
+  if (!tabs.empty()) return;
+  // No candidate: up to four listed files, in path order.
   for (const auto& entry : workspace.entries) {
-    if (!tabs.empty()) break;
-    if (entry.is_file && !entry.excluded) ensure_tab(entry.path);
+    if (tabs.size() > 3) break;
+    if (entry.is_file) ensure_tab(entry.path);
   }
   if (tabs.empty()) add_welcome_tab();
 }
@@ -199,7 +202,7 @@ void AppRoot::remember_recent_file(std::string_view key) { recent_files.record(p
 
 void AppRoot::open_folder(const fs::path& path) {
   if (!is_folder(path)) return;
-  request_guarded_action(ReplaceWorkspaceAction{path, std::nullopt});
+  open_folder_task(path);
 }
 
 void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceScan> scan) {
@@ -209,8 +212,19 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
   }
   root = folder;
   search_state.next_generation("");
-  workspace = scan ? std::move(*scan) : workspace_display_name(folder);
+  ++scan_generation;  // scans started for the old root are no longer wanted
+  const bool protected_root = is_protected_folder(folder);
+  workspace = scan && !protected_root ? std::move(*scan) : root_only_scan(folder);
+  expanded_folders = expanded_folder_set(workspace.entries);
   explorer_stale = true;
+  if (protected_root) {
+    watcher.reset();
+    git_status.reset();
+    git_added = 0;
+    git_removed = 0;
+  } else {
+    start_workspace_watcher();
+  }
   tabs.clear();
   buffers.clear();
   open_initial_file();

@@ -39,9 +39,6 @@ struct WorkspaceWatcher {
   std::filesystem::path root;
 };
 
-// The initial scan of a root: only the root's own entry, named after its last component.
-WorkspaceScan workspace_display_name(const std::filesystem::path& root);
-
 // The workspace and the explorer tree.
 struct WorkspaceState {
   std::filesystem::path root;
@@ -50,6 +47,8 @@ struct WorkspaceState {
   WorkspaceScan explorer_rows;
   bool explorer_stale = true;
   std::optional<WorkspaceWatcher> watcher;
+  // The newest scan started for this window; older results and those for another root are dropped.
+  uint64_t scan_generation = 0;
 };
 
 }  // namespace vyr

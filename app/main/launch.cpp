@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "app_root/workspace_paths.hpp"
+#include "app_root/workspace_scan.hpp"
+#include "app_root/workspace_tasks.hpp"
 #include "base/fatal.hpp"
 #include "main/bundled_fonts.hpp"
 #include "main/key_bindings.hpp"
@@ -88,6 +90,9 @@ std::shared_ptr<AppRoot> open_workspace_window(ui::App& app, const Settings& set
     return root;
   });
   if (!window || !root) fatal("failed to open vyr window");
+  // A protected root is never scanned; the event loop runs for every window.
+  if (!is_protected_folder(request.root)) root->initial_workspace_task();
+  workspace_event_loop(app, root);
   // The close button and the window manager ask like the close command: unsaved work first.
   window->on_close_request([weak = std::weak_ptr<AppRoot>(root)](ui::Window&, ui::App&) {
     if (auto self = weak.lock()) self->request_window_close();

@@ -33,7 +33,9 @@ std::vector<std::string> make_paths() {
     out.push_back(p + "_" + pick(parts) + std::to_string(i) + pick(exts));
   }
   std::ranges::sort(out);  // workspace entries come sorted by path
-  return out;
+  // A scan stores its entries in the order it finds them; copying after the sort gives the strings
+  // that memory order instead of the scattered one of the sorted random list.
+  return {out.begin(), out.end()};
 }
 
 const std::vector<std::string>& paths() {
@@ -59,6 +61,13 @@ void BM_FinderRows(benchmark::State& state) {
     benchmark::DoNotOptimize(hits.data());
   }
   state.SetLabel(std::string(query) + " rows=" + std::to_string(rows));
+}
+
+void BM_CandidatesOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto list = vyr::fuzzy::finder_candidates(paths(), std::vector<std::string>{paths()[5]}, {});
+    benchmark::DoNotOptimize(list.data());
+  }
 }
 
 void BM_MatchOnly(benchmark::State& state) {
@@ -107,6 +116,7 @@ void BM_Fzf(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FinderRows)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CandidatesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchOnly)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fzf)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

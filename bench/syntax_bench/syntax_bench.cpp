@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "buffer/buffer.hpp"
@@ -126,7 +127,7 @@ void BM_ReparseAfterKeystrokeThroughBuffer(benchmark::State& state) {
     auto [chunk, chunk_start] = buffer.rope().chunk_at_byte(offset);
     return chunk.substr(offset - chunk_start);
   };
-  buffer.set_tree(SyntaxTree(parse_tree(Language::Rust, read, nullptr).release()));
+  buffer.set_tree(parse_tree(Language::Rust, read, nullptr));
   const uint64_t at = buffer.offset_of(5006, 15);
   bool typed = false;
   for (auto _ : state) {
@@ -137,7 +138,7 @@ void BM_ReparseAfterKeystrokeThroughBuffer(benchmark::State& state) {
     }
     typed = !typed;
     UniqueTree tree = parse_tree(Language::Rust, read, buffer.tree());
-    buffer.set_tree(SyntaxTree(tree.release()));
+    buffer.set_tree(std::move(tree));
   }
 }
 BENCHMARK(BM_ReparseAfterKeystrokeThroughBuffer)->Unit(benchmark::kMicrosecond);

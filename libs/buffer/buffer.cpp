@@ -82,6 +82,19 @@ Buffer Buffer::from_text(std::filesystem::path path, std::string_view text) {
   return Buffer(std::move(path), Rope(text));
 }
 
+Buffer Buffer::copy_as(std::filesystem::path path) const {
+  Buffer copy(std::move(path), rope_);
+  copy.undo_ = undo_;
+  copy.redo_ = redo_;
+  copy.version_ = version_;
+  copy.group_depth_ = group_depth_;
+  copy.group_has_snapshot_ = group_has_snapshot_;
+  copy.restore_offset_ = restore_offset_;
+  copy.dirty_ = dirty_;
+  if (tree_ && copy.language_ == language_) copy.tree_.reset(ts_tree_copy(tree_.get()));
+  return copy;
+}
+
 void Buffer::edit(uint64_t start, uint64_t end, std::string_view text) {
   if (start > end) fatal("edit range must be ordered");
   if (end > rope_.len_chars()) fatal("edit range must be inside the buffer");

@@ -48,6 +48,9 @@ class Buffer {
   static std::expected<Buffer, std::string> open_path(const std::filesystem::path& path);
   // A buffer for text that was not read from `path` (welcome page, new files). `text` must be UTF-8.
   static Buffer from_text(std::filesystem::path path, std::string_view text);
+  // The same text, history, version and dirty flag under another path (for save-as, which keeps
+  // the original until the write succeeded). A change of language drops the syntax tree.
+  Buffer copy_as(std::filesystem::path path) const;
 
   // Replaces chars [start, end) as one undo step (or as part of the open group).
   void edit(uint64_t start, uint64_t end, std::string_view text);

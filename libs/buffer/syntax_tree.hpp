@@ -10,7 +10,7 @@
 namespace vyr {
 
 struct SyntaxTreeDeleter {
-  void operator()(TSTree* tree) const { ts_tree_delete(tree); }
+  void operator()(TSTree* tree) const noexcept { ts_tree_delete(tree); }
 };
 
 // An owned tree-sitter tree.

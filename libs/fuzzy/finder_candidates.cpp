@@ -1,6 +1,8 @@
 #include "fuzzy/finder_candidates.hpp"
 
 #include <algorithm>
+#include <bitset>
+#include <optional>
 #include <unordered_map>
 
 namespace vyr::fuzzy {
@@ -11,52 +13,111 @@ constexpr unsigned kNotRecentKey = 255;
 
 unsigned sort_key(const FinderCandidate& c) { return c.recent ? c.rank : kNotRecentKey; }
 
+// The first position of each path in the recent list. Hashing every workspace path would cost
+// more than the rest of the list's build, so a cheap fingerprint rules out almost all of them first.
+class RecentIndex {
+ public:
+  explicit RecentIndex(std::span<const std::string> recent) {
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+      first_position_.try_emplace(recent[i], i);
+      maybe_recent_.set(fingerprint(recent[i]));
+    }
+  }
+
+  std::optional<std::size_t> find(std::string_view path) const {
+    if (!maybe_recent_.test(fingerprint(path))) return std::nullopt;
+    const auto it = first_position_.find(path);
+    if (it == first_position_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  static constexpr std::size_t kFingerprints = 4096;
+
+  // The length and three bytes of the later half, where sibling paths differ most.
+  static std::size_t fingerprint(std::string_view path) {
+    if (path.empty()) return 0;
+    const auto last = static_cast<unsigned char>(path.back());
+    const auto middle = static_cast<unsigned char>(path[path.size() / 2]);
+    const auto before_extension = static_cast<unsigned char>(path[path.size() * 3 / 4]);
+    return (path.size() * 131 + last * 31 + middle * 7 + before_extension) % kFingerprints;
+  }
+
+  std::unordered_map<std::string_view, std::size_t> first_position_;
+  std::bitset<kFingerprints> maybe_recent_;
+};
+
+bool by_path(const FinderCandidate& a, const FinderCandidate& b) { return a.path < b.path; }
+
+bool by_rank_then_path(const FinderCandidate& a, const FinderCandidate& b) {
+  return a.rank != b.rank ? a.rank < b.rank : a.path < b.path;
+}
+
+struct Ranked {
+  std::int64_t score = 0;
+  std::uint64_t index = 0;
+};
+
+bool ranks_before(const Ranked& a, const Ranked& b) {
+  return a.score != b.score ? a.score > b.score : a.index < b.index;
+}
+
 }  // namespace
 
 std::vector<FinderCandidate> finder_candidates(std::span<const std::string> files,
                                                std::span<const std::string> recent,
                                                const std::function<bool(std::string_view)>& is_hot) {
-  std::unordered_map<std::string_view, std::size_t> first_position;
-  for (std::size_t i = 0; i < recent.size(); ++i) first_position.try_emplace(recent[i], i);
-
+  const RecentIndex recent_index(recent);
+  std::vector<FinderCandidate> leading;  // the recent few, sorted apart
   std::vector<FinderCandidate> out;
   out.reserve(files.size());
+  // Workspace entries come sorted by path, so the rest usually needs only this check.
+  bool rest_sorted = true;
   for (const auto& path : files) {
     FinderCandidate c{path};
-    if (auto it = first_position.find(path); it != first_position.end()) {
-      c.recent = it->second < kRecentLimit;
-      c.rank = static_cast<std::uint8_t>(it->second % kRecentLimit);
+    if (const auto position = recent_index.find(path)) {
+      c.recent = *position < kRecentLimit;
+      c.rank = static_cast<std::uint8_t>(*position % kRecentLimit);
     }
     c.hot = is_hot && is_hot(path);
-    out.push_back(std::move(c));
+    if (sort_key(c) < kNotRecentKey) {
+      leading.push_back(c);
+      continue;
+    }
+    if (!out.empty() && c.path < out.back().path) rest_sorted = false;
+    out.push_back(c);
   }
-  // Workspace entries come sorted by path, so only the few recent files need real sorting.
-  const auto rest = std::stable_partition(out.begin(), out.end(),
-                                          [](const FinderCandidate& c) { return sort_key(c) < kNotRecentKey; });
-  std::stable_sort(out.begin(), rest, [](const FinderCandidate& a, const FinderCandidate& b) {
-    return a.rank != b.rank ? a.rank < b.rank : a.path < b.path;
-  });
-  const auto by_path = [](const FinderCandidate& a, const FinderCandidate& b) { return a.path < b.path; };
-  if (!std::is_sorted(rest, out.end(), by_path)) std::stable_sort(rest, out.end(), by_path);
+  if (!rest_sorted) std::ranges::stable_sort(out, by_path);
+  std::ranges::stable_sort(leading, by_rank_then_path);
+  out.insert(out.begin(), leading.begin(), leading.end());
   return out;
 }
 
 std::vector<FuzzyHit<FinderCandidate>> next_file_hit(std::string_view query,
                                                      std::span<const FinderCandidate> candidates) {
-  return fuzzy_hits(query, candidates, [](const FinderCandidate& c) -> std::string_view { return c.path; });
+  return fuzzy_hits(query, candidates, [](const FinderCandidate& c) { return c.path; });
 }
 
 std::vector<FuzzyHit<FinderCandidate>> file_finder_results(std::string_view query,
                                                            std::span<const FinderCandidate> candidates,
                                                            std::size_t limit) {
-  auto hits = next_file_hit(query, candidates);
+  // Ranked by score alone; the positions are gathered for the shown rows only.
+  const FuzzyQuery prepared(query);
+  std::vector<Ranked> ranked;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (const auto score = prepared.score(candidates[i].path)) ranked.push_back({*score, i});
+  }
   // Indexes are unique, so the order is total and a partial sort ranks like the full stable sort.
-  const auto shown = std::min(limit, hits.size());
-  std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(shown), hits.end(),
-                    [](const auto& a, const auto& b) {
-                      return a.score != b.score ? a.score > b.score : a.index < b.index;
-                    });
-  hits.resize(shown);
+  const auto shown = std::min(limit, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end(),
+                    ranks_before);
+  std::vector<FuzzyHit<FinderCandidate>> hits;
+  hits.reserve(shown);
+  for (std::size_t r = 0; r < shown; ++r) {
+    const auto& row = candidates[ranked[r].index];
+    auto m = prepared.match(row.path);
+    hits.push_back({&row, ranked[r].index, std::move(m->positions), m->score});
+  }
   return hits;
 }
 

@@ -23,11 +23,20 @@ class FuzzyQuery {
  public:
   explicit FuzzyQuery(std::string_view query);
   std::optional<FuzzyMatch> match(std::string_view candidate) const;
+  // The score `match` would give, without collecting the positions: ranking a long list needs
+  // only the scores, and the positions only for the rows that are shown.
+  std::optional<std::int64_t> score(std::string_view candidate) const;
 
  private:
-  bool is_subsequence(std::string_view candidate) const;
+  template <class OnPosition>
+  std::optional<std::int64_t> walk(std::string_view candidate, OnPosition on_position) const;
+  template <class OnPosition>
+  std::optional<std::int64_t> walk_ascii(std::string_view candidate, OnPosition on_position) const;
+  template <class OnPosition>
+  std::optional<std::int64_t> walk_unicode(std::string_view candidate, OnPosition on_position) const;
 
   std::vector<char32_t> chars_;  // lower-cased; empty matches everything
+  std::string ascii_chars_;      // the same chars as bytes when all are ASCII, else empty
 };
 
 std::optional<FuzzyMatch> fuzzy_match(std::string_view query, std::string_view candidate);

@@ -79,7 +79,7 @@ std::expected<BlockReader, std::string> BlockReader::open(const std::filesystem:
   return BlockReader(std::move(fd));
 }
 
-std::expected<std::size_t, std::string> BlockReader::read_raw(std::uint8_t* out, std::size_t size) {
+std::expected<std::size_t, std::string> BlockReader::read_raw(char* out, std::size_t size) {
   for (;;) {
     const auto n = ::read(fd_.get(), out, size);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -87,52 +87,58 @@ std::expected<std::size_t, std::string> BlockReader::read_raw(std::uint8_t* out,
   }
 }
 
-// Reads the first block and looks for a UTF-16 byte-order mark; the block waits in raw_.
-std::expected<void, std::string> BlockReader::sniff() {
+// Reads straight onto the end of `out`, which is not zero-filled first; 0 at the end of the file.
+std::expected<std::size_t, std::string> BlockReader::append_raw(std::string& out) {
+  if (done_) return 0;
+  const auto before = out.size();
+  std::expected<std::size_t, std::string> read = 0;
+  out.resize_and_overwrite(before + kBlockSize, [&](char* data, std::size_t) {
+    read = read_raw(data + before, kBlockSize);
+    return before + read.value_or(0);
+  });
+  if (read && *read == 0) done_ = true;
+  return read;
+}
+
+// The first block, at least two bytes of it when the file has them, is looked at for a UTF-16
+// byte-order mark; a UTF-16 file's bytes move to raw_ for decoding.
+std::expected<std::size_t, std::string> BlockReader::read_first_block(std::string& buffer) {
   sniffed_ = true;
-  raw_.resize(kBlockSize);
-  std::size_t size = 0;
-  while (size < 2) {
-    auto n = read_raw(raw_.data() + size, raw_.size() - size);
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) {
-      done_ = true;
-      break;
+  const auto before = buffer.size();
+  while (buffer.size() - before < 2 && !done_) {
+    if (auto n = append_raw(buffer); !n) return std::unexpected(n.error());
+  }
+  const auto head = std::string_view(buffer).substr(before);
+  const bool little = head.starts_with("\xFF\xFE");
+  if (!little && !head.starts_with("\xFE\xFF")) return head.size();
+  utf16_.emplace(!little);
+  raw_.assign(head.substr(2));
+  buffer.resize(before);
+  return read_utf16_block(buffer);
+}
+
+// A UTF-16 piece of one byte gives no output yet; reads on until something comes or the file ends.
+std::expected<std::size_t, std::string> BlockReader::read_utf16_block(std::string& buffer) {
+  const auto before = buffer.size();
+  for (;;) {
+    if (raw_.empty() && !done_) {
+      if (auto n = append_raw(raw_); !n) return std::unexpected(n.error());
     }
-    size += *n;
+    if (!raw_.empty()) {
+      utf16_->decode(reinterpret_cast<const std::uint8_t*>(raw_.data()), raw_.size(), buffer);
+      raw_.clear();
+    } else {
+      utf16_->finish(buffer);
+      return buffer.size() - before;
+    }
+    if (buffer.size() > before) return buffer.size() - before;
   }
-  raw_.resize(size);
-  if (size >= 2 && ((raw_[0] == 0xFF && raw_[1] == 0xFE) || (raw_[0] == 0xFE && raw_[1] == 0xFF))) {
-    utf16_.emplace(raw_[0] == 0xFE);
-    raw_.erase(raw_.begin(), raw_.begin() + 2);
-  }
-  return {};
 }
 
 std::expected<std::size_t, std::string> BlockReader::read_block(std::string& buffer) {
-  // A UTF-16 piece of one byte gives no output yet; read on until something comes or the file ends.
-  for (;;) {
-    if (!sniffed_) {
-      if (auto ok = sniff(); !ok) return std::unexpected(ok.error());
-    } else if (!done_) {
-      raw_.resize(kBlockSize);
-      auto n = read_raw(raw_.data(), raw_.size());
-      if (!n) return std::unexpected(n.error());
-      raw_.resize(*n);
-      done_ = *n == 0;
-    }
-    const auto before = buffer.size();
-    if (!utf16_) {
-      buffer.append(reinterpret_cast<const char*>(raw_.data()), raw_.size());
-    } else if (done_) {
-      utf16_->finish(buffer);
-    } else {
-      utf16_->decode(raw_.data(), raw_.size(), buffer);
-    }
-    raw_.clear();
-    const auto produced = buffer.size() - before;
-    if (produced > 0 || done_) return produced;
-  }
+  if (!sniffed_) return read_first_block(buffer);
+  if (utf16_) return read_utf16_block(buffer);
+  return append_raw(buffer);
 }
 
 }  // namespace vyr::search

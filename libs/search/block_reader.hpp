@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "base/unique_fd.hpp"
 
@@ -40,14 +39,16 @@ class BlockReader {
 
  private:
   explicit BlockReader(UniqueFd fd) : fd_(std::move(fd)) {}
-  std::expected<std::size_t, std::string> read_raw(std::uint8_t* out, std::size_t size);
-  std::expected<void, std::string> sniff();
+  std::expected<std::size_t, std::string> read_raw(char* out, std::size_t size);
+  std::expected<std::size_t, std::string> append_raw(std::string& out);
+  std::expected<std::size_t, std::string> read_first_block(std::string& buffer);
+  std::expected<std::size_t, std::string> read_utf16_block(std::string& buffer);
 
   UniqueFd fd_;
   bool sniffed_ = false;
   bool done_ = false;
   std::optional<Utf16Decoder> utf16_;
-  std::vector<std::uint8_t> raw_;   // undecoded bytes read while sniffing, or a UTF-16 block
+  std::string raw_;  // UTF-16 bytes read but not decoded yet
 };
 
 }  // namespace vyr::search

@@ -4,8 +4,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <utility>
+#include <vector>
 
 namespace vyr::search {
 
@@ -24,28 +24,44 @@ class Channel {
       if (channel_) channel_->close();
     }
     void send(T value) const { channel_->push(std::move(value)); }
+    // Sends every value of `values` in order under one lock, and empties it.
+    void send_all(std::vector<T>& values) const {
+      channel_->push_all(values);
+      values.clear();
+    }
 
    private:
     std::shared_ptr<Channel> channel_;
   };
 
-  // Blocks until a value arrives; none once the channel is closed and drained.
-  std::optional<T> receive() {
+  // Blocks until values arrive and takes all of them at once, so that a busy sender wakes the
+  // receiver once per batch rather than once per value; empty once closed and drained.
+  std::deque<T> receive_all() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [this] { return !queue_.empty() || closed_; });
-    if (queue_.empty()) return std::nullopt;
-    T value = std::move(queue_.front());
-    queue_.pop_front();
-    return value;
+    return std::exchange(queue_, {});
   }
 
  private:
+  // The receiver waits only on an empty queue, so only the first value of a batch must wake it.
   void push(T value) {
+    bool was_empty = false;
     {
       std::lock_guard lock(mutex_);
+      was_empty = queue_.empty();
       queue_.push_back(std::move(value));
     }
-    ready_.notify_one();
+    if (was_empty) ready_.notify_one();
+  }
+  void push_all(std::vector<T>& values) {
+    if (values.empty()) return;
+    bool was_empty = false;
+    {
+      std::lock_guard lock(mutex_);
+      was_empty = queue_.empty();
+      for (auto& value : values) queue_.push_back(std::move(value));
+    }
+    if (was_empty) ready_.notify_one();
   }
   void close() {
     {

@@ -1,6 +1,10 @@
 #include "search/line_matcher.hpp"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace vyr::search {
@@ -49,6 +53,56 @@ std::size_t next_char_start(std::string_view text, std::size_t i) {
   return i;
 }
 
+// The first `needle` in `text` at or after `from`, or npos. Sixteen start positions are tested at
+// once on the needle's first and last bytes; only where both agree are the bytes between compared.
+std::size_t find_literal(std::string_view text, std::string_view needle, std::size_t from) {
+  const auto n = needle.size();
+  if (n == 0) return from;
+  if (from + n > text.size()) return std::string_view::npos;
+  const auto* data = text.data();
+  if (n == 1) {
+    const void* hit = std::memchr(data + from, needle[0], text.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : std::string_view::npos;
+  }
+  const auto matches_inside = [&](std::size_t at) { return std::memcmp(data + at + 1, needle.data() + 1, n - 2) == 0; };
+  const auto first = _mm_set1_epi8(needle.front());
+  const auto last = _mm_set1_epi8(needle.back());
+  const auto starts_end = text.size() - n + 1;  // one past the last possible start
+  std::size_t at = from;
+  for (; at + 16 <= starts_end; at += 16) {
+    const auto heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const auto tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+    for (; mask != 0; mask &= mask - 1) {
+      const auto start = at + static_cast<std::size_t>(std::countr_zero(mask));
+      if (matches_inside(start)) return start;
+    }
+  }
+  for (; at < starts_end; ++at) {
+    if (data[at] == needle.front() && data[at + n - 1] == needle.back() && matches_inside(at)) return at;
+  }
+  return std::string_view::npos;
+}
+
+bool is_ascii_letter(std::uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A code unit that any match must contain (the engine's own start-up hint), when it is ASCII and
+// not a letter: no case folding maps anything onto such a byte, so a line without it cannot match.
+std::optional<char> required_byte(const pcre2_code* code) {
+  const std::pair<std::uint32_t, std::uint32_t> hints[] = {{PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT},
+                                                           {PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT}};
+  for (const auto& [type_info, unit_info] : hints) {
+    std::uint32_t type = 0;
+    std::uint32_t unit = 0;
+    // A first-code type of 2 means "at a line start", which names no code unit.
+    if (pcre2_pattern_info(code, type_info, &type) != 0 || type != 1) continue;
+    if (pcre2_pattern_info(code, unit_info, &unit) != 0) continue;
+    if (unit < 0x80 && !is_ascii_letter(unit)) return static_cast<char>(unit);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<LineMatcher, std::string> LineMatcher::build(std::string_view query, const SearchOptions& options) {
@@ -84,6 +138,7 @@ std::expected<LineMatcher, std::string> LineMatcher::build(std::string_view quer
   // A literal cannot reach across a line break unless it holds one, and then the per-line check
   // rejects the candidate; a line edge looks like a non-word char either way.
   m.regex_prefilter_ = literal;
+  if (!literal) m.required_byte_ = required_byte(m.code_.get());
   return m;
 }
 
@@ -98,8 +153,9 @@ std::expected<std::optional<ByteRange>, std::string> LineMatcher::regex_find(std
 }
 
 std::expected<std::size_t, std::string> LineMatcher::next_candidate(std::string_view block, std::size_t from) {
-  if (literal_) {
-    const void* hit = ::memmem(block.data() + from, block.size() - from, literal_->data(), literal_->size());
+  if (literal_) return std::min(find_literal(block, *literal_, from), block.size());
+  if (required_byte_) {
+    const void* hit = std::memchr(block.data() + from, *required_byte_, block.size() - from);
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - block.data()) : block.size();
   }
   if (!regex_prefilter_) return from;
@@ -110,9 +166,8 @@ std::expected<std::size_t, std::string> LineMatcher::next_candidate(std::string_
 
 std::expected<std::optional<ByteRange>, std::string> LineMatcher::find(std::string_view line, std::size_t from) {
   if (literal_is_exact_) {
-    const void* hit = ::memmem(line.data() + from, line.size() - from, literal_->data(), literal_->size());
-    if (!hit) return std::nullopt;
-    const auto start = static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
+    const auto start = find_literal(line, *literal_, from);
+    if (start == std::string_view::npos) return std::nullopt;
     return ByteRange{start, start + literal_->size()};
   }
   return regex_find(line, from);

@@ -61,6 +61,7 @@ class LineMatcher {
   std::unique_ptr<pcre2_match_context, ContextFree> context_;
   std::unique_ptr<pcre2_jit_stack, JitStackFree> jit_stack_;
   bool regex_prefilter_ = false;  // the compiled pattern may be run over a whole block
+  std::optional<char> required_byte_;  // a byte every match holds, whatever the case folding
 };
 
 }  // namespace vyr::search

@@ -42,10 +42,10 @@ std::expected<Flow, std::string> search_lines(std::string_view block, std::uint6
 }  // namespace
 
 std::expected<void, std::string> search_file(const std::filesystem::path& path, LineMatcher& matcher,
-                                             const LineSink& sink) {
+                                             const LineSink& sink, std::string& buffer) {
   auto reader = BlockReader::open(path);
   if (!reader) return std::unexpected(reader.error());
-  std::string buffer;
+  buffer.clear();
   std::uint64_t line_number = 1;
   for (;;) {
     const auto old_size = buffer.size();

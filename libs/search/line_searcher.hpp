@@ -16,7 +16,8 @@ using LineSink = std::function<bool(std::uint64_t line_number, std::string_view 
 
 // Searches a file line by line ("\n" ends a line). A block of read data that holds a NUL byte
 // marks the file as not text: the search ends there, and lines reported before it stay.
+// `buffer` is scratch space; passing the same one for every file of a run saves allocating it anew.
 std::expected<void, std::string> search_file(const std::filesystem::path& path, LineMatcher& matcher,
-                                             const LineSink& sink);
+                                             const LineSink& sink, std::string& buffer);
 
 }  // namespace vyr::search

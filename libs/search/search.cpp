@@ -42,7 +42,8 @@ class SearchSink {
       return false;
     }
     ++matching_lines_;
-    sender_.send(SearchHit{path_, line_number, lossy_utf8(content), std::move(*ranges)});
+    pending_.emplace_back(SearchHit{path_, line_number, lossy_utf8(content), std::move(*ranges)});
+    if (pending_.size() >= kHitBatch) flush();
     if (request_.limit && matching_lines_ >= *request_.limit) {
       stop_ = true;
       return false;
@@ -50,7 +51,12 @@ class SearchSink {
     return true;
   }
 
+  void flush() { sender_.send_all(pending_); }
+
  private:
+  // Hits go to the collector in batches: one lock and at most one wake-up for many of them.
+  static constexpr std::size_t kHitBatch = 256;
+
   const SearchRequest& request_;
   LineMatcher& matcher_;
   const SearchSender& sender_;
@@ -58,6 +64,7 @@ class SearchSink {
   bool& stop_;
   std::string path_;
   std::optional<std::string> error_;
+  std::vector<SearchMessage> pending_;
 };
 
 void fail_setup(const SearchSender& sender, std::string text) {
@@ -86,6 +93,7 @@ void search_worker(const SearchRequest& request, const SearchSources& sources, c
   bool stop = false;
   SearchSink sink(request, *matcher, sender, matching_lines, stop);
   const LineSink line_sink = [&sink](std::uint64_t n, std::string_view line) { return sink.matched(n, line); };
+  std::string buffer;
 
   sources.walk(root, [&](const std::expected<WalkEntry, std::string>& item) {
     if (cancel.cancelled()) return WalkStep::Quit;
@@ -102,7 +110,8 @@ void search_worker(const SearchRequest& request, const SearchSources& sources, c
     }
     ++files_searched;
     sink.start_file(rel);
-    auto searched = search_file(item->path, *matcher, line_sink);
+    auto searched = search_file(item->path, *matcher, line_sink, buffer);
+    sink.flush();
     if (!searched) sender.send(SearchError{searched.error(), rel});
     if (sink.error()) sender.send(SearchError{*sink.error(), rel});
     return WalkStep::Continue;
@@ -117,16 +126,17 @@ SearchOutcome spawn_search(SearchRequest request, SearchSources sources, SearchC
       .detach();
 
   SearchOutcome outcome;
-  while (auto message = channel->receive()) {
-    if (auto* hit = std::get_if<SearchHit>(&*message)) {
-      outcome.hits.push_back(std::move(*hit));
-    } else if (auto* error = std::get_if<SearchError>(&*message)) {
-      outcome.last_error = std::move(error->text);
-    } else {
-      const auto& done = std::get<SearchDone>(*message);
-      outcome.files_searched = done.files_searched;
-      outcome.matching_lines = done.matching_lines;
-      break;
+  for (auto batch = channel->receive_all(); !batch.empty(); batch = channel->receive_all()) {
+    for (auto& message : batch) {
+      if (auto* hit = std::get_if<SearchHit>(&message)) {
+        outcome.hits.push_back(std::move(*hit));
+      } else if (auto* error = std::get_if<SearchError>(&message)) {
+        outcome.last_error = std::move(error->text);
+      } else if (const auto* done = std::get_if<SearchDone>(&message)) {
+        outcome.files_searched = done->files_searched;
+        outcome.matching_lines = done->matching_lines;
+        return outcome;
+      }
     }
   }
   return outcome;

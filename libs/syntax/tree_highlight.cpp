@@ -18,7 +18,13 @@ struct Window {
 
 enum class Step { Descend, Next, PastWindow };
 
-Step visit(TSNode node, std::string_view parent_kind, Language language, std::string_view text,
+// `text` holds the parsed text's bytes from `text_start` on; spans are relative to it.
+struct Slice {
+  std::string_view text;
+  uint64_t text_start;
+};
+
+Step visit(TSNode node, std::string_view parent_kind, Language language, Slice slice,
            Window window, std::vector<HighlightSpan>& spans) {
   const uint64_t start = ts_node_start_byte(node);
   const uint64_t end = ts_node_end_byte(node);
@@ -33,10 +39,12 @@ Step visit(TSNode node, std::string_view parent_kind, Language language, std::st
     return Step::Descend;
   }
   const uint64_t clip_start = std::max(start, window.start);
-  const uint64_t clip_end = std::min({end, window.end, static_cast<uint64_t>(text.size())});
+  const uint64_t clip_end = std::min({end, window.end, slice.text_start + slice.text.size()});
   if (clip_start < clip_end) {
-    const std::string_view t = text.substr(clip_start, clip_end - clip_start);
-    spans.push_back({clip_start, clip_end, leaf_class(kind, parent_kind, t, language)});
+    const uint64_t from = clip_start - slice.text_start;
+    const uint64_t to = clip_end - slice.text_start;
+    const std::string_view t = slice.text.substr(from, to - from);
+    spans.push_back({from, to, leaf_class(kind, parent_kind, t, language)});
   }
   return Step::Next;
 }
@@ -99,18 +107,15 @@ bool bypasses_tree(std::string_view line, Language language) {
          (language == Language::Toml && is_toml_table_header(line));
 }
 
-}  // namespace
-
-void highlight_node(TSNode node, std::string_view parent_kind, Language language,
-                    std::string_view text, uint64_t window_start, uint64_t window_end,
-                    std::vector<HighlightSpan>& spans) {
-  const Window window{window_start, window_end};
+// The window is in the tree's byte offsets and starts at or after the slice's start.
+void highlight_slice(TSNode node, std::string_view parent_kind, Language language, Slice slice,
+                     Window window, std::vector<HighlightSpan>& spans) {
   TreeCursor cursor(node);
   // parents.back() is the kind of the cursor node's parent.
   std::vector<std::string_view> parents{parent_kind};
   for (;;) {
     const TSNode current = cursor.node();
-    const Step step = visit(current, parents.back(), language, text, window, spans);
+    const Step step = visit(current, parents.back(), language, slice, window, spans);
     if (step == Step::Descend) {
       parents.push_back(ts_node_type(current));
       if (cursor.goto_first_child_for_byte(clamp_to_u32(window.start))) {
@@ -131,7 +136,22 @@ void highlight_node(TSNode node, std::string_view parent_kind, Language language
   }
 }
 
+}  // namespace
+
+void highlight_node(TSNode node, std::string_view parent_kind, Language language,
+                    std::string_view text, uint64_t window_start, uint64_t window_end,
+                    std::vector<HighlightSpan>& spans) {
+  highlight_slice(node, parent_kind, language, {text, 0}, {window_start, window_end}, spans);
+}
+
 std::vector<StyledRow> highlight_lines_with_tree(std::string_view text,
+                                                 std::span<const uint64_t> starts, TSNode root,
+                                                 Language language, uint64_t first,
+                                                 uint64_t end) {
+  return highlight_lines_with_tree(text, 0, starts, root, language, first, end);
+}
+
+std::vector<StyledRow> highlight_lines_with_tree(std::string_view text, uint64_t text_start,
                                                  std::span<const uint64_t> starts, TSNode root,
                                                  Language language, uint64_t first,
                                                  uint64_t end) {
@@ -147,7 +167,8 @@ std::vector<StyledRow> highlight_lines_with_tree(std::string_view text,
   }
   std::vector<HighlightSpan> spans;
   if (window) {
-    highlight_node(root, {}, language, text, window->start, window->end, spans);
+    highlight_slice(root, {}, language, {text, text_start},
+                    {window->start + text_start, window->end + text_start}, spans);
     std::ranges::stable_sort(spans, [](const HighlightSpan& a, const HighlightSpan& b) {
       return a.start != b.start ? a.start < b.start : a.end < b.end;
     });

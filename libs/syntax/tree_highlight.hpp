@@ -26,6 +26,14 @@ std::vector<StyledRow> highlight_lines_with_tree(std::string_view text,
                                                  Language language, uint64_t first,
                                                  uint64_t end);
 
+// The same rows from a slice of the parsed text: `text` holds its bytes from `text_start` on,
+// and `starts` and the rows are relative to the slice. Lets a caller hand over only the lines
+// it shows instead of the whole text.
+std::vector<StyledRow> highlight_lines_with_tree(std::string_view text, uint64_t text_start,
+                                                 std::span<const uint64_t> starts, TSNode root,
+                                                 Language language, uint64_t first,
+                                                 uint64_t end);
+
 // The same rows without a tree: each line highlighted lexically, absent lines empty.
 std::vector<StyledRow> highlight_lines_lexically(std::string_view text,
                                                  std::span<const uint64_t> starts,

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "buffer/syntax_tree.hpp"
+
 namespace vyr {
 
 struct ParserDeleter {
@@ -11,10 +13,8 @@ struct ParserDeleter {
 };
 using UniqueParser = std::unique_ptr<TSParser, ParserDeleter>;
 
-struct TreeDeleter {
-  void operator()(TSTree* tree) const noexcept { ts_tree_delete(tree); }
-};
-using UniqueTree = std::unique_ptr<TSTree, TreeDeleter>;
+// One owner type for trees, so a parsed tree is handed to a Buffer without re-wrapping.
+using UniqueTree = SyntaxTree;
 
 // A cheap shared copy of a tree (tree-sitter trees are reference counted); null gives null.
 inline UniqueTree copy_tree(const TSTree* tree) {

@@ -145,6 +145,14 @@ Future<NewPathAnswer> App::prompt_for_new_path(const std::filesystem::path& dire
   return promise.future();
 }
 
+Future<NewPathAnswer> App::prompt_for_named_path(const std::filesystem::path& directory,
+                                                 const std::string& suggested_name) {
+  auto promise = Promise<NewPathAnswer>::make(poster());
+  platform_.prompt_for_named_path(directory, suggested_name,
+                                  [promise](NewPathAnswer answer) { promise.set(std::move(answer)); });
+  return promise.future();
+}
+
 void App::quit() {
   quit_requested_ = true;
   platform_.quit();

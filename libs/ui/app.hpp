@@ -88,6 +88,8 @@ class App {
   void write_clipboard(std::string text) { platform_.write_clipboard(std::move(text)); }
   Future<PathsAnswer> prompt_for_paths(const PathPromptOptions& options);
   Future<NewPathAnswer> prompt_for_new_path(const std::filesystem::path& directory);
+  Future<NewPathAnswer> prompt_for_named_path(const std::filesystem::path& directory, const std::string& suggested_name);
+  std::vector<std::filesystem::path> read_clipboard_paths() { return platform_.read_clipboard_paths(); }
   void quit();
   bool quit_requested() const { return quit_requested_; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ui/box_paint.hpp"
 #include "ui/text_element.hpp"
 
 namespace vyr::ui {
@@ -203,16 +204,7 @@ void Div::paint(Bounds b, Window& window, App& app) {
     if (hovered) hover_(r);
     s = &refined;
   }
-  for (const auto& sh : s->shadows) {
-    Bounds cast{{b.left() + sh.offset.x - sh.spread, b.top() + sh.offset.y - sh.spread},
-                {b.size.width + 2 * sh.spread, b.size.height + 2 * sh.spread}};
-    window.paint_shadow({cast, {}, s->radii, sh.color, sh.blur});
-  }
-  const auto& border = s->layout.border;
-  bool has_border = border.top > 0 || border.right > 0 || border.bottom > 0 || border.left > 0;
-  if (s->background || has_border) {
-    window.paint_quad({b, {}, s->background.value_or(Fill{Hsla{}}), border, s->border_color, s->radii});
-  }
+  paint_box(*s, b, window);
   if (clips()) window.push_content_mask(clip_bounds(b));
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->paint(child_bounds_[i], window, app);
   if (clips()) window.pop_content_mask();

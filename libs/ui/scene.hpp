@@ -4,12 +4,14 @@
 // each clipped to a rectangle. Built by the element tree's paint phase, drawn by the renderer.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 #include "ui/color.hpp"
 #include "ui/geometry.hpp"
+#include "ui/image.hpp"
 #include "ui/text/font.hpp"
 
 namespace vyr::ui {
@@ -59,7 +61,16 @@ struct Underline {
   Bounds clip;
 };
 
-using Primitive = std::variant<Quad, Shadow, GlyphRun, Underline>;
+// An image scaled to fill `bounds`, its corners rounded by `radii`, drawn at `opacity` (0..1).
+struct ImageQuad {
+  Bounds bounds;
+  Bounds clip;
+  Corners<float> radii;
+  float opacity = 1;
+  std::shared_ptr<const Image> image;
+};
+
+using Primitive = std::variant<Quad, Shadow, GlyphRun, Underline, ImageQuad>;
 
 struct Scene {
   Size viewport;

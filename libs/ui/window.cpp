@@ -1,6 +1,7 @@
 #include "ui/window.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <utility>
 
@@ -222,6 +223,10 @@ void Window::paint_underline(Underline underline) {
   underline.clip = content_mask();
   next_.scene.primitives.emplace_back(std::move(underline));
 }
+void Window::paint_image(ImageQuad image) {
+  image.clip = content_mask();
+  next_.scene.primitives.emplace_back(std::move(image));
+}
 
 // ---------------------------------------------------------------- hover and tooltips
 
@@ -419,21 +424,38 @@ std::vector<std::string> Window::key_contexts(const std::vector<size_t>& path) c
   return out;
 }
 
+namespace {
+
+// The text a key press can echo: its own printable character, in either case.
+std::optional<std::string> echo_of(const Keystroke& keystroke) {
+  if (keystroke.key == "space") return " ";
+  if (keystroke.key.size() != 1) return std::nullopt;
+  return keystroke.key;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
 void Window::dispatch_key_down(const KeyDownEvent& event) {
   if (has_prompt()) {
-    suppress_text_ = true;
+    echo_to_drop_ = echo_of(event.keystroke);
     handle_prompt_key(event);
     return;
   }
   std::vector<size_t> path = dispatch_path();
   if (const KeyBinding* binding = app_.keymap().match(event.keystroke, key_contexts(path))) {
-    // The platform echoes a bound key as text too; that text must not be typed.
-    suppress_text_ = true;
+    // The platform may echo a bound key as text too; that text must not be typed.
+    echo_to_drop_ = echo_of(event.keystroke);
     auto action = binding->action;  // keep it alive while listeners run
     if (!dispatch_action(*action)) app_.dispatch_global_action(*action);
     return;
   }
-  suppress_text_ = false;
+  echo_to_drop_.reset();
   propagate_ = true;
   for (size_t n : path) {
     for (auto& listener : rendered_.dispatch[n].key_down) {
@@ -456,13 +478,15 @@ bool Window::dispatch_action(const Action& action) {
 }
 
 void Window::dispatch_text_input(std::string_view text) {
-  if (std::exchange(suppress_text_, false) || has_prompt()) return;
+  // Only the key's own echo is dropped: other text (an input method's commit) still arrives.
+  auto echo = std::exchange(echo_to_drop_, std::nullopt);
+  if (has_prompt() || (echo && equal_ignoring_ascii_case(text, *echo))) return;
   auto handler = rendered_.input_handler;
   if (handler && handler->accepts_text_input(*this, app_)) handler->replace_text_in_range(std::nullopt, text, *this, app_);
 }
 
 void Window::dispatch_ime_compose(std::string_view text, std::optional<Utf16Range> selected) {
-  suppress_text_ = false;
+  echo_to_drop_.reset();
   auto handler = rendered_.input_handler;
   if (has_prompt() || !handler || !handler->accepts_text_input(*this, app_)) return;
   handler->replace_and_mark_text_in_range(std::nullopt, text, selected, *this, app_);

@@ -173,6 +173,7 @@ class Window {
   void paint_shadow(Shadow shadow);
   void paint_glyph_run(GlyphRun run);
   void paint_underline(Underline underline);
+  void paint_image(ImageQuad image);
 
   // Listeners call this to keep an event from reaching elements further out.
   void stop_propagation() { propagate_ = false; }
@@ -274,7 +275,7 @@ class Window {
   std::optional<std::any> drag_payload_;
   bool dragging_ = false;
   bool propagate_ = true;
-  bool suppress_text_ = false;
+  std::optional<std::string> echo_to_drop_;  // the text echo of the last bound key
   Tooltip tooltip_;
   uint64_t tooltip_counter_ = 0;
   std::deque<PendingPrompt> prompts_;

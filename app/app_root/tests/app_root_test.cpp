@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_root/app_root.hpp"
+#include "app_root/workspace_scan.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 
 namespace vyr {
@@ -14,7 +15,7 @@ TEST(WorkspaceDisplayName, NamesTheRootEntryAfterTheLastComponent) {
   const Case cases[] = {
       {"/home/u/proj", "proj"}, {"/home/u/proj/", "proj"}, {"/", "workspace"}, {"/tmp/bad\xff", "workspace"}};
   for (const auto& c : cases) {
-    WorkspaceScan scan = workspace_display_name(c.root);
+    WorkspaceScan scan = root_only_scan(c.root);
     EXPECT_EQ(scan.root, c.root);
     ASSERT_EQ(scan.entries.size(), 1u) << c.root;
     EXPECT_EQ(scan.entries[0], (WorkspaceEntry{c.name, "", 0, false, false})) << c.root;

@@ -277,15 +277,16 @@ TEST_F(AppWindow, TheDesktopsCloseButtonAsksBeforeDroppingUnsavedWork) {
   idle();
   ASSERT_EQ(app.windows().size(), 1u) << "closed behind the user's back";
   ASSERT_NE(window().current_prompt(), nullptr);
-  EXPECT_EQ(window().current_prompt()->message, "Quit vyr?");
-  window().answer_prompt(1);  // Cancel
+  EXPECT_EQ(window().current_prompt()->message, "Unsaved changes");
+  EXPECT_EQ(window().current_prompt()->detail, "Save changes to " + (temp / "p/a.txt").native() + "?");
+  window().answer_prompt(2);  // Cancel
   idle();
   EXPECT_EQ(app.windows().size(), 1u);
   EXPECT_FALSE(platform.quit_requested());
 
   window().request_close();
   idle();
-  window().answer_prompt(0);
+  window().answer_prompt(1);  // Don't Save
   idle();
   EXPECT_TRUE(app.windows().empty());
   EXPECT_TRUE(platform.quit_requested()) << "the last window closing quits";

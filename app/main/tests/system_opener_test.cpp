@@ -47,6 +47,7 @@ class SystemOpener : public ::testing::Test {
 };
 
 TEST_F(SystemOpener, OnlyTheListedBinaryTypesLeaveTheEditor) {
+  temp.write("p/README.md", "r\n");  // a first tab, so the initial load leaves the tabs alone
   temp.write("p/notes.txt", "n\n");
   temp.write("p/Photo.PNG", "png");
   temp.write("p/tmp/var/folders/x.txt", "t\n");
@@ -57,8 +58,8 @@ TEST_F(SystemOpener, OnlyTheListedBinaryTypesLeaveTheEditor) {
   root->open_path(temp / "p/tmp/var/folders/x.txt");  // a temp folder, but text: a tab
   platform.run_until_idle(app);
   EXPECT_EQ(opened_lines(2), (temp / "p/Photo.PNG").native() + "\n" + (temp / "p/doc.pdf").native() + "\n");
-  ASSERT_EQ(root->tabs.size(), 1u);
-  EXPECT_EQ(root->tabs[0].path, "tmp/var/folders/x.txt");
+  ASSERT_EQ(root->tabs.size(), 2u);
+  EXPECT_EQ(root->tabs[1].path, "tmp/var/folders/x.txt");
 }
 
 TEST_F(SystemOpener, UpdateCheckOffersTheDownloadPage) {

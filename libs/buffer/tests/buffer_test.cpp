@@ -219,5 +219,29 @@ TEST(Buffer, TreeIsEditedInParserRowsAndDroppedOnUndo) {
   EXPECT_EQ(b.tree(), nullptr);
 }
 
+TEST(Buffer, CopyAsKeepsHistoryAndLeavesTheOriginalAlone) {
+  Buffer b = Buffer::from_text("untitled-1", "[1]");
+  b.edit(1, 1, "0,");
+  Buffer copy = b.copy_as("/w/a.json");
+  EXPECT_EQ(copy.path(), "/w/a.json");
+  EXPECT_EQ(copy.language(), Language::Json);
+  EXPECT_EQ(copy.text(), "[0,1]");
+  EXPECT_EQ(copy.version(), b.version());
+  EXPECT_TRUE(copy.dirty());
+  ASSERT_TRUE(copy.undo());
+  EXPECT_EQ(copy.text(), "[1]");
+  EXPECT_EQ(b.text(), "[0,1]");
+  EXPECT_EQ(b.path(), "untitled-1");
+  EXPECT_EQ(b.language(), Language::Plain);
+
+  Buffer parsed = Buffer::from_text("a.json", "[1]");
+  parsed.set_tree(parse(parsed.rope(), nullptr));
+  Buffer same_language = parsed.copy_as("b.json");
+  ASSERT_TRUE(same_language.tree());
+  EXPECT_NE(same_language.tree(), parsed.tree());
+  EXPECT_EQ(parsed.copy_as("b.txt").tree(), nullptr);
+  EXPECT_TRUE(parsed.tree());
+}
+
 }  // namespace
 }  // namespace vyr

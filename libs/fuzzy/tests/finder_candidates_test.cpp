@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace vyr::fuzzy {
@@ -9,7 +10,7 @@ namespace {
 
 std::vector<std::string> paths_of(const std::vector<FinderCandidate>& candidates) {
   std::vector<std::string> out;
-  for (const auto& c : candidates) out.push_back(c.path);
+  for (const auto& c : candidates) out.emplace_back(c.path);
   return out;
 }
 
@@ -68,6 +69,48 @@ TEST(FileFinderResults, RanksCutsAndKeepsCandidateOrderForBlankQuery) {
   ASSERT_EQ(ties.size(), 3u);
   EXPECT_EQ(ties[0].candidate->path, "dir/file1299.txt");
   EXPECT_EQ(ties[1].candidate->path, "dir/file1000.txt");
+}
+
+// The shown rows are ranked on scores alone and get their positions afterwards; they must be
+// exactly the first rows of the full ranking of every hit, with the same positions and scores.
+void expect_first_of_full_ranking(std::string_view query, std::span<const FinderCandidate> candidates,
+                                  std::size_t limit) {
+  SCOPED_TRACE(std::string(query) + " limit " + std::to_string(limit));
+  auto all = next_file_hit(query, candidates);
+  rank_hits(all);
+  const auto shown = file_finder_results(query, candidates, limit);
+  ASSERT_EQ(shown.size(), std::min(limit, all.size()));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].index, all[i].index) << i;
+    EXPECT_EQ(shown[i].candidate, all[i].candidate) << i;
+    EXPECT_EQ(shown[i].positions, all[i].positions) << i;
+    EXPECT_EQ(shown[i].score, all[i].score) << i;
+  }
+}
+
+TEST(FileFinderResults, SameAsRankingEveryHit) {
+  const std::vector<std::string> files = {
+      "src/Render/view.rs", "src/render.rs",      "SRC/RENDER.RS",     "docs/r\u00e9sum\u00e9/render.md",
+      "\u0130render.txt",   "a/b/c/r/e/n/d/e/r",   "render",            "\u212Aelvin/render.cpp",
+      "long/path/that/has/render/far/away/from/the/start/of/it.rs",  "src/rend\xff" "er.rs",
+      "x/\u00dfrender.hpp", "tests/render_test.cpp"};
+  const auto candidates = finder_candidates(files, std::vector<std::string>{"render"}, {});
+  for (const char* query : {"render", "REN", "r/r", "kelvin", "i\u0307r", "\u00e9", "ssr", "zz", " "}) {
+    for (const std::size_t limit : {std::size_t{3}, std::size_t{200}}) {
+      expect_first_of_full_ranking(query, candidates, limit);
+    }
+  }
+}
+
+// A long list with many equal scores, where the cut at 200 falls inside a run of ties.
+TEST(FileFinderResults, LongListRanksAsOneList) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 40'000; ++i) {
+    files.push_back("src/" + std::to_string(i % 97) + "/mod" + std::to_string(i) + ".rs");
+  }
+  std::ranges::sort(files);
+  const auto candidates = finder_candidates(files, {}, {});
+  for (const char* query : {"s9", "mod1", "", "zz"}) expect_first_of_full_ranking(query, candidates, 200);
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ TEST(FuzzyMatch, ScoresAndPositions) {
       // Length penalty: one point per full 8 chars.
       {"a", "a234567", {0}, 32},
       {"a", "a2345678", {0}, 31},
+      // ASCII candidates are scanned 16 bytes at a time: matches across and after those steps.
+      {"z", "abcdefghijklmnopqrstuvwxyz", {25}, 17},
+      {"pZ", "0123456789abcdeP/z", {15, 17}, -3},
+      {"q", "0123456789abcdefQ", {16}, 18},
+      {"fq", "0123456789abcdefq", {15, 16}, 26},
+      {"rs", "src/widgets/very/deep/folder/name/render.rs", {1, 10}, -13},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query + " / " + c.candidate);

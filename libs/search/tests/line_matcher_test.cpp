@@ -49,6 +49,27 @@ TEST(LineMatcher, FindsEveryMatchInALine) {
   }
 }
 
+// Literals are found sixteen start positions at a time: every place in and after those steps,
+// with decoys that share the needle's first and last bytes.
+TEST(LineMatcher, LiteralFoundAtEveryOffset) {
+  for (const std::string needle : {"q", "qz", "q-z", "quartz", "q0123456789abcdefz"}) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string line(at, '.');
+      for (std::size_t i = 0; i + 2 < at; i += 5) line.replace(i, 2, "qz");
+      line += needle + std::string(at % 19, '.') + needle;
+      SCOPED_TRACE(needle + " in " + line);
+      auto matcher = LineMatcher::build(needle, kLiteral);
+      ASSERT_TRUE(matcher.has_value());
+      std::vector<ByteRange> expected;
+      for (auto p = line.find(needle); p != std::string::npos; p = line.find(needle, p + needle.size())) {
+        expected.emplace_back(p, p + needle.size());
+      }
+      EXPECT_EQ(matcher->find_all(line).value(), expected);
+      EXPECT_EQ(matcher->next_candidate(line, 0).value(), expected.front().first);
+    }
+  }
+}
+
 TEST(LineMatcher, InvalidRegexGivesTheEngineMessage) {
   auto matcher = LineMatcher::build("(ab", kRegex);
   ASSERT_FALSE(matcher.has_value());

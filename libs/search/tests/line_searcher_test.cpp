@@ -13,10 +13,14 @@ std::vector<Line> search(const std::filesystem::path& file, std::string_view que
   auto matcher = LineMatcher::build(query, options);
   EXPECT_TRUE(matcher.has_value());
   std::vector<Line> lines;
-  auto result = search_file(file, *matcher, [&](std::uint64_t n, std::string_view line) {
-    lines.emplace_back(n, std::string(line));
-    return true;
-  });
+  std::string buffer;
+  auto result = search_file(
+      file, *matcher,
+      [&](std::uint64_t n, std::string_view line) {
+        lines.emplace_back(n, std::string(line));
+        return true;
+      },
+      buffer);
   EXPECT_TRUE(result.has_value()) << result.error();
   return lines;
 }
@@ -47,6 +51,15 @@ TEST(SearchFile, RegexModeSearchesEachLine) {
   const auto file = dir.write("a.txt", "ab\r\nb\nxb\n");
   const auto lines = search(file, "^b", {.regex = true});
   EXPECT_EQ(lines, (std::vector<Line>{{2, "b\n"}}));
+
+  // Only lines holding a byte that every match needs ("&") reach the regex.
+  const auto calls = dir.write("b.txt", "f(&a)\nno & here\ng (&b)\nh(&c) x(&d)\n");
+  EXPECT_EQ(search(calls, "\\w+\\(&\\w+", {.regex = true}),
+            (std::vector<Line>{{1, "f(&a)\n"}, {4, "h(&c) x(&d)\n"}}));
+  // A needed letter is no such byte when case folds: "K" also stands for "k" and the Kelvin sign.
+  const auto folded = dir.write("c.txt", "xk\nx\u212A\nXK\nx\n");
+  EXPECT_EQ(search(folded, "(?i)xK", {.regex = true}),
+            (std::vector<Line>{{1, "xk\n"}, {2, "x\u212A\n"}, {3, "XK\n"}}));
 }
 
 TEST(SearchFile, NulByteEndsTheFile) {
@@ -91,10 +104,23 @@ TEST(SearchFile, SinkCanEndTheFileAndOpenErrorsAreReported) {
   vyr::testing::TempDir dir;
   const auto file = dir.write("a", "x\nx\nx\n");
   auto matcher = LineMatcher::build("x", {});
+  std::string buffer;
   int calls = 0;
-  ASSERT_TRUE(search_file(file, *matcher, [&](std::uint64_t, std::string_view) { return ++calls < 2; }));
+  ASSERT_TRUE(search_file(file, *matcher, [&](std::uint64_t, std::string_view) { return ++calls < 2; }, buffer));
   EXPECT_EQ(calls, 2);
-  auto missing = search_file(dir / "missing", *matcher, [](std::uint64_t, std::string_view) { return true; });
+  // The buffer still holds the rest of "a"; the next file must not see it.
+  std::vector<Line> lines;
+  const auto next = dir.write("b", "y\nx2");
+  ASSERT_TRUE(search_file(
+      next, *matcher,
+      [&](std::uint64_t n, std::string_view line) {
+        lines.emplace_back(n, std::string(line));
+        return true;
+      },
+      buffer));
+  EXPECT_EQ(lines, (std::vector<Line>{{2, "x2"}}));
+  auto missing =
+      search_file(dir / "missing", *matcher, [](std::uint64_t, std::string_view) { return true; }, buffer);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "No such file or directory");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,31 @@ TEST(TreeHighlight, RowsFollowTheCallersLineStarts) {
                                 {"\r", C::Plain}}));
   EXPECT_EQ(rows[1], (StyledRow{{"fn", C::Keyword}, {" ", C::Plain}, {"b", C::Function},
                                 {"()", C::Punctuation}, {" ", C::Plain}, {"{}", C::Punctuation}}));
+}
+
+// Handing over only the window's lines must colour exactly as handing over the whole text,
+// also where a block comment and a string cross the slice's edges.
+TEST(TreeHighlight, SliceOfTheTextGivesTheSameRowsAsTheWholeText) {
+  const std::string text =
+      "fn a() {\n  /* one\n two */ let s = \"x\";\n}\nstruct B { c: u8 }\nlet t = \"p\nq\";\n";
+  const UniqueTree tree = parse_tree(Language::Rust, text, nullptr);
+  const TSNode root = ts_tree_root_node(tree.get());
+  const auto starts = line_starts(text);
+  for (uint64_t first = 0; first < starts.size(); ++first) {
+    for (uint64_t end = first + 1; end <= starts.size(); ++end) {
+      const uint64_t from = starts[first];
+      const uint64_t to = end < starts.size() ? starts[end] : text.size();
+      std::vector<uint64_t> local;
+      for (uint64_t i = first; i < std::min<uint64_t>(end + 1, starts.size()); ++i) {
+        local.push_back(starts[i] - from);
+      }
+      const auto rows = highlight_lines_with_tree(std::string_view(text).substr(from, to - from),
+                                                  from, local, root, Language::Rust, 0,
+                                                  end - first);
+      EXPECT_EQ(rows, highlight_lines_with_tree(text, starts, root, Language::Rust, first, end))
+          << first << ".." << end;
+    }
+  }
 }
 
 TEST(LexicalRows, EveryLineHighlightedOnItsOwn) {

@@ -64,6 +64,14 @@ class Platform {
   virtual void prompt_for_paths(const PathPromptOptions& options, std::function<void(PathsAnswer)> answer) = 0;
   virtual void prompt_for_new_path(const std::filesystem::path& directory,
                                    std::function<void(NewPathAnswer)> answer) = 0;
+  // The save panel with a file name filled in; a desktop without that option ignores the name.
+  virtual void prompt_for_named_path(const std::filesystem::path& directory, const std::string& suggested_name,
+                                     std::function<void(NewPathAnswer)> answer) {
+    (void)suggested_name;
+    prompt_for_new_path(directory, std::move(answer));
+  }
+  // File paths on the clipboard (copied files), for pastes of no text; none where unsupported.
+  virtual std::vector<std::filesystem::path> read_clipboard_paths() { return {}; }
   virtual void set_menus(const std::vector<Menu>& menus, const Keymap& keymap) = 0;
   virtual void quit() = 0;
 };

@@ -100,6 +100,32 @@ void gaussian_blur(std::vector<float>& mask, int width, int height, float sigma)
   }
 }
 
+// `source` at (x, y) in texel coordinates (texel centres on integers), edges clamped; weights go through
+// premultiplied colour so a transparent texel's colour never bleeds into its neighbours.
+Rgba8 sample_bilinear(const RgbaImage& source, float x, float y) {
+  x = std::clamp(x, 0.0f, static_cast<float>(source.width - 1));
+  y = std::clamp(y, 0.0f, static_cast<float>(source.height - 1));
+  int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  int x1 = std::min(x0 + 1, source.width - 1), y1 = std::min(y0 + 1, source.height - 1);
+  float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+  float r = 0, g = 0, b = 0, a = 0;
+  auto add = [&](int sx, int sy, float weight) {
+    const Rgba8& p = source.at(sx, sy);
+    float w = weight * static_cast<float>(p.a);
+    r += w * static_cast<float>(p.r);
+    g += w * static_cast<float>(p.g);
+    b += w * static_cast<float>(p.b);
+    a += w;
+  };
+  add(x0, y0, (1 - fx) * (1 - fy));
+  add(x1, y0, fx * (1 - fy));
+  add(x0, y1, (1 - fx) * fy);
+  add(x1, y1, fx * fy);
+  if (a <= 0) return {};
+  auto channel = [a](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v / a, 0.0f, 255.0f))); };
+  return {channel(r), channel(g), channel(b), static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 255.0f)))};
+}
+
 }  // namespace
 
 RgbaImage paint_quad(int width, int height, const QuadLook& look) {
@@ -135,6 +161,26 @@ RgbaImage paint_shadow(int width, int height, const Corners<float>& radii, float
   for (size_t i = 0; i < mask.size(); ++i) {
     image.pixels[i] = {color.r, color.g, color.b,
                        static_cast<uint8_t>(std::lround(std::clamp(mask[i], 0.0f, 1.0f) * color.a))};
+  }
+  return image;
+}
+
+RgbaImage paint_rounded_image(const RgbaImage& source, int width, int height, const Corners<float>& radii) {
+  RgbaImage image(width, height);
+  if (source.width <= 0 || source.height <= 0) return image;
+  Box box{0, 0, static_cast<float>(width), static_cast<float>(height), radii};
+  float step_x = static_cast<float>(source.width) / static_cast<float>(width);
+  float step_y = static_cast<float>(source.height) / static_cast<float>(height);
+  for (int y = 0; y < height; ++y) {
+    float cy = static_cast<float>(y) + 0.5f;
+    for (int x = 0; x < width; ++x) {
+      float cx = static_cast<float>(x) + 0.5f;
+      float cover = coverage(box, cx, cy);
+      if (cover <= 0) continue;
+      Rgba8 p = sample_bilinear(source, cx * step_x - 0.5f, cy * step_y - 0.5f);
+      p.a = static_cast<uint8_t>(std::lround(static_cast<float>(p.a) * cover));
+      image.at(x, y) = p;
+    }
   }
   return image;
 }

@@ -23,6 +23,10 @@ RgbaImage paint_quad(int width, int height, const QuadLook& look);
 // `margin` px larger on every side.
 RgbaImage paint_shadow(int width, int height, const Corners<float>& radii, float sigma, int margin, Rgba8 color);
 
+// `source` scaled to `width` x `height` (bilinear, on premultiplied colour so transparent texels add no fringe),
+// with everything outside the box of `radii` cut away, anti-aliased.
+RgbaImage paint_rounded_image(const RgbaImage& source, int width, int height, const Corners<float>& radii);
+
 // One period of a wavy line `thickness` thick; tiles seamlessly along x. The wave's centre is the image's middle row.
 RgbaImage paint_wave(int period, float amplitude, float thickness, Rgba8 color);
 

@@ -61,7 +61,7 @@ std::pair<int, float> border_band(float width) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* target, TextSystem& text)
-    : target_(target), text_(text), atlas_(target), shapes_(target) {}
+    : target_(target), text_(text), atlas_(target), shapes_(target), images_(target, SDL_ScaleModeLinear) {}
 
 void Renderer::draw(const Scene& scene) {
   scale_ = scene.scale_factor;
@@ -74,11 +74,13 @@ void Renderer::draw(const Scene& scene) {
           if constexpr (std::is_same_v<T, Shadow>) draw_shadow(p);
           if constexpr (std::is_same_v<T, GlyphRun>) draw_glyphs(p);
           if constexpr (std::is_same_v<T, Underline>) draw_underline(p);
+          if constexpr (std::is_same_v<T, ImageQuad>) draw_image(p);
         },
         primitive);
   }
   SDL_RenderSetClipRect(target_, nullptr);
   shapes_.finish_frame();
+  images_.finish_frame();
 }
 
 bool Renderer::set_clip(const Bounds& clip) {
@@ -257,6 +259,33 @@ void Renderer::draw_underline(const Underline& underline) {
     int w = std::min(period, right - x);
     copy(texture, {0, 0, w, height}, {x, top, w, height});
   }
+}
+
+void Renderer::draw_image(const ImageQuad& quad) {
+  SDL_Rect rect = snap(quad.bounds, scale_);
+  auto alpha = static_cast<uint8_t>(std::lround(std::clamp(quad.opacity, 0.0f, 1.0f) * 255));
+  if (!quad.image || rect.w <= 0 || rect.h <= 0 || alpha == 0) return;
+  const RgbaImage& pixels = quad.image->pixels();
+  if (pixels.width <= 0 || pixels.height <= 0) return;
+  Corners<float> radii = scaled(quad.radii, scale_);
+  const ShapeTexture* texture = nullptr;
+  SDL_Rect source{0, 0, pixels.width, pixels.height};
+  if (largest(radii) <= 0) {
+    KeyBuilder key('i');
+    key.add(quad.image->id());
+    texture = images_.get(key.take(), [&]() -> const RgbaImage& { return pixels; });
+  } else {
+    // The rounded cut has to be made at the drawn size, so the image is scaled once per size on the CPU.
+    KeyBuilder key('r');
+    key.add(quad.image->id(), rect.w, rect.h, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
+    texture = images_.get(key.take(), [&] { return paint_rounded_image(pixels, rect.w, rect.h, radii); });
+    source = {0, 0, rect.w, rect.h};
+  }
+  if (!texture) return;
+  SDL_Texture* t = texture->texture.get();
+  SDL_SetTextureColorMod(t, 255, 255, 255);
+  SDL_SetTextureAlphaMod(t, alpha);
+  SDL_RenderCopy(target_, t, &source, &rect);
 }
 
 }  // namespace vyr::ui

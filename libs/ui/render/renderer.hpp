@@ -9,7 +9,7 @@ namespace vyr::ui {
 
 // Draws Scenes through an SDL_Renderer: the GPU one of a window or the software one of an offscreen surface.
 // Shapes are painted on the CPU once, anti-aliased, and reused as textures while frames keep using them;
-// glyphs come from an atlas. Only SDL_RenderCopy and SDL_RenderFillRect are used, each after setting the
+// glyphs come from an atlas; images are uploaded once and kept by id while frames keep drawing them. Only SDL_RenderCopy and SDL_RenderFillRect are used, each after setting the
 // colour and alpha mods it relies on.
 class Renderer {
  public:
@@ -20,12 +20,16 @@ class Renderer {
   // logical px. One call is one frame for the texture cache.
   void draw(const Scene& scene);
 
+  // Image textures uploaded so far: unchanged by a frame that draws only images it drew the frame before.
+  size_t image_uploads() const { return images_.uploads(); }
+
  private:
   void draw_quad(const Quad& quad);
   void draw_plain_quad(const SDL_Rect& rect, Rgba8 fill, const Edges<float>& widths, Rgba8 border);
   void draw_shadow(const Shadow& shadow);
   void draw_glyphs(const GlyphRun& run);
   void draw_underline(const Underline& underline);
+  void draw_image(const ImageQuad& image);
   void fill_rect(const SDL_Rect& rect, Rgba8 color);
   void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect& destination);
   void copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_Rect& destination);
@@ -35,6 +39,7 @@ class Renderer {
   TextSystem& text_;
   GlyphAtlas atlas_;
   TextureCache shapes_;
+  TextureCache images_;  // filtered when scaled, unlike shapes
   float scale_ = 1;
 };
 

@@ -15,6 +15,7 @@ set(VYR_UI_RENDER_DEPS PkgConfig::VYR_UI_RENDER_PC)
 vyr_tests(NAME vyr-ui-render-tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/color_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/image_render_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/renderer_test.cpp
   DEPS vyr-ui)
 if(TARGET vyr-ui-render-tests)

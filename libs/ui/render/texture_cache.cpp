@@ -4,7 +4,7 @@
 
 namespace vyr::ui {
 
-SdlTexture upload_texture(SDL_Renderer* renderer, const RgbaImage& image) {
+SdlTexture upload_texture(SDL_Renderer* renderer, const RgbaImage& image, SDL_ScaleMode scale_mode) {
   if (image.width <= 0 || image.height <= 0) return nullptr;
   // ARGB8888 is the format the software renderer's blitters are fastest with.
   SdlTexture texture(
@@ -17,8 +17,7 @@ SdlTexture upload_texture(SDL_Renderer* renderer, const RgbaImage& image) {
   }
   SDL_UpdateTexture(texture.get(), nullptr, argb.data(), image.width * 4);
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  // Nine-slice edges stretch one texel; filtering would pull in the neighbouring corner texels.
-  SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
+  SDL_SetTextureScaleMode(texture.get(), scale_mode);
   return texture;
 }
 

@@ -8,7 +8,8 @@
 
 namespace vyr::ui {
 
-SdlTexture upload_texture(SDL_Renderer* renderer, const RgbaImage& image);
+SdlTexture upload_texture(SDL_Renderer* renderer, const RgbaImage& image,
+                          SDL_ScaleMode scale_mode = SDL_ScaleModeNearest);
 
 // A painted shape on the GPU, with its middle pixel (what a nine-slice middle is filled with).
 struct ShapeTexture {
@@ -16,12 +17,16 @@ struct ShapeTexture {
   Rgba8 middle;
 };
 
-// Painted shape textures by key; a texture not used during a frame is dropped at the end of the next.
+// Painted textures by key; a texture not used during a frame is dropped at the end of that frame.
+// Shapes keep the default nearest scaling: nine-slice edges stretch one texel, and filtering would pull in the
+// neighbouring corner texels.
 class TextureCache {
  public:
-  explicit TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+  explicit TextureCache(SDL_Renderer* renderer, SDL_ScaleMode scale_mode = SDL_ScaleModeNearest)
+      : renderer_(renderer), scale_mode_(scale_mode) {}
 
-  // The texture for `key`, painted by `paint()` (returning RgbaImage) when not cached; nullptr if SDL refuses it.
+  // The texture for `key`, painted by `paint()` (returning an RgbaImage or a reference to one) when not cached;
+  // nullptr if SDL refuses it.
   template <typename Paint>
   const ShapeTexture* get(std::string key, Paint&& paint) {
     if (auto it = this_frame_.find(key); it != this_frame_.end()) return &it->second;
@@ -30,8 +35,9 @@ class TextureCache {
       shape = std::move(it->second);
       last_frame_.erase(it);
     } else {
-      RgbaImage image = paint();
-      shape.texture = upload_texture(renderer_, image);
+      decltype(auto) image = paint();
+      shape.texture = upload_texture(renderer_, image, scale_mode_);
+      ++uploads_;
       if (shape.texture) shape.middle = image.at(image.width / 2, image.height / 2);
     }
     if (!shape.texture) return nullptr;
@@ -43,8 +49,13 @@ class TextureCache {
     this_frame_.clear();
   }
 
+  // Uploads so far; a frame that found every texture it needed cached adds none.
+  size_t uploads() const { return uploads_; }
+
  private:
   SDL_Renderer* renderer_;
+  SDL_ScaleMode scale_mode_;
+  size_t uploads_ = 0;
   std::unordered_map<std::string, ShapeTexture> this_frame_;
   std::unordered_map<std::string, ShapeTexture> last_frame_;
 };

@@ -289,6 +289,12 @@ TEST_F(DemoWindow, BindingsDispatchActionsAndTheirEchoNeverTypes) {
   EXPECT_EQ(view->input->text, "ab");  // the "s" that alt-s typed was dropped
   EXPECT_EQ(view->keys, (std::vector<std::string>{"a", "b", "enter"}));
 
+  // Text after a bound key that is not its echo (an input method's commit) is typed.
+  simulate_keystrokes(*window, "cmd-s");
+  simulate_text(*window, "c");
+  EXPECT_EQ(view->input->text, "abc");
+  view->input->text = "ab";
+
   // Composition goes through the same handler with a marked range.
   window->dispatch_ime_compose("ka", std::nullopt);
   EXPECT_EQ(view->input->marked, (Utf16Range{2, 4}));

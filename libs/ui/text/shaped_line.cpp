@@ -71,4 +71,13 @@ std::optional<size_t> ShapedLine::index_for_x(float x) const {
   return result;
 }
 
+std::vector<std::pair<size_t, float>> ShapedLine::caret_stops() const {
+  std::vector<std::pair<size_t, float>> stops;
+  for_each_caret(*this, [&](size_t b, float x) {
+    stops.emplace_back(b, x);
+    return true;
+  });
+  return stops;
+}
+
 }  // namespace vyr::ui

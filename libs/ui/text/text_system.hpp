@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/color.hpp"
@@ -55,6 +56,8 @@ struct ShapedLine {
   size_t closest_index_for_x(float x) const;
   // Byte index of the char under `x`, or nullopt past the end of the line.
   std::optional<size_t> index_for_x(float x) const;
+  // Every char boundary in order as (byte index, caret x), ending with (text size, width).
+  std::vector<std::pair<size_t, float>> caret_stops() const;
 };
 
 struct GlyphBitmap {

@@ -10,23 +10,6 @@
 namespace vyr::ui {
 namespace {
 
-class HeadlessWindow final : public PlatformWindow {
- public:
-  explicit HeadlessWindow(Size size) : size_(size) {}
-  Size content_size() const override { return size_; }
-  float scale_factor() const override { return 1; }
-  void set_title(std::string_view) override {}
-  void resize(Size size) override { size_ = size; }
-  void present(const Scene&) override {}
-  void set_cursor(CursorStyle) override {}
-  void start_window_move() override {}
-  void titlebar_double_click() override {}
-  void activate() override {}
-
- private:
-  Size size_;
-};
-
 // The text a key types on a US layout, if any.
 std::optional<std::string> typed_text(const Keystroke& k) {
   if (k.modifiers.platform || k.modifiers.control || k.modifiers.function) return std::nullopt;
@@ -54,7 +37,13 @@ void HeadlessPlatform::prompt_for_paths(const PathPromptOptions& options, std::f
 
 void HeadlessPlatform::prompt_for_new_path(const std::filesystem::path& directory,
                                            std::function<void(NewPathAnswer)> answer) {
+  prompt_for_named_path(directory, "", std::move(answer));
+}
+
+void HeadlessPlatform::prompt_for_named_path(const std::filesystem::path& directory, const std::string& suggested_name,
+                                             std::function<void(NewPathAnswer)> answer) {
   new_path_panel_requests.push_back(directory);
+  new_path_panel_names.push_back(suggested_name);
   pending_new_paths_.push_back(std::move(answer));
   if (!scripted_new_paths_.empty()) {
     answer_new_path_panel(std::move(scripted_new_paths_.front()));

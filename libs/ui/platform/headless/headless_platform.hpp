@@ -17,15 +17,47 @@
 
 namespace vyr::ui {
 
+// Keeps its size and counts the desktop requests that have nothing to show headless.
+class HeadlessWindow final : public PlatformWindow {
+ public:
+  explicit HeadlessWindow(Size size) : size_(size) {}
+  Size content_size() const override { return size_; }
+  float scale_factor() const override { return 1; }
+  void set_title(std::string_view) override {}
+  void resize(Size size) override { size_ = size; }
+  void present(const Scene&) override {}
+  void set_cursor(CursorStyle) override {}
+  void start_window_move() override { ++window_moves; }
+  void titlebar_double_click() override { ++titlebar_double_clicks; }
+  void activate() override {}
+
+  uint32_t window_moves = 0;
+  uint32_t titlebar_double_clicks = 0;
+
+ private:
+  Size size_;
+};
+
 class HeadlessPlatform final : public Platform {
  public:
   std::chrono::nanoseconds now() const override { return now_; }
   std::unique_ptr<PlatformWindow> open_window(const WindowOptions& options) override;
   void wake() override {}
   std::string read_clipboard() override { return clipboard_; }
-  void write_clipboard(std::string text) override { clipboard_ = std::move(text); }
+  void write_clipboard(std::string text) override {
+    clipboard_ = std::move(text);
+    clipboard_paths_.clear();
+  }
   void prompt_for_paths(const PathPromptOptions& options, std::function<void(PathsAnswer)> answer) override;
   void prompt_for_new_path(const std::filesystem::path& directory, std::function<void(NewPathAnswer)> answer) override;
+  void prompt_for_named_path(const std::filesystem::path& directory, const std::string& suggested_name,
+                             std::function<void(NewPathAnswer)> answer) override;
+  std::vector<std::filesystem::path> read_clipboard_paths() override { return clipboard_paths_; }
+  // Copied files: the clipboard then holds these paths and no text.
+  void write_clipboard_paths(std::vector<std::filesystem::path> paths) {
+    clipboard_.clear();
+    clipboard_paths_ = std::move(paths);
+  }
   void set_menus(const std::vector<Menu>& menus, const Keymap& keymap) override;
   void quit() override { quit_ = true; }
 
@@ -42,6 +74,7 @@ class HeadlessPlatform final : public Platform {
   void answer_new_path_panel(NewPathAnswer answer);
   std::vector<PathPromptOptions> paths_panel_requests;
   std::vector<std::filesystem::path> new_path_panel_requests;
+  std::vector<std::string> new_path_panel_names;  // the suggested name of each, "" when none
 
   const std::vector<std::string>& menu_titles() const { return menu_titles_; }
   bool quit_requested() const { return quit_; }
@@ -49,6 +82,7 @@ class HeadlessPlatform final : public Platform {
  private:
   std::chrono::nanoseconds now_{0};
   std::string clipboard_;
+  std::vector<std::filesystem::path> clipboard_paths_;
   std::deque<PathsAnswer> scripted_paths_;
   std::deque<NewPathAnswer> scripted_new_paths_;
   std::deque<std::function<void(PathsAnswer)>> pending_paths_;

@@ -49,6 +49,12 @@ TEST(ShapedLine, IndexForXNamesTheCharUnderThePoint) {
   }
 }
 
+TEST(ShapedLine, CaretStopsListEveryCharBoundaryOnce) {
+  using Stops = std::vector<std::pair<size_t, float>>;
+  EXPECT_EQ(ligature_line().caret_stops(), (Stops{{0, 0}, {1, 10}, {2, 20}, {3, 30}, {5, 40}}));
+  EXPECT_EQ(ShapedLine{}.caret_stops(), (Stops{{0, 0}}));
+}
+
 TEST(ShapedLine, EmptyLineHasOneCaretAtZero) {
   ShapedLine line;
   EXPECT_EQ(line.x_for_index(0), 0);

@@ -1,0 +1,100 @@
+// Saving the active buffer in place, or under a path chosen in the save panel.
+
+#include <algorithm>
+#include <limits>
+
+#include "app_root/app_root.hpp"
+#include "app_root/workspace_paths.hpp"
+#include "base/utf8.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string tab_key_for(const fs::path& root, const fs::path& path) {
+  return path_to_slash_string(resolve_workspace_path(root, fs::path(path_to_slash_string(path))));
+}
+
+std::string title_for_key(const std::string& key) {
+  std::string name = fs::path(key).filename().native();
+  return name.empty() ? key : utf8_lossy(name);
+}
+
+// The answer of the save panel, applied only to the very buffer it was opened for.
+void save_as_task(std::weak_ptr<AppRoot> weak, fs::path captured_path, fs::path captured_root,
+                  ui::Future<ui::NewPathAnswer> answer, uint64_t index, uint64_t version) {
+  answer.then([weak = std::move(weak), captured_path = std::move(captured_path),
+               captured_root = std::move(captured_root), index, version](ui::NewPathAnswer chosen) {
+    auto self = weak.lock();
+    if (!self || !chosen) return;
+    bool unchanged = index < self->buffers.size() && self->buffers[index].path() == captured_path &&
+                     self->buffers[index].version() == version && self->root == captured_root;
+    if (unchanged) self->save_buffer_as(index, *chosen);
+  });
+}
+
+}  // namespace
+
+void AppRoot::save() {
+  if (active_index >= buffers.size()) return;
+  Buffer& buffer = active_buffer_mut();
+  if (buffer.path().native().starts_with('/')) {
+    if (auto saved = buffer.save(); !saved) {
+      save_error = "Could not save " + std::string(active_path()) + ": " + saved.error();
+      redraw();
+      return;
+    }
+    sync_tab_dirty();
+    if (git_generation != std::numeric_limits<uint64_t>::max()) ++git_generation;
+    redraw();
+    return;
+  }
+  std::string suggested = active_index < tabs.size() ? tabs[active_index].title : "untitled";
+  save_as_task(weak_from_this(), buffer.path(), root, app().prompt_for_named_path(root, suggested), active_index,
+               buffer.version());
+}
+
+void AppRoot::save_to_path(const fs::path& path) { save_buffer_as(active_index, path); }
+
+std::optional<uint64_t> AppRoot::save_buffer_as(uint64_t index, const fs::path& path) {
+  if (index >= buffers.size()) return std::nullopt;
+  std::string key = tab_key_for(root, path);
+  auto other = std::ranges::find(tabs, key, &Tab::path);
+  auto other_index = static_cast<uint64_t>(other - tabs.begin());
+  bool duplicate = other != tabs.end() && other_index != index && other_index < buffers.size();
+  // Two tabs must never share one key: a clean tab of that file gives way, unsaved edits refuse.
+  if (duplicate && buffers[other_index].dirty()) {
+    save_error = "Could not save " + utf8_lossy(path.native()) + ": the file is open with unsaved changes in another tab";
+    redraw();
+    return std::nullopt;
+  }
+  Buffer copy = buffers[index].copy_as(path);
+  if (auto saved = copy.save(); !saved) {
+    save_error = "Could not save " + utf8_lossy(path.native()) + ": " + saved.error();
+    redraw();
+    return std::nullopt;
+  }
+  buffers[index] = std::move(copy);
+  save_error.reset();
+  if (index < tabs.size()) {
+    tabs[index].title = title_for_key(key);
+    tabs[index].path = key;
+    tabs[index].dirty = buffers[index].dirty();
+  }
+  remember_recent_file(key);
+  if (duplicate) {
+    if (auto* close = pending_guard ? std::get_if<CloseTabAction>(&pending_guard->action) : nullptr;
+        close && close->index > other_index) {
+      --close->index;
+    }
+    close_tab(other_index);
+    if (other_index < index) --index;
+  }
+  sync_tab_dirty();
+  explorer_stale = true;
+  redraw();
+  return index;
+}
+
+}  // namespace vyr

@@ -1,0 +1,76 @@
+#pragma once
+
+// The real app launched headless on a temp folder, driven by keys, text and calls.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app_root/app_root.hpp"
+#include "base/testing/temp_dir.hpp"
+#include "main/launch.hpp"
+#include "main/open_urls.hpp"
+#include "ui/platform/headless/headless_platform.hpp"
+
+namespace vyr::testing {
+
+using Cursor = std::pair<uint64_t, uint64_t>;
+
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", temp.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+    pending_open_urls().take_all();
+  }
+
+  // Opens `file` (relative to the folder p) as the active tab of a window on p.
+  void open(std::string_view file, std::string_view text) {
+    temp.write("p/" + std::string(file), text);
+    launch_on(temp / "p", std::filesystem::path(file));
+  }
+  void launch_on(const std::filesystem::path& folder, std::optional<std::filesystem::path> file = {}) {
+    OpenRequest request = first_open_request({.path = std::move(file), .line = {}, .diff = {}}, folder, Settings{});
+    app.on_launch([request](ui::App& a) { finish_launching(a, request, request.settings); });
+    app.launch();
+    idle();
+  }
+  void idle() { platform.run_until_idle(app); }
+  AppRoot& root() { return *first_app_root(app); }
+  ui::Window& window() { return *root().window(); }
+  void press(std::string_view keys) {
+    ui::simulate_keystrokes(window(), keys);
+    idle();
+  }
+  void type(std::string_view text) {
+    ui::simulate_text(window(), text);
+    idle();
+  }
+  std::string text() { return root().active_buffer().text(); }
+  Cursor cursor() { return {root().cursor_line, root().cursor_column}; }
+  void place(uint64_t line, uint64_t column) {
+    root().cursor_line = line;
+    root().cursor_column = column;
+  }
+  // The input handler as the desktop's input method reaches it.
+  ui::InputHandler& input() {
+    auto* handler = window().input_handler();
+    if (handler == nullptr) std::abort();
+    return *handler;
+  }
+  // Whether handling `act` asked for a frame.
+  template <typename F>
+  bool redraws(F act) {
+    idle();
+    act();
+    bool dirty = window().dirty();
+    idle();
+    return dirty;
+  }
+
+  TempDir temp;
+  ui::HeadlessPlatform platform;
+  ui::App app{platform};
+};
+
+}  // namespace vyr::testing

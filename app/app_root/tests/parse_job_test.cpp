@@ -1,0 +1,107 @@
+#include "app_root/parse_job.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "buffer/buffer.hpp"
+#include "syntax/grammar.hpp"
+#include "syntax/ts_handles.hpp"
+
+namespace vyr {
+namespace {
+
+std::string tree_string(const TSTree* tree) {
+  if (tree == nullptr) {
+    return "(no tree)";
+  }
+  const std::unique_ptr<char, decltype(&std::free)> s(ts_node_string(ts_tree_root_node(tree)),
+                                                      &std::free);
+  return s.get();
+}
+
+// Parses the buffer as the caches do and hands the tree back to it.
+ParseResult parse_buffer(Buffer& buffer) {
+  ParseResult result = run_parse_job(
+      {buffer.path().string(), buffer.version(), buffer.language(), buffer.rope(), copy_tree(buffer.tree())});
+  buffer.set_tree(copy_tree(result.tree.get()));
+  return result;
+}
+
+struct Sample {
+  const char* path;
+  std::string text;
+};
+
+// Random edits, undos and redos; after each, the incremental parse must print as a fresh one.
+// The snippets bring in every line break of the buffer's rule and multi-byte chars, so tree
+// edits whose rows differ from the buffer's lines are exercised too.
+TEST(ParseJob, IncrementalParseEqualsAFreshParseAfterRandomEditsUndoAndRedo) {
+  const std::vector<Sample> samples = {
+      {"a.rs", "use std::io;\nstruct P { x: i32 }\nimpl P {\n    fn f(&self) -> i32 { self.x }\n}\n"},
+      {"a.ts", "interface I { a: number }\nclass C implements I {\n  a = 1;\n  m(): void {}\n}\n"},
+      {"a.js", "const a = 1;\nlet b = [a, 'x'];\nfunction f(y) {\n  return `${y}`;\n}\n"},
+      {"a.py", "class A:\n    def f(self):\n        return 'x'\n\ndef g():\n    pass\n"},
+      {"a.json", "{\n  \"a\": [1, 2, {\"b\": null}],\n  \"c\": \"d\"\n}\n"},
+      {"a.yaml", "a:\n  b: 1\n  c: [x, y]\n\"d\": 'e'\n"},
+      {"a.sh", "f() {\n  echo \"$1\"\n}\nfor x in a b; do f $x; done\n"},
+      {"a.css", ".a > b { color: red; }\n@media (x) {\n  #c { margin: 0 }\n}\n"},
+      {"a.toml", "[a]\nb = 1\n[[c]]\nd = \"e\"\n"},
+      {"a.md", "# T\n\ntext *x*\n\n## S\n\n- a\n- b\n"},
+  };
+  const std::vector<std::string> snippets = {"{", "}", "\n", "\r\n", "\r", "\v", "\f", "\u0085",
+                                             "\u2028", "\u2029", "é", "fn x() {}", "\"", "# h\n",
+                                             "  ", "[a]", ": 1,", "/*", "*/", "'"};
+  for (const Sample& sample : samples) {
+    std::mt19937 random(7);
+    Buffer buffer = Buffer::from_text(sample.path, sample.text);
+    parse_buffer(buffer);
+    for (int step = 0; step < 60; ++step) {
+      const auto pick = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n)(random); };
+      const uint64_t op = pick(9);
+      if (op == 0) {
+        buffer.undo();
+      } else if (op == 1) {
+        buffer.redo();
+      } else {
+        const uint64_t start = pick(buffer.char_count());
+        const uint64_t end = op < 5 ? std::min(buffer.char_count(), start + pick(4)) : start;
+        buffer.edit(start, end, op < 4 ? "" : snippets[pick(snippets.size() - 1)]);
+      }
+      const ParseResult result = parse_buffer(buffer);
+      const UniqueTree fresh = parse_tree(buffer.language(), buffer.text(), nullptr);
+      ASSERT_EQ(tree_string(result.tree.get()), tree_string(fresh.get()))
+          << sample.path << " step " << step << " text:\n" << buffer.text();
+      ASSERT_EQ(result.version, buffer.version());
+    }
+  }
+}
+
+TEST(ParseJob, PlainTextGivesNoTreeAndNoSymbols) {
+  Buffer buffer = Buffer::from_text("notes.txt", "fn main() {}\n");
+  const ParseResult result = parse_buffer(buffer);
+  EXPECT_EQ(result.tree, nullptr);
+  EXPECT_TRUE(result.symbols.empty());
+  EXPECT_EQ(result.text.to_string(), "fn main() {}\n");
+}
+
+TEST(RopeLineStarts, FollowTheBuffersLineRule) {
+  const Rope rope("a\rb\r\nc\vd\fe\u0085f\u2028g\u2029h\n");
+  EXPECT_EQ(rope_line_starts(rope), (std::vector<uint64_t>{0, 2, 5, 7, 9, 12, 16, 20, 22}));
+  EXPECT_EQ(rope_line_starts(Rope("")), (std::vector<uint64_t>{0}));
+}
+
+// Outline lines follow the buffer's lines, not the parser's "\n" rows.
+TEST(ParseJob, OutlineLinesFollowTheBuffersLines) {
+  Buffer buffer = Buffer::from_text("a.rs", "fn a() {}\rfn b() {\u2028}\n");
+  const ParseResult result = parse_buffer(buffer);
+  EXPECT_EQ(result.symbols, (std::vector<OutlineSymbol>{{"a", 1, 1, SymbolKind::Function, 0},
+                                                        {"b", 2, 3, SymbolKind::Function, 0}}));
+}
+
+}  // namespace
+}  // namespace vyr

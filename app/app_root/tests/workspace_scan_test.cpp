@@ -1,0 +1,149 @@
+// The workspace listing on real folders, the protected folders and the path order.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+
+#include "app_root/workspace_scan.hpp"
+#include "base/testing/run_process.hpp"
+#include "base/testing/temp_dir.hpp"
+#include "base/unique_fd.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Listed {
+  std::string path;
+  bool is_file;
+  bool excluded;
+  friend bool operator==(const Listed&, const Listed&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Listed& l) {
+    return out << l.path << (l.is_file ? " file" : " dir") << (l.excluded ? " excluded" : "");
+  }
+};
+
+std::vector<Listed> listed(const WorkspaceScan& scan) {
+  std::vector<Listed> out;
+  for (const auto& e : scan.entries) out.push_back({e.path, e.is_file, e.excluded});
+  return out;
+}
+
+void make_socket(const fs::path& path) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.native().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+}
+
+class WorkspaceScanTest : public ::testing::Test {
+ protected:
+  testing::TempDir temp;
+  // No global excludes file of the machine's user leaks into the fixtures.
+  testing::ScopedEnv env{{{"HOME", (temp / "home").string()}, {"XDG_CONFIG_HOME", (temp / "config").string()}}};
+};
+
+TEST_F(WorkspaceScanTest, ListsByPathWithIgnoredEntriesExcludedAndNotEntered) {
+  temp.write("p/.gitignore", "build/\n*.log\n!keep.log\n");
+  temp.write("p/.ignore", "secret.txt\n");
+  temp.write("p/.hidden", "");
+  temp.write("p/.git/HEAD", "ref: refs/heads/main\n");
+  temp.write("p/a/b.txt", "");
+  temp.write("p/a-b.txt", "");
+  temp.write("p/build/out.o", "");
+  temp.write("p/keep.log", "");
+  temp.write("p/x.log", "");
+  temp.write("p/secret.txt", "");
+  temp.write("p/sub/.gitignore", "*.tmp\n");
+  temp.write("p/sub/t.tmp", "");
+  temp.write("p/sub/deep/u.txt", "");
+  fs::create_directory_symlink(temp / "p/a", temp / "p/link");
+  fs::create_symlink(temp / "p/keep.log", temp / "p/file-link");
+  make_socket(temp / "p/sock");
+
+  auto scan = scan_workspace(temp / "p");
+  ASSERT_TRUE(scan) << scan.error();
+  const std::vector<Listed> expected = {
+      {"", false, false},           {".gitignore", true, false},     {".hidden", true, false},
+      {".ignore", true, false},     {"a", false, false},             {"a/b.txt", true, false},
+      {"a-b.txt", true, false},     {"build", false, true},          {"keep.log", true, false},
+      {"secret.txt", true, true},   {"sub", false, false},           {"sub/.gitignore", true, false},
+      {"sub/deep", false, false},   {"sub/deep/u.txt", true, false}, {"sub/t.tmp", true, true},
+      {"x.log", true, true},
+  };
+  EXPECT_EQ(listed(*scan), expected);
+  EXPECT_EQ(scan->file_count, 8u);
+  EXPECT_EQ(scan->entries[0].name, "p");
+  for (const auto& e : scan->entries) {
+    uint64_t components = e.path.empty() ? 0 : static_cast<uint64_t>(std::ranges::count(e.path, '/')) + 1;
+    EXPECT_EQ(e.depth, components) << e.path;
+    EXPECT_EQ(e.name, e.path.empty() ? "p" : fs::path(e.path).filename().string());
+  }
+}
+
+TEST_F(WorkspaceScanTest, ParentIgnoreFilesCountOutsideARepository) {
+  temp.write("outer/.gitignore", "*.gen\n");
+  temp.write("outer/p/a.gen", "");
+  temp.write("outer/p/a.txt", "");
+  auto scan = scan_workspace(temp / "outer/p");
+  ASSERT_TRUE(scan) << scan.error();
+  EXPECT_EQ(listed(*scan), (std::vector<Listed>{{"", false, false}, {"a.gen", true, true}, {"a.txt", true, false}}));
+}
+
+TEST_F(WorkspaceScanTest, RootIsCanonicalAndAMissingRootIsAnError) {
+  temp.write("real/f.txt", "");
+  fs::create_directory_symlink(temp / "real", temp / "alias");
+  auto scan = scan_workspace(temp / "alias/./");
+  ASSERT_TRUE(scan) << scan.error();
+  EXPECT_EQ(scan->root, fs::canonical(temp / "real"));
+  EXPECT_EQ(scan->entries[0].name, "real");
+  EXPECT_EQ(scan->file_count, 1u);
+
+  auto missing = scan_workspace(temp / "nothing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+TEST(WorkspaceNames, DisplayNameIsTheLastValidComponent) {
+  const std::pair<fs::path, std::string> cases[] = {{"/home/u/proj", "proj"}, {"/home/u/proj/", "proj"},
+                                                    {"/", "workspace"},       {"/tmp/bad\xff", "workspace"},
+                                                    {"/a/..", "workspace"},   {"rel/dir", "dir"}};
+  for (const auto& [root, name] : cases) EXPECT_EQ(workspace_display_name(root), name) << root;
+}
+
+TEST(WorkspaceNames, PathsCompareComponentByComponent) {
+  const std::tuple<std::string_view, std::string_view, bool> cases[] = {
+      {"", "a", true},       {"a", "", false},        {"a/b", "a-b", true}, {"a-b", "a/b", false},
+      {"a", "a/b", true},    {"a/b", "a.b", true},    {"a/z", "aa", true},  {"b", "a/z", false},
+      {"a/b", "a/b", false}, {"\xc3\xa9", "z", false},
+  };
+  for (auto [a, b, less] : cases) EXPECT_EQ(entry_path_less(a, b), less) << a << " < " << b;
+}
+
+TEST(WorkspaceNames, ExpandedFolderSetHoldsTheListedFolders) {
+  const std::vector<WorkspaceEntry> entries = {
+      {"p", "", 0, false, false},    {"a", "a", 1, false, false},  {"f", "a/f", 2, true, false},
+      {"b", "build", 1, false, true}, {"x", "x.log", 1, true, true},
+  };
+  EXPECT_EQ(expanded_folder_set(entries), (std::set<std::string>{"", "a"}));
+}
+
+TEST(ProtectedFolders, RootHomeAndSystemFoldersOnly) {
+  testing::TempDir temp;
+  const fs::path home = temp / "home";
+  testing::ScopedEnv env{{{"HOME", home.string()}}};
+  const std::pair<fs::path, bool> cases[] = {
+      {"/", true},           {"//", true},          {home, true},          {home / "", true},
+      {home / "proj", false}, {"/usr", true},        {"/usr/local", false}, {"/var", true},
+      {"/Users", true},      {"/etc", true},        {"/home", true},       {"/proc", true},
+      {"/media", true},      {"/tmp", false},       {"/usrx", false},      {"/home/other", false},
+  };
+  for (const auto& [path, protected_folder] : cases) EXPECT_EQ(is_protected_folder(path), protected_folder) << path;
+}
+
+}  // namespace
+}  // namespace vyr

@@ -1,0 +1,112 @@
+#include "app_root/workspace_scan.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "base/utf8.hpp"
+#include "base/walker.hpp"
+#include "settings/config_dir.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Matched as whole strings, so "/usr/local" is not protected.
+constexpr std::array<std::string_view, 24> kProtectedFolders = {
+    "/Users", "/System", "/Library", "/Applications", "/Volumes", "/private", "/var", "/bin",
+    "/sbin",  "/usr",    "/etc",     "/dev",          "/home",    "/root",    "/proc", "/sys",
+    "/run",   "/boot",   "/lib",     "/lib64",        "/opt",     "/srv",     "/mnt",  "/media"};
+
+uint64_t component_count(std::string_view path) {
+  return path.empty() ? 0 : static_cast<uint64_t>(std::ranges::count(path, '/')) + 1;
+}
+
+bool is_walk_git_folder(const WalkEntry& entry) {
+  return entry.name == ".git" && (entry.kind == EntryKind::Dir || entry.ignored);
+}
+
+}  // namespace
+
+std::vector<std::string> path_components(const fs::path& path) {
+  std::vector<std::string> parts;
+  for (const auto& part : path) {
+    if (part.empty() || (part == "." && !parts.empty())) continue;
+    // "//" is the root too.
+    bool root_part = std::ranges::all_of(part.native(), [](char c) { return c == '/'; });
+    parts.push_back(root_part ? "/" : part.native());
+  }
+  return parts;
+}
+
+std::string workspace_display_name(const fs::path& root) {
+  auto parts = path_components(root);
+  std::string name = parts.empty() ? std::string() : parts.back();
+  if (name == "/" || name == "." || name == ".." || !is_valid_utf8(name)) return "workspace";
+  return name;
+}
+
+WorkspaceScan root_only_scan(const fs::path& root) {
+  WorkspaceEntry entry{.name = workspace_display_name(root), .path = "", .depth = 0, .is_file = false,
+                       .excluded = false};
+  return WorkspaceScan{.root = root, .entries = {std::move(entry)}, .file_count = 0};
+}
+
+bool is_protected_folder(const fs::path& path) {
+  auto parts = path_components(path);
+  if (parts == path_components("/")) return true;
+  fs::path home = home_dir();
+  if (home.is_absolute() && parts == path_components(home)) return true;
+  return std::ranges::find(kProtectedFolders, utf8_lossy(path.native())) != kProtectedFolders.end();
+}
+
+bool entry_path_less(std::string_view a, std::string_view b) {
+  auto [ia, ib] = std::ranges::mismatch(a, b);
+  if (ia == a.end() || ib == b.end()) return a.size() < b.size();
+  // A separator ends a component, which sorts before any longer one.
+  if (*ia == '/') return true;
+  if (*ib == '/') return false;
+  return static_cast<unsigned char>(*ia) < static_cast<unsigned char>(*ib);
+}
+
+std::expected<WorkspaceScan, std::string> scan_workspace(const fs::path& root) {
+  std::error_code ec;
+  fs::path canonical = fs::canonical(root, ec);
+  if (ec) return std::unexpected(ec.message());
+  WorkspaceScan scan = root_only_scan(canonical);
+  std::optional<std::string> error;
+  WalkOptions options;
+  options.sorted = true;
+  options.report_ignored = true;
+  // The first error ends the scan, so nothing more is entered after it.
+  options.filter = [&error](const WalkEntry& e) { return !error && !is_walk_git_folder(e); };
+  Walker::open(canonical, std::move(options))
+      .walk(
+          [&scan](const WalkEntry& e) {
+            bool is_file = e.kind == EntryKind::File;
+            if ((!is_file && e.kind != EntryKind::Dir) || e.name.empty() || !is_valid_utf8(e.name)) return;
+            if (is_file && !e.ignored) ++scan.file_count;
+            scan.entries.push_back(WorkspaceEntry{.name = std::string(e.name), .path = std::string(e.rel_path),
+                                                  .depth = component_count(e.rel_path), .is_file = is_file,
+                                                  .excluded = e.ignored});
+          },
+          [&error](const WalkError& e) {
+            if (!error) error = e.message.empty() ? "ignore walker error" : e.message;
+          });
+  if (error) return std::unexpected(std::move(*error));
+  // The walk visits in path order already; the check keeps that an assumption, not a rule.
+  auto by_path = [](const WorkspaceEntry& a, const WorkspaceEntry& b) { return entry_path_less(a.path, b.path); };
+  if (!std::ranges::is_sorted(scan.entries, by_path)) std::ranges::stable_sort(scan.entries, by_path);
+  return scan;
+}
+
+std::set<std::string> expanded_folder_set(std::span<const WorkspaceEntry> entries) {
+  std::set<std::string> folders;
+  for (const auto& entry : entries) {
+    if (!entry.is_file && !entry.excluded) folders.insert(entry.path);
+  }
+  return folders;
+}
+
+}  // namespace vyr

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_root/workspace_state.hpp"
+
+namespace vyr {
+
+// Lists the root's files and folders, honouring ignore files; ignored entries are listed as
+// excluded and not entered. The error text is what the user sees.
+std::expected<WorkspaceScan, std::string> scan_workspace(const std::filesystem::path& root);
+
+// Folders too large or too private to scan and watch: "/", the home folder and the system
+// folders.
+bool is_protected_folder(const std::filesystem::path& path);
+
+// A path's components for comparison: repeated and trailing separators and inner "." add none.
+std::vector<std::string> path_components(const std::filesystem::path& path);
+
+// The root's last component when it is valid UTF-8, else "workspace".
+std::string workspace_display_name(const std::filesystem::path& root);
+
+// The record of a workspace that has not been scanned: the root's own entry alone.
+WorkspaceScan root_only_scan(const std::filesystem::path& root);
+
+// Slash paths compared component by component, so "a/b" sorts before "a-b".
+bool entry_path_less(std::string_view a, std::string_view b);
+
+// The paths of every folder entry that is neither a file nor excluded, the root as "".
+std::set<std::string> expanded_folder_set(std::span<const WorkspaceEntry> entries);
+
+}  // namespace vyr

@@ -1,0 +1,163 @@
+// The workspace's background work: the initial load, the event loop over the watcher's queue,
+// rescans and the scan before opening another folder. Results are applied on the UI thread.
+
+#include "app_root/workspace_tasks.hpp"
+
+#include <chrono>
+#include <iostream>
+
+#include "app_root/workspace_events.hpp"
+#include "app_root/workspace_scan.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using ScanResult = std::expected<WorkspaceScan, std::string>;
+
+// The initial load's background half: the scan, then the watcher, which starts either way.
+struct InitialLoad {
+  ScanResult scan;
+  std::expected<Watcher, std::string> watcher;
+};
+
+InitialLoad initial_load_future(const fs::path& root) {
+  ScanResult scan = scan_workspace(root);
+  return InitialLoad{std::move(scan), Watcher::start(root)};
+}
+
+std::optional<WorkspaceScan> open_folder_future(const fs::path& folder) {
+  if (is_protected_folder(folder)) return std::nullopt;
+  auto scan = scan_workspace(folder);
+  if (!scan) return std::nullopt;
+  return std::move(*scan);
+}
+
+void replace_clean_welcome_page(AppRoot& self) {
+  // An edited welcome page holds the user's text: it stays.
+  if (self.tabs.size() != 1 || self.tabs[0].path != kWelcomeKey || self.buffers[0].dirty()) return;
+  self.tabs.clear();
+  self.buffers.clear();
+  self.open_initial_file();
+  self.active_index = 0;
+  self.clamp_cursor();
+}
+
+void finish_initial_load(AppRoot& self, InitialLoad load) {
+  if (load.scan) {
+    self.workspace = std::move(*load.scan);
+    self.expanded_folders = expanded_folder_set(self.workspace.entries);
+    self.explorer_stale = true;
+    replace_clean_welcome_page(self);
+  }
+  if (load.watcher) {
+    fs::path watched = load.watcher->root();
+    self.watcher = WorkspaceWatcher{std::move(*load.watcher), std::move(watched)};
+  }
+  self.redraw();
+}
+
+void apply_rescan(AppRoot& self, const fs::path& scanned_root, ScanResult scan) {
+  if (!scan) {
+    std::cerr << "vyr: failed to rescan " << scanned_root.native() << ": " << scan.error() << '\n';
+    return;
+  }
+  self.workspace = std::move(*scan);
+  self.prune_expanded_folders();
+  self.reload_clean_tabs();
+  if (self.overlay_kind == OverlayKind::ProjectSearch) self.run_project_search();
+  self.clamp_cursor();
+  self.scroll_to_cursor();
+  self.redraw();
+}
+
+}  // namespace
+
+bool AppRoot::is_current_scan(uint64_t generation, const fs::path& scanned_root) const {
+  return generation == scan_generation && scanned_root == root;
+}
+
+void AppRoot::initial_workspace_task() {
+  const uint64_t generation = ++scan_generation;
+  using Result = std::shared_ptr<InitialLoad>;
+  app_.spawn_background<Result>(
+      [scanned = root] { return std::make_shared<InitialLoad>(initial_load_future(scanned)); },
+      [weak = weak_from_this(), generation, scanned = root](Result load, ui::App&) {
+        auto self = weak.lock();
+        if (self && self->is_current_scan(generation, scanned)) finish_initial_load(*self, std::move(*load));
+      });
+}
+
+void workspace_event_loop(ui::App& app, std::weak_ptr<AppRoot> weak) {
+  app.schedule(500ms, [weak = std::move(weak)](ui::App& a) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->run_workspace_event_cycle();
+    workspace_event_loop(a, weak);
+  });
+}
+
+void AppRoot::run_workspace_event_cycle() {
+  if (!watcher) return;
+  std::vector<std::string> open_keys;
+  for (const auto& tab : tabs) {
+    if (tab.path != kWelcomeKey) open_keys.push_back(tab.path);
+  }
+  auto items = watcher->watcher.drain();
+  GitignoreChain gitignores(watcher->root);
+  auto ignored = [&gitignores](const fs::path& path) { return gitignores.ignores(path); };
+  if (rescan_needed(items, watcher->root, open_keys, ignored)) rescan_workspace_task(root);
+}
+
+void AppRoot::rescan_workspace_task(const fs::path& scanned_root) {
+  const uint64_t generation = ++scan_generation;
+  app_.spawn_background<ScanResult>(
+      [scanned_root] { return scan_workspace(scanned_root); },
+      [weak = weak_from_this(), generation, scanned_root](ScanResult scan, ui::App&) {
+        auto self = weak.lock();
+        if (self && self->is_current_scan(generation, scanned_root)) apply_rescan(*self, scanned_root, std::move(scan));
+      });
+}
+
+void AppRoot::open_folder_task(const fs::path& folder) {
+  app_.spawn_background<std::optional<WorkspaceScan>>(
+      [folder] { return open_folder_future(folder); },
+      [weak = weak_from_this(), folder](std::optional<WorkspaceScan> scan, ui::App&) {
+        if (auto self = weak.lock()) self->request_guarded_action(ReplaceWorkspaceAction{folder, std::move(scan)});
+      });
+}
+
+void AppRoot::start_workspace_watcher() {
+  watcher.reset();
+  auto started = Watcher::start(root);
+  if (!started) return;
+  fs::path watched = started->root();
+  watcher = WorkspaceWatcher{std::move(*started), std::move(watched)};
+}
+
+void AppRoot::prune_expanded_folders() {
+  std::set<std::string> folders;
+  for (const auto& entry : workspace.entries) {
+    if (!entry.is_file) folders.insert(entry.path);
+  }
+  std::erase_if(expanded_folders, [&](const std::string& path) { return !folders.contains(path); });
+  explorer_stale = true;
+}
+
+bool AppRoot::reload_clean_tabs() {
+  bool reloaded = false;
+  for (size_t i = 0; i < std::min(tabs.size(), buffers.size()); ++i) {
+    if (buffers[i].dirty() || tabs[i].path == kWelcomeKey) continue;
+    auto fresh = Buffer::open_path(root / fs::path(tabs[i].path));
+    // Unchanged files keep their buffer and with it their undo history.
+    if (!fresh || fresh->text() == buffers[i].text()) continue;
+    buffers[i] = std::move(*fresh);
+    tabs[i].dirty = false;
+    reloaded = true;
+  }
+  return reloaded;
+}
+
+}  // namespace vyr

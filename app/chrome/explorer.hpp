@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "app_root/git_state.hpp"
+#include "app_root/workspace_state.hpp"
+#include "ui/div.hpp"
+
+namespace vyr {
+
+class AppRoot;
+
+struct ExplorerInput {
+  std::string_view active_path;
+  const WorkspaceScan* rows = nullptr;
+  const std::set<std::string>* expanded_folders = nullptr;
+  const std::optional<GitStatus>* git_status = nullptr;
+  float tree_width = 0;
+  std::weak_ptr<AppRoot> root;  // for the listeners of rows and the resize handle
+};
+
+// The status letter of a changed path and its colour.
+std::pair<std::string_view, ui::Hsla> git_status_letter(FileStatus status);
+
+// The file tree on the left with the git section below it.
+ui::Div render_explorer(const ExplorerInput& input);
+
+}  // namespace vyr

@@ -1,0 +1,56 @@
+#include "chrome/file_badge.hpp"
+
+#include <array>
+
+#include "theme/palette.hpp"
+#include "theme_color.hpp"
+
+namespace vyr {
+namespace {
+
+struct Badge {
+  std::string_view extension;
+  std::string_view label;
+  std::string_view colour_class;
+};
+
+constexpr std::array<Badge, 8> kBadges = {{
+    {"rs", "rs", "accent"},
+    {"ts", "ts", "blue"},
+    {"tsx", "tx", "blue"},
+    {"py", "py", "yellow"},
+    {"toml", "tm", "muted"},
+    {"lock", "lk", "muted"},
+    {"md", "md", "green"},
+    {"json", "{}", "muted"},
+}};
+
+}  // namespace
+
+std::pair<std::string_view, std::string_view> file_badge(std::string_view file_name) {
+  size_t dot = file_name.rfind('.');
+  std::string_view extension = dot == std::string_view::npos ? file_name : file_name.substr(dot + 1);
+  for (const auto& badge : kBadges) {
+    if (badge.extension == extension) return {badge.label, badge.colour_class};
+  }
+  return {".", "dim"};
+}
+
+ui::Hsla theme_color_by_name(std::string_view colour_class) {
+  if (colour_class == "accent") return ui_color(theme::color_accent());
+  if (colour_class == "blue") return ui_color(theme::color_blue());
+  if (colour_class == "green") return ui_color(theme::color_green());
+  if (colour_class == "yellow") return ui_color(theme::color_yellow());
+  if (colour_class == "purple") return ui_color(theme::color_purple());
+  if (colour_class == "muted" || colour_class == "dim") return ui_color(theme::color_muted());
+  return ui_color(theme::color_text_secondary());
+}
+
+std::string_view language_label(Language language) {
+  constexpr std::array<std::string_view, 11> kLabels = {
+      "rust", "typescript", "python", "json", "javascript", "yaml", "bash", "css", "toml", "markdown", "-"};
+  auto index = static_cast<size_t>(language);
+  return index < kLabels.size() ? kLabels[index] : "-";
+}
+
+}  // namespace vyr

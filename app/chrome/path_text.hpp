@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vyr {
+
+// The folder that holds `path`, "~"-abbreviated inside `home`, ending in "/" and cut to its last
+// 36 chars behind "…" when longer.
+std::string display_path(const std::filesystem::path& path, const std::optional<std::filesystem::path>& home);
+
+// `text` when it fits `width` px at 7 px a char, else "…" + separator + its last part.
+std::string truncate_path(std::string_view text, std::string_view separator, float width);
+
+// The user's home folder from HOME, when set.
+std::optional<std::filesystem::path> home_folder();
+
+}  // namespace vyr

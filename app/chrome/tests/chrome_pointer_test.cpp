@@ -1,0 +1,147 @@
+// Clicks and drags on the window chrome of the real app: tabs and their close marks, explorer
+// rows and its resize handle, status-bar items and the headers that move the window.
+
+#include <algorithm>
+
+#include "app_root/tests/app_fixture.hpp"
+#include "settings/config_dir.hpp"
+#include "settings/settings.hpp"
+
+namespace vyr {
+namespace {
+
+class ChromePointer : public testing::AppFixture {
+ protected:
+  // A window in the full layout on folder p with `files` open as tabs, the first one active.
+  void open_tabs(std::initializer_list<std::string_view> files) {
+    for (std::string_view f : files) temp.write("p/" + std::string(f), "text of " + std::string(f));
+    launch_on(temp / "p");
+    for (std::string_view f : files) root().open_path(std::string(f));
+    idle();
+    root().activate_tab(0);
+    idle();
+  }
+  void click(const ui::ElementId& id, ui::MouseButton button = ui::MouseButton::Primary, uint32_t count = 1) {
+    ui::simulate_click(window(), ui::center_of(window(), id), button, count);
+    idle();
+  }
+  // The index of the explorer row showing `path`, if it is shown.
+  std::optional<size_t> explorer_row(std::string_view path) {
+    const auto& entries = root().explorer_rows.entries;
+    auto it = std::ranges::find(entries, path, &WorkspaceEntry::path);
+    if (it == entries.end()) return std::nullopt;
+    return static_cast<size_t>(it - entries.begin());
+  }
+  ui::HeadlessWindow& desktop_window() { return static_cast<ui::HeadlessWindow&>(window().platform_window()); }
+};
+
+TEST_F(ChromePointer, TabClicksActivateAndCloseMarksCloseOnlyTheirTab) {
+  open_tabs({"a.txt", "b.txt", "c.txt"});
+  ASSERT_EQ(root().tabs.size(), 3u);
+  click({"tab", 1});
+  EXPECT_EQ(root().active_path(), "b.txt");
+  click({"tab", 2}, ui::MouseButton::Secondary);  // any button activates
+  EXPECT_EQ(root().active_path(), "c.txt");
+  click({"tab", 0});
+  click({"close", 2});  // the tab under the mark is not activated on the way out
+  ASSERT_EQ(root().tabs.size(), 2u);
+  EXPECT_EQ(root().active_path(), "a.txt");
+  click({"close", 0});
+  ASSERT_EQ(root().tabs.size(), 1u);
+  EXPECT_EQ(root().active_path(), "b.txt");
+}
+
+TEST_F(ChromePointer, ExplorerRowsToggleFoldersOpenFilesAndOpenTheMenu) {
+  temp.write("p/src/main.rs", "fn main() {}\n");
+  temp.write("p/top.txt", "top\n");
+  launch_on(temp / "p");
+  ASSERT_TRUE(explorer_row("src"));
+  ASSERT_TRUE(explorer_row("src/main.rs"));  // a new workspace shows every folder open
+
+  click({"dir", *explorer_row("src")});
+  EXPECT_FALSE(root().expanded_folders.contains("src"));
+  EXPECT_FALSE(explorer_row("src/main.rs"));
+  click({"dir", *explorer_row("src")});
+  ASSERT_TRUE(explorer_row("src/main.rs"));
+  click({"file", *explorer_row("src/main.rs")});
+  EXPECT_EQ(root().active_path(), "src/main.rs");
+
+  // A right click offers the menu and neither toggles nor opens.
+  struct Case {
+    ui::ElementId row;
+    std::string path;
+  };
+  const Case cases[] = {{{"dir", *explorer_row("src")}, "src"}, {{"file", *explorer_row("top.txt")}, "top.txt"}};
+  for (const Case& c : cases) {
+    ui::Point at = ui::center_of(window(), c.row);
+    ui::simulate_click(window(), at, ui::MouseButton::Secondary);
+    idle();
+    ASSERT_TRUE(root().context_menu) << c.path;
+    auto* menu = std::get_if<ExplorerContextMenu>(&*root().context_menu);
+    ASSERT_NE(menu, nullptr) << c.path;
+    EXPECT_EQ(menu->path, c.path);
+    EXPECT_EQ(root().context_menu_position, (std::pair{at.x, at.y}));
+  }
+  EXPECT_TRUE(root().expanded_folders.contains("src"));
+  EXPECT_EQ(root().active_path(), "src/main.rs");
+}
+
+TEST_F(ChromePointer, TreeHandleDragSetsTheWidthAndOnlyAReleaseOnItSaves) {
+  launch_on(temp / "p");
+  auto saved_width = [&] {
+    auto saved = read_settings(config_path());
+    return saved ? saved->ui.tree_width : 0.0f;
+  };
+  // The handle's left half: the code pane lies over the right one.
+  auto grip_of = [&] { return ui::center_of(window(), "tree-resize-handle") + ui::Point{-1.5f, 0}; };
+  ui::Point grip = grip_of();
+  window().dispatch_mouse(ui::MouseDownEvent{grip, ui::MouseButton::Primary, 1, {}});
+  ui::simulate_mouse_move(window(), {1000, grip.y}, ui::MouseButton::Primary);
+  idle();
+  EXPECT_EQ(root().settings.ui.tree_width, 640.0f);
+  window().dispatch_mouse(ui::MouseUpEvent{{1000, grip.y}, ui::MouseButton::Primary, 1, {}});
+  idle();
+  EXPECT_NE(saved_width(), 640.0f);  // released away from the handle
+
+  grip = grip_of();
+  window().dispatch_mouse(ui::MouseDownEvent{grip, ui::MouseButton::Primary, 1, {}});
+  ui::simulate_mouse_move(window(), {300, grip.y}, ui::MouseButton::Primary);
+  idle();
+  EXPECT_EQ(root().settings.ui.tree_width, 300.0f);
+  window().dispatch_mouse(ui::MouseUpEvent{{300 - 1.5f, grip.y}, ui::MouseButton::Primary, 1, {}});
+  idle();
+  EXPECT_EQ(saved_width(), 300.0f);
+}
+
+TEST_F(ChromePointer, GitRowsOpenTheirFileAndTheSummaryOpensTheBranchPicker) {
+  temp.write("p/changed.txt", "changed\n");
+  launch_on(temp / "p");
+  root().git_status = GitStatus{.branch = "main", .files = {{"changed.txt", FileStatus::Modified}}};
+  root().redraw();
+  idle();
+  click({"gitrow", 0});
+  EXPECT_EQ(root().active_path(), "changed.txt");
+  click("status-bar-git-summary");
+  EXPECT_EQ(root().overlay_kind, OverlayKind::BranchPicker);
+}
+
+TEST_F(ChromePointer, HeadersMoveTheWindowAndDoubleClicksRunTheTitleBarAction) {
+  temp.write("p/a.txt", "a");
+  launch_on(temp / "p", "a.txt");
+  for (auto [mode, header] :
+       {std::pair{ViewMode::Minimal, "minimal-header"}, std::pair{ViewMode::Full, "path-header"}}) {
+    root().view_mode = mode;
+    root().redraw();
+    idle();
+    uint32_t moves = desktop_window().window_moves;
+    uint32_t zooms = desktop_window().titlebar_double_clicks;
+    click(header);
+    click(header, ui::MouseButton::Primary, 2);
+    click(header, ui::MouseButton::Primary, 3);
+    EXPECT_EQ(desktop_window().window_moves, moves + 2) << header;
+    EXPECT_EQ(desktop_window().titlebar_double_clicks, zooms + 1) << header;
+  }
+}
+
+}  // namespace
+}  // namespace vyr

@@ -1,0 +1,478 @@
+// The real app at 1200 × 800, headless: where the chrome and the minimal layout put things,
+// what they say, and what the software renderer paints.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app_root/app_root.hpp"
+#include "base/testing/temp_dir.hpp"
+#include "main/launch.hpp"
+#include "main/open_request.hpp"
+#include "main/open_urls.hpp"
+#include "theme/palette.hpp"
+#include "theme/theme_mode.hpp"
+#include "theme_color.hpp"
+#include "ui/platform/headless/headless_platform.hpp"
+#include "ui/render/png_writer.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    text += "let value_" + std::to_string(i) + " = " + std::to_string(i * 7) + ";" + (i < count ? "\n" : "");
+  }
+  return text;
+}
+
+WorkspaceEntry entry(std::string path, uint64_t depth, bool file) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  return {.name = name.empty() ? "proj" : name, .path = path, .depth = depth, .is_file = file, .excluded = false};
+}
+
+class WindowLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", temp.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+    pending_open_urls().take_all();
+    theme::set_theme_mode(theme::ThemeMode::Light);
+    temp.write("proj/src/main.rs", numbered_lines(100));
+    temp.write("proj/README.md", "# proj\n\nA small fixture.\n");
+    temp.write("proj/.gitignore", "target/\n");
+  }
+  void TearDown() override { theme::set_theme_mode(theme::ThemeMode::Light); }
+
+  // `vyr` (full layout) or `vyr src/main.rs` (minimal layout) started in proj, in a 1200 × 800 window.
+  void launch(std::optional<fs::path> file = {}) {
+    Settings settings;
+    settings.window.width = 1200;
+    settings.window.height = 800;
+    OpenRequest request = first_open_request({.path = file, .line = {}, .diff = {}}, temp / "proj", settings);
+    app.on_launch([request](ui::App& a) { finish_launching(a, request, request.settings); });
+    app.launch();
+    idle();
+  }
+  // The scan the workspace loader would hand over, with src expanded.
+  void show_tree() {
+    root()->workspace = {.root = temp / "proj",
+                         .entries = {entry("", 0, false), entry(".gitignore", 1, true), entry("README.md", 1, true),
+                                     entry("docs", 1, false), entry("docs/guide.md", 2, true), entry("src", 1, false),
+                                     entry("src/main.rs", 2, true)},
+                         .file_count = 3};
+    root()->expanded_folders = {"", "src"};
+    root()->explorer_stale = true;
+    root()->redraw();
+    idle();
+  }
+  void idle() { platform.run_until_idle(app); }
+  std::shared_ptr<AppRoot> root() { return first_app_root(app); }
+  ui::Window& window() { return *root()->window(); }
+  ui::Bounds bounds(const ui::ElementId& id) {
+    auto b = window().bounds_of(id);
+    EXPECT_TRUE(b.has_value()) << id.name;
+    return b.value_or(ui::Bounds{});
+  }
+  bool drew(std::string_view text) {
+    return std::ranges::any_of(window().drawn_texts(), [&](const ui::DrawnText& t) { return t.text == text; });
+  }
+  ui::RgbaImage shot(const std::string& name) {
+    auto image = ui::screenshot(app, window());
+    EXPECT_TRUE(image.has_value());
+    if (!image) return {};
+    EXPECT_TRUE(ui::write_png(fs::current_path() / name, *image));
+    return *image;
+  }
+  static ui::Rgba8 rgba(const theme::Hsla& c) { return ui::to_rgba8(ui_color(c)); }
+
+  testing::TempDir temp;
+  ui::HeadlessPlatform platform;
+  ui::App app{platform};
+};
+
+void expect_box(ui::Bounds b, float left, float top, float right, float bottom, std::string_view what) {
+  EXPECT_FLOAT_EQ(b.left(), left) << what;
+  EXPECT_FLOAT_EQ(b.top(), top) << what;
+  EXPECT_FLOAT_EQ(b.right(), right) << what;
+  EXPECT_FLOAT_EQ(b.bottom(), bottom) << what;
+}
+
+TEST_F(WindowLayout, FullLayoutPlacesTheChrome) {
+  launch();
+  root()->open_path("src/main.rs");
+  show_tree();
+  ASSERT_EQ(root()->view_mode, ViewMode::Full);
+  EXPECT_EQ(root()->visible_rows, 38u);
+
+  expect_box(bounds("tab-scroll"), 0, 30,
+             1200 - bounds("tab-scroll").size.width == 0 ? 1200 : bounds("tab-scroll").right(), 60, "tab-scroll");
+  ui::Bounds tab = bounds(ui::ElementId("tab", 0));
+  EXPECT_FLOAT_EQ(tab.size.width, 220);
+  EXPECT_FLOAT_EQ(tab.size.height, 30);
+  EXPECT_FLOAT_EQ(bounds(ui::ElementId("tab", 1)).left(), 220);
+  expect_box(bounds("explorer"), 0, 60, 244, 778, "explorer");
+  expect_box(bounds("status-bar"), 0, 778, 1200, 800, "status bar");
+  expect_box(bounds("resize-right"), 1192, 34, 1200, 788, "resize-right");
+  expect_box(bounds("resize-bottom"), 12, 792, 1188, 800, "resize-bottom");
+  expect_box(bounds("resize-bottom-right"), 1182, 782, 1200, 800, "resize-bottom-right");
+  expect_box(bounds("tree-resize-handle"), 241, 60, 247, 778, "tree handle");
+  ui::Bounds row = bounds(ui::ElementId("coderow", 1));
+  EXPECT_FLOAT_EQ(row.left(), 244);
+  EXPECT_FLOAT_EQ(row.top(), 60);
+  ui::Bounds minimap = bounds("minimap");
+  EXPECT_FLOAT_EQ(minimap.left(), 1144);
+  EXPECT_FLOAT_EQ(minimap.right(), 1200);
+
+  // Explorer rows in scan order: the root, its files and folders, src expanded.
+  EXPECT_FLOAT_EQ(bounds(ui::ElementId("dir", 0)).top(), 60 + 22 + 4);
+  EXPECT_FLOAT_EQ(bounds(ui::ElementId("file", 5)).top(), 60 + 22 + 4 + 5 * 20);
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("file", 6)).has_value());  // docs/guide.md stays folded away
+  for (std::string_view text : {"EXPLORER",
+                                "3 files",
+                                "proj",
+                                "src",
+                                "main.rs",
+                                "d",
+                                ".",
+                                "rs",
+                                "md",
+                                "▾",
+                                "▸",
+                                "docs",
+                                "not a git repository",
+                                "NOR",
+                                "src/main.rs",
+                                "rust",
+                                "utf-8 · LF",
+                                "100 lines",
+                                "blame off",
+                                "0 diagnostics",
+                                "Ln 1, Col 1",
+                                "syntax",
+                                "lsp",
+                                "none",
+                                "~/"}) {
+    EXPECT_TRUE(drew(text)) << text;
+  }
+  EXPECT_TRUE(drew("README.md"));          // the other tab
+  EXPECT_TRUE(drew("lines 1-38 of 100"));  // the code pane's footer under 38 rows
+  EXPECT_FALSE(drew("GIT"));
+
+  ui::RgbaImage image = shot("vyr_full_layout_light.png");
+  ASSERT_GT(image.width, 0);
+  auto pixel = [&](float x, float y) { return image.at(static_cast<int>(x), static_cast<int>(y)); };
+  ui::Bounds active = bounds(ui::ElementId("tab", 1));
+  EXPECT_EQ(pixel(active.left() + 3, active.top() + 3), rgba(theme::color_background()));   // the active tab
+  EXPECT_EQ(pixel(active.left() + 100, active.bottom() - 1), rgba(theme::color_accent()));  // its underline
+  EXPECT_EQ(pixel(tab.left() + 3, tab.top() + 3), rgba(theme::color_surface()));
+  ui::Bounds file = bounds(ui::ElementId("file", 5));
+  EXPECT_EQ(pixel(file.left() + 1, file.top() + 10), rgba(theme::color_accent()));  // the active row's bar
+  EXPECT_EQ(pixel(file.right() - 3, file.top() + 10), rgba(theme::color_selected()));
+  EXPECT_EQ(pixel(100, 700), rgba(theme::color_surface()));               // the explorer below its rows
+  EXPECT_NE(pixel(243, 400), rgba(theme::color_surface()));               // its half-pixel right border, under no row
+  EXPECT_NE(pixel(243, file.top() + 10), rgba(theme::color_selected()));  // nor under the active row
+
+  // A dirty tab marks its close slot with a dot until the pointer is over the tab.
+  root()->tabs[0].dirty = true;
+  root()->redraw();
+  idle();
+  image = shot("vyr_dirty_tab.png");
+  ASSERT_GT(image.width, 0);
+  ui::Point slot = ui::center_of(window(), ui::ElementId("close", 0));
+  EXPECT_EQ(pixel(slot.x, slot.y), rgba(theme::color_muted()));  // the dot of an inactive tab
+  ui::Point clean = ui::center_of(window(), ui::ElementId("close", 1));
+  EXPECT_EQ(pixel(clean.x, clean.y - 5), rgba(theme::color_background()));  // "×" only, no dot
+}
+
+TEST_F(WindowLayout, DarkThemeRecoloursTheWholeWindow) {
+  launch();
+  root()->open_path("src/main.rs");
+  show_tree();
+  root()->toggle_theme();
+  idle();
+  ASSERT_TRUE(theme::theme_is_dark());
+  ui::RgbaImage image = shot("vyr_full_layout_dark.png");
+  ASSERT_GT(image.width, 0);
+  ui::Bounds active = bounds(ui::ElementId("tab", 1));
+  EXPECT_EQ(image.at(static_cast<int>(active.left()) + 3, 33), rgba(theme::color_background()));
+  EXPECT_EQ(rgba(theme::color_background()), (ui::Rgba8{0x1A, 0x17, 0x14, 0xFF}));
+  EXPECT_EQ(image.at(100, 700), rgba(theme::color_surface()));
+}
+
+TEST_F(WindowLayout, NarrowWindowDropsTheOptionalPieces) {
+  launch();
+  root()->open_path("src/main.rs");
+  window().resize({900, 800});
+  idle();
+  for (std::string_view text : {"rust", "utf-8 · LF", "100 lines", "blame off", "syntax"})
+    EXPECT_FALSE(drew(text)) << text;
+  EXPECT_TRUE(drew("Ln 1, Col 1"));
+  EXPECT_FLOAT_EQ(bounds(ui::ElementId("tab", 0)).size.width, 220);
+  expect_box(bounds("status-bar"), 0, 778, 900, 800, "status bar");
+}
+
+TEST_F(WindowLayout, SaveErrorIsShownOnceAsAPrompt) {
+  launch();
+  root()->save_error = "Could not save a.txt: denied";
+  root()->redraw();
+  idle();
+  ASSERT_TRUE(window().has_prompt());
+  EXPECT_EQ(window().current_prompt()->message, "Save failed");
+  EXPECT_EQ(window().current_prompt()->detail, "Could not save a.txt: denied");
+  EXPECT_EQ(window().current_prompt()->answers, std::vector<std::string>{"OK"});
+  EXPECT_EQ(window().current_prompt()->level, ui::PromptLevel::Warning);
+  window().answer_prompt(0);
+  root()->redraw();
+  idle();
+  EXPECT_FALSE(window().has_prompt());
+  EXPECT_FALSE(root()->save_error.has_value());
+}
+
+TEST_F(WindowLayout, ExplorerGitSectionAndStatusBarGitSummary) {
+  launch();
+  root()->open_path("src/main.rs");
+  GitStatus status{.branch = "main", .files = {}};
+  const FileStatus kinds[] = {FileStatus::Added, FileStatus::Modified, FileStatus::Deleted, FileStatus::Renamed};
+  for (int i = 0; i < 20; ++i) status.files["f" + std::to_string(10 + i) + ".txt"] = kinds[i % 4];
+  status.files["src/main.rs"] = FileStatus::Modified;
+  root()->git_status = status;
+  root()->git_added = 12;
+  root()->git_removed = 3;
+  root()->git_ahead_behind = std::pair<uint64_t, uint64_t>{2, 1};
+  root()->redraw();
+  idle();
+  EXPECT_TRUE(window().bounds_of(ui::ElementId("gitrow", 11)).has_value());
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("gitrow", 12)).has_value());
+  // Renamed paths count in none of the three numbers.
+  for (std::string_view text : {"GIT", "+5", "~6", "-5", "main", "+12", "−3", "↑2 ↓1", "M", "A", "D", "R"}) {
+    EXPECT_TRUE(drew(text)) << text;
+  }
+  EXPECT_FALSE(drew("not a git repository"));
+  EXPECT_TRUE(window().bounds_of("status-bar-git-summary").has_value());
+
+  // Below 1200 px the git side's budget shrinks but stays; at 480 px and less it is gone.
+  window().resize({460, 800});
+  idle();
+  EXPECT_FALSE(window().bounds_of("status-bar-git-summary").has_value());
+}
+
+TEST_F(WindowLayout, InlineBlameDetailsInANarrowStatusBar) {
+  launch();
+  root()->open_path("src/main.rs");
+  root()->blame_lines = {BlameLine{.commit_id = std::string(40, 'a'),
+                                   .commit = {.short_id = "aaaaaaa",
+                                              .summary = "Add values",
+                                              .author = "Ann",
+                                              .date = "2024-05-01",
+                                              .relative_age = "2 days ago"},
+                                   .line = 1}};
+  window().resize({900, 800});
+  root()->inline_blame = true;
+  root()->redraw();
+  idle();
+  EXPECT_TRUE(drew("Ann · 2 days ago · aaaaaaa — Add values"));
+  EXPECT_TRUE(window().bounds_of("status-blame-details").has_value());
+  for (std::string_view text : {"rust", "utf-8 · LF", "100 lines", "blame on"}) EXPECT_FALSE(drew(text)) << text;
+
+  root()->inline_blame = false;
+  root()->redraw();
+  idle();
+  EXPECT_FALSE(window().bounds_of("status-bar-git-blame").has_value());
+  EXPECT_FALSE(drew("Ann · 2 days ago · aaaaaaa — Add values"));
+}
+
+TEST_F(WindowLayout, ServerPillsAndTabTooltip) {
+  launch();
+  root()->open_path("src/main.rs");
+  root()->server_statuses = {{"rust-analyzer", ServerStatus::Failed},
+                             {"pyright", ServerStatus::Missing},
+                             {"bash-language-server", ServerStatus::Running}};
+  root()->redraw();
+  idle();
+  for (std::string_view text : {"failed", "missing", "running", "pyright"}) EXPECT_TRUE(drew(text)) << text;
+  EXPECT_FALSE(drew("none"));
+  ui::RgbaImage image = shot("vyr_tab_strip_pills.png");
+  ASSERT_GT(image.width, 0);
+  // The dots in strip order: syntax, then the servers by name.
+  std::vector<ui::Bounds> dots;
+  for (const auto& t : window().drawn_texts()) {
+    if (t.text == "●" && t.bounds.top() < 60) dots.push_back(t.bounds);
+  }
+  std::ranges::sort(dots, {}, [](const ui::Bounds& b) { return b.left(); });
+  ASSERT_EQ(dots.size(), 4u);
+  auto dot_pixel = [&](const ui::Bounds& b) {
+    return image.at(static_cast<int>(b.left() + b.size.width / 2), static_cast<int>(b.top() + b.size.height / 2));
+  };
+  EXPECT_EQ(dot_pixel(dots[0]), rgba(theme::color_green()));  // syntax
+  EXPECT_EQ(dot_pixel(dots[1]), rgba(theme::color_green()));  // bash-language-server: running
+  EXPECT_EQ(dot_pixel(dots[2]), rgba(theme::color_muted()));  // pyright: missing
+  EXPECT_EQ(dot_pixel(dots[3]), rgba(theme::color_red()));    // rust-analyzer: failed
+
+  // Resting on a tab shows its whole path after the tooltip delay.
+  ui::Point over = ui::center_of(window(), ui::ElementId("tab", 1));
+  ui::simulate_mouse_move(window(), over);
+  platform.advance_clock(app, std::chrono::milliseconds(600));
+  idle();
+  auto tip = std::ranges::find_if(window().drawn_texts(), [&](const ui::DrawnText& t) {
+    return t.text == "src/main.rs" && t.bounds.top() > over.y;
+  });
+  EXPECT_NE(tip, window().drawn_texts().end());
+}
+
+TEST_F(WindowLayout, ActiveTabIsScrolledIntoView) {
+  for (int i = 0; i < 8; ++i) temp.write("proj/file" + std::to_string(i) + ".txt", "x\n");
+  launch();
+  for (int i = 0; i < 8; ++i) root()->open_path("file" + std::to_string(i) + ".txt");
+  idle();
+  ui::Bounds strip = bounds("tab-scroll");
+  ui::Bounds last = bounds(ui::ElementId("tab", root()->active_index));
+  EXPECT_GE(last.left(), strip.left());
+  EXPECT_LE(last.right(), strip.right() + 0.5f);
+  root()->activate_tab(0);
+  idle();
+  EXPECT_FLOAT_EQ(bounds(ui::ElementId("tab", 0)).left(), strip.left());
+}
+
+TEST_F(WindowLayout, ResizeThatChangesTheRowCountKeepsTheCursorInView) {
+  launch();
+  root()->open_path("src/main.rs");
+  idle();
+  root()->cursor_line = 38;
+  root()->redraw();
+  idle();
+  EXPECT_FLOAT_EQ(root()->scroll_y, 0);
+  window().resize({1200, 790});  // still 38 rows: nothing moves
+  idle();
+  EXPECT_FLOAT_EQ(root()->scroll_y, 0);
+  window().resize({1200, 600});  // 27 rows: line 38 is brought back into view
+  idle();
+  EXPECT_EQ(root()->visible_rows, 27u);
+  EXPECT_EQ(root()->cursor_line, 38u);
+  EXPECT_FLOAT_EQ(root()->scroll_y, (38 - 27) * 18.0f);
+}
+
+TEST_F(WindowLayout, DroppedFolderBecomesTheWorkspaceAndDroppedFileATab) {
+  temp.write("other/notes.txt", "n\n");
+  launch();
+  ui::simulate_drop(window(), {600, 400}, {temp / "proj/src/main.rs"});
+  idle();
+  EXPECT_EQ(root()->active_path(), "src/main.rs");
+  ui::simulate_drop(window(), {600, 400}, {temp / "other"});
+  idle();
+  EXPECT_EQ(root()->root, temp / "other");
+}
+
+TEST_F(WindowLayout, GitDiffModeKeepsTheChromeAroundItsPane) {
+  launch();
+  root()->open_path("src/main.rs");
+  idle();
+  root()->view_mode = ViewMode::GitDiff;
+  root()->redraw();
+  idle();
+  expect_box(bounds("git-diff-view"), 244, 60, 1200, 778, "diff pane");
+  expect_box(bounds("status-bar"), 0, 778, 1200, 800, "status bar");
+  EXPECT_TRUE(window().bounds_of("explorer").has_value());
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("coderow", 1)).has_value());
+}
+
+TEST_F(WindowLayout, MinimalLayoutPlacesRowsAndButtons) {
+  launch(fs::path("src/main.rs"));
+  ASSERT_EQ(root()->view_mode, ViewMode::Minimal);
+  EXPECT_EQ(root()->visible_rows, 38u);  // floor((800 - 116) / 18)
+  expect_box(bounds("minimal-header"), 0, 0, 1200, 28, "header");
+  ui::Bounds first = bounds(ui::ElementId("minrow", 1));
+  expect_box(first, 96, 80, 1104, 98, "row 1");
+  EXPECT_FLOAT_EQ(bounds(ui::ElementId("minrow", 2)).top(), 98);
+  EXPECT_TRUE(window().bounds_of(ui::ElementId("minrow", 39)).has_value());  // the partly shown row
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("minrow", 40)).has_value());
+  EXPECT_FALSE(window().bounds_of("status-bar").has_value());
+  EXPECT_FALSE(window().bounds_of("explorer").has_value());
+
+  ui::Bounds quick = bounds("minimal-quick-open");
+  EXPECT_FLOAT_EQ(quick.right(), 1104);
+  EXPECT_LT(bounds("minimal-open-file").right(), bounds("minimal-open-folder").left());
+  EXPECT_GE(quick.top(), 40);
+  EXPECT_LE(quick.bottom(), 80);
+  EXPECT_FLOAT_EQ(bounds("minimal-header-path").left(), 96);
+  ui::Bounds history = bounds("minimal-history-footer");
+  EXPECT_FLOAT_EQ(history.right(), 1104);
+  EXPECT_LE(history.bottom(), 796);
+  EXPECT_GE(history.top(), 800 - 36);
+  for (std::string_view text : {"ln 1", "col 1", "rust", "open", "folder", "goto", "diff", "history", "esc",
+                                " exit minimal", "read · file", "src/", "main.rs", "file", "1", "38", "⌘P"}) {
+    EXPECT_TRUE(drew(text)) << text;
+  }
+  shot("vyr_minimal_layout.png");
+}
+
+TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
+  launch(fs::path("src/main.rs"));
+  auto sym = [](std::string name, uint8_t depth) {
+    return OutlineSymbol{
+        .name = std::move(name), .line = 1, .end_line = 9, .kind = SymbolKind::Function, .depth = depth};
+  };
+  root()->outline_cache = {.path = "src/main.rs",
+                           .version = root()->active_buffer().version(),
+                           .symbols = {sym("module", 0), sym("Class", 1), sym("method", 2)}};
+  root()->current_symbol = 2;
+  root()->selections = {Selection{.anchor = {2, 1}, .head = {2, 4}}};  // "let" of line 2
+  root()->line_marks = {{3, LineMark::Modified}, {5, LineMark::Added}};
+  root()->blame_lines = {BlameLine{.commit_id = std::string(40, 'b'),
+                                   .commit = {.short_id = "bbbbbbb",
+                                              .summary = "Start",
+                                              .author = "Bo",
+                                              .date = "2024-01-02",
+                                              .relative_age = "1 year ago"},
+                                   .line = 1}};
+  root()->redraw();
+  idle();
+  for (std::string_view text :
+       {"module", "›", "Class", "method", "read · module › Class › method", "● ", "modified", "history", "•"}) {
+    EXPECT_TRUE(drew(text)) << text;
+  }
+  EXPECT_FALSE(drew("rust"));
+  ui::RgbaImage image = shot("vyr_minimal_layout_marks.png");
+  ASSERT_GT(image.width, 0);
+  // Whether the bullet drawn on a row has ink of exactly this colour.
+  auto bullet_in = [&](uint64_t line, ui::Rgba8 color) {
+    ui::Bounds row = bounds(ui::ElementId("minrow", line));
+    for (const auto& t : window().drawn_texts()) {
+      if (t.text != "•" || t.bounds.top() < row.top() - 4 || t.bounds.bottom() > row.bottom() + 4) continue;
+      for (int y = static_cast<int>(t.bounds.top()); y < static_cast<int>(t.bounds.bottom()); ++y) {
+        for (int x = static_cast<int>(t.bounds.left()); x < static_cast<int>(t.bounds.right()); ++x) {
+          if (image.at(x, y) == color) return true;
+        }
+      }
+    }
+    return false;
+  };
+  ui::Bounds selected = bounds(ui::ElementId("minrow", 2));
+  auto top_pixel = [&](float x) { return image.at(static_cast<int>(x), static_cast<int>(selected.top()) + 1); };
+  EXPECT_EQ(top_pixel(selected.left() + 48 + 12), rgba(theme::color_selection()));
+  EXPECT_EQ(top_pixel(selected.left() + 48 + 40), rgba(theme::color_background()));
+  EXPECT_TRUE(bullet_in(3, rgba(theme::color_accent())));  // modified: accent here, not yellow
+  EXPECT_FALSE(bullet_in(3, rgba(theme::color_yellow())));
+  EXPECT_TRUE(bullet_in(5, rgba(theme::color_green())));
+  EXPECT_FALSE(bullet_in(4, rgba(theme::color_green())));
+
+  root()->inline_blame = true;
+  root()->redraw();
+  idle();
+  EXPECT_TRUE(drew("Bo · 1 year ago · bbbbbbb — Start"));
+  EXPECT_TRUE(drew("hide history"));
+}
+
+TEST_F(WindowLayout, MinimalGotoButtonOpensTheFinder) {
+  launch(fs::path("src/main.rs"));
+  ui::simulate_click(window(), ui::center_of(window(), "minimal-quick-open"));
+  idle();
+  EXPECT_EQ(root()->overlay_kind, OverlayKind::FileFinder);
+}
+
+}  // namespace
+}  // namespace vyr

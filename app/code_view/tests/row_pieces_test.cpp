@@ -1,0 +1,152 @@
+// The per-line arithmetic of code rows: offsets, runs split by selections, diagnostics and
+// cursors on a line, hit tests over laid-out rows, wrapping and minimap samples.
+
+#include <gtest/gtest.h>
+
+#include "editor_row/editor_row.hpp"
+#include "editor_row/row_text.hpp"
+#include "minimap/minimap.hpp"
+
+namespace vyr {
+namespace {
+
+TEST(RowText, OffsetsCountCharsBytesAndUtf16Units) {
+  const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80z";  // a, é (2 bytes), 😀 (4 bytes, 2 units), z
+  EXPECT_EQ(char_count(text), 4u);
+  const size_t bytes[] = {0, 1, 3, 7, 8, 8};
+  for (uint64_t n = 0; n < 6; ++n) EXPECT_EQ(char_to_byte_offset(text, n), bytes[n]) << n;
+  // UTF-16 offset -> first char where the running length reaches it.
+  const uint64_t chars[] = {0, 1, 2, 3, 3, 4, 4};
+  for (uint64_t u = 0; u < 7; ++u) EXPECT_EQ(utf16_to_char_index(text, u), chars[u]) << u;
+}
+
+TEST(RowText, SelectionsSplitRunsAndGetTheBackground) {
+  const ui::Hsla red{0, 1, 0.5f, 1}, sel{0.5f, 1, 0.5f, 1};
+  const std::vector<ui::StyledRun> runs{{4, red, {}, {}, {}}, {6, std::nullopt, {}, {}, {}}};  // "let x = 10"
+  const std::vector<ByteSpan> ranges{{2, 6}};
+  auto split = code_row_runs(runs, ranges, sel);
+  ASSERT_EQ(split.size(), 4u);
+  const size_t lens[] = {2, 2, 2, 4};
+  const bool selected[] = {false, true, true, false};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(split[i].len, lens[i]) << i;
+    EXPECT_EQ(split[i].background.has_value(), selected[i]) << i;
+  }
+  EXPECT_EQ(split[1].color, red);
+  EXPECT_FALSE(split[2].color.has_value());
+}
+
+TEST(RowText, SelectionRangesAreClippedToTheLineInBytes) {
+  const std::string line = "h\xC3\xA9llo";  // chars 10..15 of the buffer
+  const std::vector<MarkedRange> selections{{0, 12}, {14, 40}, {20, 30}, {11, 11}, {13, 12}};
+  EXPECT_EQ(line_selection_byte_ranges(selections, 10, line),
+            (std::vector<ByteSpan>{{0, 3}, {5, 6}, {3, 4}}));
+}
+
+TEST(RowText, DiagnosticsAndCursorsOnOneLine) {
+  std::vector<Diagnostic> diagnostics(2);
+  diagnostics[0].range = {3, 4, 5, 2};
+  diagnostics[0].severity = DiagnosticSeverity::Warning;
+  diagnostics[1].range = {4, 1, 4, 3};
+  auto on_4 = line_diagnostic_ranges(diagnostics, 4);
+  ASSERT_EQ(on_4.size(), 2u);
+  EXPECT_EQ(on_4[0].start, 0u) << "a span from line 3 to 5 covers line 4 whole";
+  EXPECT_GT(on_4[0].end, 1000u);
+  EXPECT_EQ(on_4[0].severity, DiagnosticSeverity::Warning);
+  EXPECT_EQ(on_4[1].start, 1u);
+  EXPECT_EQ(on_4[1].end, 3u);
+  ASSERT_EQ(line_diagnostic_ranges(diagnostics, 3).size(), 1u);
+  EXPECT_EQ(line_diagnostic_ranges(diagnostics, 3)[0].start, 4u);
+  EXPECT_EQ(line_diagnostic_ranges(diagnostics, 5)[0].end, 2u);
+  EXPECT_TRUE(line_diagnostic_ranges(diagnostics, 6).empty());
+
+  const std::vector<Position> cursors{{2, 1}, {3, 4}, {3, 99}, {3, 0}};
+  EXPECT_EQ(line_cursor_columns(cursors, 3, 5), (std::vector<uint64_t>{4, 6, 1}));
+}
+
+// Two visual lines of a row at (100, 50): "abc" then "de", 10 px per char.
+RowLayout two_line_row() {
+  RowLayout layout;
+  layout.origin = {100, 50};
+  layout.lines = {{{{0, 0}, {1, 10}, {2, 20}, {3, 30}}}, {{{3, 0}, {4, 10}, {5, 20}}}};
+  return layout;
+}
+
+TEST(EditorRowHitTest, MapsPointsToColumnsInBothModes) {
+  const RowLayout layout = two_line_row();
+  struct Case {
+    float x, y;
+    bool under;
+    uint64_t column;
+  };
+  const Case cases[] = {
+      {100, 55, true, 1},    {114, 55, true, 2},  {129, 55, true, 3},
+      {130, 55, true, 4},    // at the last boundary: after the last char of the line
+      {90, 55, true, 4},     // left of the text
+      {104, 55, false, 1},   {106, 55, false, 2},  // a click just right of a char's middle
+      {500, 55, false, 4},   {90, 55, false, 1},
+      {111, 70, true, 5},    {100, 200, false, 4},  // second visual line; below the row clamps to it
+      {100, 10, true, 1},                           // above the row: first line
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(column_at(layout, c.x, c.y, c.under), c.column) << c.x << "," << c.y << " under=" << c.under;
+  }
+}
+
+TEST(EditorRowWrap, BreaksAfterTheLastSpaceThatFitsElseBetweenChars) {
+  auto stops_of = [](std::string_view text) {
+    std::vector<std::pair<size_t, float>> stops;
+    for (size_t i = 0; i <= text.size(); ++i) stops.emplace_back(i, static_cast<float>(i) * 10);
+    return stops;
+  };
+  struct Case {
+    std::string text;
+    float width;
+    std::vector<uint64_t> starts;
+  };
+  const Case cases[] = {
+      {"ab cd ef", 50, {0, 6}},        // "ab cd " fits up to 'd'; the break follows the space
+      {"abcdefgh", 30, {0, 3, 6}},      // no space: break between chars
+      {"ab", 100, {0}},
+      {"", 10, {0}},
+      {"a", 1, {0}},                    // one char never wraps to nothing
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrap_points(stops_of(c.text), c.text, c.width), c.starts) << c.text;
+}
+
+TEST(MinimapSamples, CountIndentAndLength) {
+  struct Case {
+    std::string line;
+    uint32_t indent, length;
+  };
+  const Case cases[] = {{"    abcde", 4, 5}, {"", 0, 0}, {"   ", 3, 0}, {"\t\xE3\x80\x80x y", 2, 3}, {"x  ", 0, 3}};
+  for (const Case& c : cases) {
+    MinimapSample s = sample_line(c.line);
+    EXPECT_EQ(s.indent, c.indent) << c.line;
+    EXPECT_EQ(s.length, c.length) << c.line;
+  }
+}
+
+TEST(MinimapSamples, StepKeepsAboutThreeHundredThirtyLines) {
+  auto numbered = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += (i % 2 ? "  odd\n" : "even\n");
+    text.pop_back();
+    return text;
+  };
+  struct Case {
+    int lines;
+    size_t samples;
+  };
+  for (auto [lines, samples] : {Case{1000, 250}, Case{330, 330}, Case{1, 1}}) {
+    Buffer buffer = Buffer::from_text("t.txt", numbered(lines));
+    EXPECT_EQ(sample_minimap(buffer).size(), samples) << lines;
+  }
+  Buffer thousand = Buffer::from_text("t.txt", numbered(1000));
+  auto s = sample_minimap(thousand);
+  EXPECT_EQ(s[1].indent, 0u) << "line 4 is even";
+  EXPECT_EQ(s[1].length, 4u);
+}
+
+}  // namespace
+}  // namespace vyr

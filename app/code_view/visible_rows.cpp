@@ -1,0 +1,61 @@
+// The derived state the code pane draws, rebuilt only when its key changes: highlighted rows
+// of the visible range and the minimap samples.
+
+#include <algorithm>
+#include <limits>
+
+#include "app_root/app_root.hpp"
+#include "app_root/display_rows.hpp"
+#include "code_view/row_source.hpp"
+#include "minimap/minimap.hpp"
+
+namespace vyr {
+
+std::pair<uint64_t, uint64_t> AppRoot::visible_line_range() const {
+  if (active_index >= buffers.size()) return {0, 0};
+  std::vector<HiddenRange> ranges = viewport_hidden_ranges();
+  uint64_t lines = active_buffer().line_count();
+  uint64_t total = display_rows_before(ranges, lines);
+  if (first_row >= total) return {0, 0};
+  // One row more than fits, so a partly shown last row is coloured too.
+  uint64_t wanted = visible_rows >= std::numeric_limits<uint64_t>::max() - first_row - 1
+                        ? std::numeric_limits<uint64_t>::max()
+                        : first_row + visible_rows + 1;
+  uint64_t last = std::min(wanted, total);
+  return {line_of_display_row(ranges, first_row, lines), line_of_display_row(ranges, last - 1, lines) + 1};
+}
+
+void AppRoot::refresh_visible_highlights() {
+  if (active_index >= buffers.size()) return;
+  const Buffer& buffer = active_buffer();
+  auto [first, end] = visible_line_range();
+  HighlightCache& cache = highlight_cache;
+  if (cache.path == active_path() && cache.version == buffer.version() && cache.first_line == first &&
+      cache.end_line == end) {
+    return;
+  }
+  std::vector<StyledRow> rows;
+  rows.reserve(end - first);
+  bool same_text = cache.path == active_path() && cache.version == buffer.version();
+  // Rows still on screen after a scroll are kept; only the newly shown lines are coloured.
+  for (uint64_t line = first; line < end;) {
+    if (same_text && line >= cache.first_line && line < cache.end_line) {
+      rows.push_back(std::move(cache.rows[line - cache.first_line]));
+      ++line;
+      continue;
+    }
+    uint64_t stop = same_text && line < cache.first_line ? std::min(end, cache.first_line) : end;
+    for (StyledRow& row : highlight_rows(buffer, line, stop)) rows.push_back(std::move(row));
+    line = stop;
+  }
+  cache = HighlightCache{std::string(active_path()), buffer.version(), first, end, std::move(rows)};
+}
+
+void AppRoot::refresh_minimap_samples() {
+  if (active_index >= buffers.size()) return;
+  const Buffer& buffer = active_buffer();
+  if (minimap_cache.path == active_path() && minimap_cache.version == buffer.version()) return;
+  minimap_cache = MinimapSummaryCache{std::string(active_path()), buffer.version(), sample_minimap(buffer)};
+}
+
+}  // namespace vyr

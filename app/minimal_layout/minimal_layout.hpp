@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app_root/caches_state.hpp"
+#include "app_root/cursor_state.hpp"
+#include "app_root/git_state.hpp"
+#include "buffer/buffer.hpp"
+#include "symbols/outline.hpp"
+#include "ui/div.hpp"
+
+namespace vyr {
+
+class AppRoot;
+
+// What the minimal layout draws, copied out of the window by the root render.
+struct MinimalInput {
+  float scroll_remainder = 0;
+  float window_width = 0;
+  const Buffer* buffer = nullptr;  // null without a tab
+  std::string_view active_path;
+  uint64_t cursor_line = 1;
+  uint64_t cursor_column = 1;
+  std::span<const OutlineSymbol> symbols;
+  uint64_t current_symbol = 0;
+  uint64_t first_line = 0;
+  uint64_t row_count = 0;
+  const HighlightCache* highlights = nullptr;
+  std::vector<MarkedRange> selections;
+  std::span<const std::pair<uint64_t, LineMark>> line_marks;
+  bool inline_blame = false;
+  const BlameLine* cursor_blame = nullptr;
+  bool soft_wrap = false;
+};
+
+// Side margin and label width of the minimal layout in a window `window_width` px wide.
+float minimal_margin(float window_width);
+float minimal_label_width(float window_width);
+
+// The 28 px title header: the workspace and the current symbol, centred.
+ui::Div render_minimal_header(const std::filesystem::path& root, const std::string& symbol_name);
+
+// The body below the header: information line, text column and footer.
+ui::Div render_minimal_chrome(const MinimalInput& input, std::weak_ptr<AppRoot> root);
+
+}  // namespace vyr

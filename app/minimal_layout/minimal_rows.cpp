@@ -1,0 +1,110 @@
+#include "minimal_layout/minimal_rows.hpp"
+
+#include <algorithm>
+
+#include "code_view/highlight_color.hpp"
+#include "code_view/row_listeners.hpp"
+#include "editor_row/editor_row.hpp"
+#include "editor_row/row_text.hpp"
+#include "syntax/lexical.hpp"
+#include "theme/palette.hpp"
+#include "theme_color.hpp"
+
+namespace vyr {
+namespace {
+
+const StyledRow* cached_row(const HighlightCache* cache, std::string_view path, uint64_t version, uint64_t line) {
+  if (cache == nullptr || cache->path != path || cache->version != version || line < cache->first_line) return nullptr;
+  uint64_t index = line - cache->first_line;
+  return index < cache->rows.size() ? &cache->rows[index] : nullptr;
+}
+
+std::optional<LineMark> mark_of(std::span<const std::pair<uint64_t, LineMark>> marks, uint64_t line) {
+  auto it = std::ranges::find(marks, line, &std::pair<uint64_t, LineMark>::first);
+  return it == marks.end() ? std::nullopt : std::optional(it->second);
+}
+
+ui::Div change_bullet(std::optional<LineMark> mark) {
+  ui::Div bullet = ui::div();
+  bullet.absolute().left(32).bottom(0).w(16).padding_top(2).text_size(12);
+  if (!mark) return bullet;
+  ui::Hsla color = ui_color(*mark == LineMark::Added      ? theme::color_green()
+                            : *mark == LineMark::Modified ? theme::color_accent()
+                                                          : theme::color_red());
+  return std::move(bullet.text_color(color).child("•"));
+}
+
+ui::Div line_number(uint64_t number, bool cursor_line) {
+  return std::move(ui::div()
+                       .absolute()
+                       .left(0)
+                       .bottom(0)
+                       .w(32)
+                       .padding_top(3)
+                       .padding_right(6)
+                       .flex_row()
+                       .justify_end()
+                       .text_size(10.5f)
+                       .text_color(ui_color(cursor_line ? theme::color_accent() : theme::color_subtle()))
+                       .child(std::to_string(number)));
+}
+
+EditorRow line_text(const MinimalInput& input, uint64_t line, uint64_t line_start) {
+  std::string text = input.buffer->line_text(line);
+  const StyledRow* cached = cached_row(input.highlights, input.active_path, input.buffer->version(), line);
+  StyledRow segments = cached ? *cached : highlight_line(text, input.buffer->language());
+  std::vector<ByteSpan> selected = line_selection_byte_ranges(input.selections, line_start, text);
+  std::vector<ui::StyledRun> runs = code_row_runs(segment_runs(segments), selected, ui_color(theme::color_selection()));
+  EditorRow row(std::move(text), std::move(runs), input.soft_wrap);
+  // Only the main cursor shows here; extra cursors belong to the full layout.
+  if (line + 1 == input.cursor_line) row.carets({{input.cursor_column, ui_color(theme::color_accent())}});
+  return row;
+}
+
+ui::Div minimal_row(const MinimalInput& input, uint64_t line, const std::weak_ptr<AppRoot>& root) {
+  uint64_t number = line + 1;
+  ui::Div row = ui::div();
+  row.id(ui::ElementId("minrow", number)).relative().flex_none().w_full();
+  if (input.soft_wrap) {
+    row.min_h(18);
+  } else {
+    row.h(18);
+  }
+  ui::Div text = ui::div();
+  text.padding_left(48).padding_right(10).text_color(ui_color(theme::color_text()));
+  if (!input.soft_wrap) text.overflow_hidden();
+  EditorRow editor_row = line_text(input, line, input.buffer->line_start(line));
+  attach_row_listeners(root, row, number, editor_row.layout());
+  text.child(std::move(editor_row));
+  return std::move(row.child(std::move(text))
+                       .child(line_number(number, number == input.cursor_line))
+                       .child(change_bullet(mark_of(input.line_marks, number))));
+}
+
+}  // namespace
+
+ui::Div minimal_text_area(const MinimalInput& input, const std::weak_ptr<AppRoot>& root) {
+  ui::Div column = ui::div();
+  column.absolute().top(-input.scroll_remainder).left(0).right(0).flex_col();
+  if (input.buffer != nullptr) {
+    uint64_t count = std::max<uint64_t>(input.buffer->line_count(), 1);
+    uint64_t first = std::min(input.first_line, count - 1);
+    uint64_t end = std::min(first + input.row_count + 1, count);
+    for (uint64_t line = first; line < end; ++line) column.child(minimal_row(input, line, root));
+  }
+  ui::Div pane = ui::div();
+  attach_wheel_listener(root, pane);
+  return std::move(pane.id("minimal-text")
+                       .absolute()
+                       .top(52)
+                       .right(96)
+                       .bottom(36)
+                       .left(96)
+                       .overflow_hidden()
+                       .text_size(13.5f)
+                       .line_height(18)
+                       .text_color(ui_color(theme::color_text()))
+                       .child(std::move(column)));
+}
+
+}  // namespace vyr

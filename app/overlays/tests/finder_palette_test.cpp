@@ -1,0 +1,265 @@
+// The file finder, the palette and the shared query input, through the real window.
+
+#include <sys/stat.h>
+
+#include "overlays/tests/overlay_window.hpp"
+#include "settings/settings.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using FinderWindow = OverlayWindow;
+
+std::vector<std::string> finder_paths(const AppRoot& root) {
+  auto candidates = root.file_finder_candidates();
+  std::vector<std::string> paths;
+  for (auto i : root.file_finder_results()) paths.emplace_back(candidates[i].path);
+  return paths;
+}
+
+TEST_F(FinderWindow, TypeMoveAndEnterOpensTheChosenFile) {
+  temp.write("p/src/main.rs", "fn main() {}\n");
+  temp.write("p/src/lib.rs", "pub fn lib() {}\n");
+  temp.write("p/docs/guide.md", "guide\n");
+  temp.write("p/notes.txt", "notes\n");
+  open(temp / "p");
+  root->open_path("src/lib.rs");  // recent: first in the unfiltered list
+  idle();
+
+  press("cmd-p");
+  ASSERT_EQ(root->overlay_kind, OverlayKind::FileFinder);
+  EXPECT_EQ(finder_paths(*root), (std::vector<std::string>{"src/lib.rs", "docs/guide.md", "notes.txt", "src/main.rs"}));
+  EXPECT_TRUE(drew("4 of 4"));
+  EXPECT_TRUE(drew("recent"));
+
+  type("mrs");
+  EXPECT_EQ(root->finder_query, "mrs");
+  EXPECT_EQ(finder_paths(*root), (std::vector<std::string>{"src/main.rs"}));
+  EXPECT_TRUE(drew("1 of 4"));
+  key("backspace");
+  key("backspace");
+  EXPECT_EQ(root->finder_query, "m");
+  // Equal scores keep the candidate order.
+  EXPECT_EQ(finder_paths(*root), (std::vector<std::string>{"docs/guide.md", "src/main.rs"}));
+
+  key("down");
+  key("down");  // stays on the last row
+  EXPECT_EQ(root->finder_row, 1u);
+  key("up");
+  key("up");  // stays on row 0
+  EXPECT_EQ(root->finder_row, 0u);
+  key("down");
+  key("enter");
+  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root->active_path(), "src/main.rs");
+
+  // Reopening empties the query and puts the cursor at its start.
+  press("cmd-p");
+  EXPECT_EQ(root->finder_query, "");
+  EXPECT_EQ(root->finder_row, 0u);
+  EXPECT_EQ(root->query_head, 0u);
+  EXPECT_FALSE(root->query_anchor);
+  type("zzz");
+  key("enter");  // no rows: nothing happens
+  EXPECT_EQ(root->overlay_kind, OverlayKind::FileFinder);
+  key("escape");
+  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+}
+
+TEST_F(FinderWindow, TheFinderShowsTwoHundredRowsAndCountsAllMatches) {
+  for (int i = 0; i < 350; ++i) temp.write("p/f" + std::to_string(1000 + i) + ".txt", "");
+  temp.write("p/other.md", "");
+  open(temp / "p");
+  press("cmd-p");
+  type("f");
+  EXPECT_EQ(root->overlay_row_count(), 200u);
+  EXPECT_TRUE(drew("350 of 351"));
+  root->finder_row = 199;
+  key("down");
+  EXPECT_EQ(root->finder_row, 199u);
+  // The selected row is scrolled into view from the previous frame's bounds.
+  window().draw();
+  auto row = window().bounds_of(ui::ElementId("fuzzy", 199));
+  auto list = window().bounds_of("overlay-results");
+  ASSERT_TRUE(row && list);
+  EXPECT_LE(row->bottom(), list->bottom() + 0.5f);
+  EXPECT_GE(row->top(), list->top() - 0.5f);
+}
+
+TEST_F(FinderWindow, QueryEditsCountCharsAndClampBothEnds) {
+  fs::create_directories(temp / "p");
+  open(temp / "p");
+  press("cmd-p");
+  struct Case {
+    const char* what;
+    std::string query;
+    uint64_t head;
+    uint64_t start, end;
+    std::string text;
+    std::string after;
+    uint64_t head_after;
+  };
+  const Case cases[] = {
+      {"both ends clamp: appends", "ab", 2, 5, 9, "x", "abx", 3},
+      {"ends are ordered", "ab", 2, 2, 0, "", "", 0},
+      {"a two-byte first char stays whole", "éa", 2, 1, 2, "", "é", 1},
+      {"inserts in the middle", "éa", 1, 1, 1, "€", "é€a", 2},
+  };
+  for (const auto& c : cases) {
+    root->finder_query = c.query;
+    root->query_head = c.head;
+    root->query_anchor = 0;
+    root->edit_query_range(c.start, c.end, c.text);
+    EXPECT_EQ(root->finder_query, c.after) << c.what;
+    EXPECT_EQ(root->query_head, c.head_after) << c.what;
+    EXPECT_FALSE(root->query_anchor) << c.what;
+  }
+
+  root->finder_query = "";
+  root->query_head = 0;
+  type("abcd");
+  key("shift-left");
+  key("shift-left");
+  EXPECT_EQ(root->query_selection(), (std::pair<uint64_t, uint64_t>{2, 4}));
+  key("backspace");  // removes only the selection
+  EXPECT_EQ(root->finder_query, "ab");
+  key("home");
+  key("backspace");  // head 0, no selection: nothing
+  key("delete");
+  EXPECT_EQ(root->finder_query, "b");
+  root->paste_into_query("x\r\ny");
+  EXPECT_EQ(root->finder_query, "x  yb");
+  root->select_all_query();
+  EXPECT_EQ(root->query_selection(), (std::pair<uint64_t, uint64_t>{0, 5}));
+  type("q");
+  EXPECT_EQ(root->finder_query, "q");
+}
+
+TEST_F(FinderWindow, KindsWithoutAQueryIgnoreTyping) {
+  fs::create_directories(temp / "p");
+  open(temp / "p");
+  for (auto stroke : {"cmd-.", "shift-f12", "cmd-l"}) {
+    press(stroke);
+    type("abc");
+    key("backspace");
+    EXPECT_FALSE(root->overlay_query()) << stroke;
+    EXPECT_EQ(root->query_head, 0u) << stroke;
+  }
+  EXPECT_FALSE(root->query_takes_text());  // the hover card leaves text to the buffer
+  press("f2");
+  EXPECT_TRUE(root->query_takes_text());
+  root->rename_query = "   ";
+  key("enter");
+  EXPECT_EQ(root->rename_status, "Enter a new symbol name.");
+  EXPECT_EQ(root->overlay_kind, OverlayKind::RenameBox);
+}
+
+TEST_F(FinderWindow, TheSettingsGlobIsSavedOnEveryKeystroke) {
+  fs::create_directories(temp / "p");
+  open(temp / "p");
+  press("cmd-,");
+  key("backspace");
+  key("backspace");
+  EXPECT_EQ(root->settings.editor.search_exclude_glob, "target/");
+  EXPECT_NE(testing::read_file(temp / "config/vyr/config.toml").find("search_exclude_glob = \"target/\""),
+            std::string::npos);
+  type("[");  // an incomplete glob is saved as typed
+  EXPECT_NE(testing::read_file(temp / "config/vyr/config.toml").find("search_exclude_glob = \"target/[\""),
+            std::string::npos);
+}
+
+using PaletteWindow = OverlayWindow;
+
+TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
+  temp.write("p/a.txt", "a\n");
+  open(temp / "p");
+  root->open_path("a.txt");
+  idle();
+  press("cmd-k");
+  ASSERT_EQ(root->overlay_kind, OverlayKind::CommandPalette);
+  auto all = palette_results("");
+  ASSERT_EQ(all.size(), 19u);
+  for (uint64_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], i);
+  EXPECT_TRUE(drew("19 commands"));
+
+  type("togminimap");
+  ASSERT_EQ(root->overlay_row_count(), 1u);
+  const bool before = root->settings.editor.show_minimap;
+  key("enter");
+  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_NE(root->settings.editor.show_minimap, before);
+  EXPECT_NE(testing::read_file(temp / "config/vyr/config.toml").find("show_minimap = false"), std::string::npos);
+  root->run_palette_command(13);
+  EXPECT_EQ(root->settings.editor.show_minimap, before);
+
+  // Row 9 is "Git: Switch Branch" and carries id 10: it opens the branch picker.
+  press("cmd-k");
+  root->palette_row = 9;
+  key("enter");
+  EXPECT_EQ(root->overlay_kind, OverlayKind::BranchPicker);
+
+  // "Find in Files..." searches the whole workspace again after a find in file.
+  press("cmd-f");
+  EXPECT_EQ(root->search_scope, "a.txt");
+  press("cmd-k");
+  type("find in files");
+  key("enter");
+  EXPECT_EQ(root->overlay_kind, OverlayKind::ProjectSearch);
+  EXPECT_EQ(root->search_scope, "");
+}
+
+class AssociationWindow : public OverlayWindow {
+ protected:
+  void SetUp() override {
+    OverlayWindow::SetUp();
+    old_path_ = std::getenv("PATH");
+    setenv("XDG_DATA_HOME", (temp / "data").c_str(), 1);
+    setenv("PATH", (temp / "bin").c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    OverlayWindow::TearDown();
+  }
+  std::string old_path_;
+};
+
+TEST_F(AssociationWindow, RegistrationReportsInTheWindow) {
+  fs::create_directories(temp / "p");
+  open(temp / "p");
+  root->run_palette_command(0);  // no xdg-mime on PATH
+  idle();
+  ASSERT_NE(window().current_prompt(), nullptr);
+  EXPECT_EQ(window().current_prompt()->message, "Execution Failed");
+  EXPECT_EQ(window().current_prompt()->detail, "Failed to launch Swift interpreter.");
+  EXPECT_EQ(window().current_prompt()->level, ui::PromptLevel::Warning);
+  window().answer_prompt(0);
+
+  temp.write("bin/xdg-mime", "#!/bin/sh\necho \"$@\" > \"" + (temp / "args").native() + "\"\n");
+  ::chmod((temp / "bin/xdg-mime").c_str(), 0755);
+  press("cmd-k");
+  type("associate");
+  key("enter");
+  ASSERT_NE(window().current_prompt(), nullptr);
+  EXPECT_EQ(window().current_prompt()->message, "File Associations Set");
+  EXPECT_EQ(window().current_prompt()->detail,
+            "Successfully registered vyr as the default editor for code and markdown files.");
+  EXPECT_EQ(window().current_prompt()->answers, std::vector<std::string>{"OK"});
+  EXPECT_TRUE(testing::read_file(temp / "args").starts_with("default vyr.desktop text/plain "));
+  EXPECT_TRUE(fs::exists(temp / "data/applications/vyr.desktop"));
+  window().answer_prompt(0);
+
+  temp.write("bin/xdg-mime", "#!/bin/sh\nexit 2\n");
+  root->run_palette_command(0);
+  idle();
+  ASSERT_NE(window().current_prompt(), nullptr);
+  EXPECT_EQ(window().current_prompt()->message, "Registration Failed");
+  EXPECT_EQ(window().current_prompt()->detail,
+            "Failed to register default file handlers. Please check system preferences.");
+}
+
+}  // namespace
+}  // namespace vyr

@@ -1,0 +1,97 @@
+#pragma once
+
+// The real app window on a fixture folder, its root render topped with the overlay as the
+// root render will place it, and the overlay keys sent as the key-down handler sends them.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app_root/app_root.hpp"
+#include "base/testing/temp_dir.hpp"
+#include "base/walker.hpp"
+#include "main/key_bindings.hpp"
+#include "main/launch.hpp"
+#include "overlays/render_overlay.hpp"
+#include "theme/fonts.hpp"
+#include "theme/theme_mode.hpp"
+#include "ui/platform/headless/headless_platform.hpp"
+#include "ui/render/png_writer.hpp"
+
+namespace vyr {
+
+class OverlayView final : public ui::View {
+ public:
+  explicit OverlayView(std::shared_ptr<AppRoot> root) : root_(std::move(root)) {}
+  ui::AnyElement render(ui::Window& window, ui::App& app) override {
+    ui::Div frame = ui::div();
+    frame.relative()
+        .size_full()
+        .font_family(theme::kUiFontFamily)
+        .font_fallbacks(*theme::ui_font_fallbacks())
+        .child(root_->render(window, app));
+    if (auto overlay = render_overlay(*root_, window, {120, 90})) frame.child(std::move(*overlay));
+    return ui::into_any(std::move(frame));
+  }
+
+ private:
+  std::shared_ptr<AppRoot> root_;
+};
+
+class OverlayWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", temp.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+    ASSERT_TRUE(install_key_bindings(app.keymap()));
+  }
+  void TearDown() override { theme::set_theme_mode(theme::ThemeMode::Light); }
+
+  // Opens the window on `folder` with its files listed as the workspace scan lists them.
+  void open(const std::filesystem::path& folder) {
+    OpenRequest request{.line = {}, .root = folder, .settings = {}, .file = {}, .diff = {}};
+    root = open_workspace_window(app, request.settings, request);
+    root->workspace.entries.resize(1);
+    Walker::open(folder, {.sorted = true})
+        .walk(
+            [&](const vyr::WalkEntry& e) {
+              root->workspace.entries.push_back(
+                  {std::string(e.name), std::string(e.rel_path), e.depth, e.kind == EntryKind::File, false});
+            },
+            [](const WalkError&) {});
+    root->window()->set_root(std::make_shared<OverlayView>(root));
+    idle();
+  }
+  void idle() { platform.run_until_idle(app); }
+  ui::Window& window() { return *root->window(); }
+  void press(std::string_view keys) {
+    ui::simulate_keystrokes(window(), keys);
+    idle();
+  }
+  // Keys the root's key-down handler hands to the open overlay.
+  void key(std::string_view stroke) {
+    root->handle_overlay_key_down(ui::parse_keystroke(stroke).value());
+    idle();
+  }
+  void type(std::string_view text) {
+    root->type_into_query(text);
+    idle();
+  }
+  bool drew(std::string_view text) {
+    window().draw();
+    return std::ranges::any_of(window().drawn_texts(), [&](const ui::DrawnText& t) { return t.text == text; });
+  }
+  void shoot(const std::string& name) {
+    window().draw();
+    auto shot = ui::screenshot(app, window());
+    ASSERT_TRUE(shot) << shot.error();
+    ASSERT_TRUE(ui::write_png(std::filesystem::current_path() / ("overlay_" + name + ".png"), *shot));
+  }
+
+  testing::TempDir temp;
+  ui::HeadlessPlatform platform;
+  ui::App app{platform};
+  std::shared_ptr<AppRoot> root;
+};
+
+}  // namespace vyr

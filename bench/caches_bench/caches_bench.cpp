@@ -1,0 +1,132 @@
+// A keystroke in a 10,000-line Rust file through the window's language caches: what the UI
+// thread spends before the frame can be drawn, how long until the re-parsed colours and outline
+// are in, and what the background parse itself costs.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app_root/app_root.hpp"
+#include "app_root/parse_job.hpp"
+#include "syntax/ts_handles.hpp"
+#include "ui/platform/headless/headless_platform.hpp"
+
+namespace vyr {
+namespace {
+
+constexpr uint64_t kWindowLines = 41;  // 40 visible rows plus the extra one the render asks for
+
+// Ten lines per item, every item distinct, as in the syntax benchmark.
+std::string rust_file(int items) {
+  std::string s;
+  for (int i = 0; i < items; ++i) {
+    const std::string n = std::to_string(i);
+    s += "/// Holds the state of item " + n + ".\n";
+    s += "#[derive(Debug, Clone)]\n";
+    s += "pub struct Item" + n + " { value: u64, name: String }\n";
+    s += "impl Item" + n + " {\n";
+    s += "    pub fn compute(&self, factor: u64) -> Option<u64> {\n";
+    s += "        let scaled = self.value.checked_mul(factor)?; // may overflow\n";
+    s += "        println!(\"{} -> {}\", self.name, scaled);\n";
+    s += "        if scaled > " + n + " { Some(scaled) } else { None }\n";
+    s += "    }\n";
+    s += "}\n";
+  }
+  return s;
+}
+
+// A window with one tab on a Rust file of `items` * 10 lines, its caches filled.
+struct Window {
+  // The window starts at the middle item.
+  explicit Window(int items) : first(static_cast<uint64_t>(items / 2) * 10) {
+    app.open_window({"vyr", {800, 600}}, [&](ui::Window& w, ui::App& a) {
+      root = std::make_shared<AppRoot>(a, w, "/w", Settings{});
+      return root;
+    });
+    root->tabs.push_back(Tab::make("bench.rs", false));
+    root->buffers.push_back(Buffer::from_text("/w/bench.rs", rust_file(items)));
+    frame();
+    platform.run_until_idle(app);
+    frame();
+  }
+
+  // The cache steps of one frame, in the render's order.
+  void frame() {
+    root->refresh_outline();
+    root->ensure_fold_ranges();
+    benchmark::DoNotOptimize(root->hidden_ranges());
+    benchmark::DoNotOptimize(root->highlighted_rows(first, first + kWindowLines).data());
+  }
+
+  // Types a character inside an identifier of a function body near the window, or deletes it.
+  void keystroke() {
+    Buffer& buffer = root->active_buffer_mut();
+    const uint64_t at = buffer.offset_of(first + 6, 15);
+    typed ? buffer.edit(at, at + 1, "") : buffer.edit(at, at, "x");
+    typed = !typed;
+  }
+
+  ui::HeadlessPlatform platform;
+  ui::App app{platform};
+  std::shared_ptr<AppRoot> root;
+  uint64_t first;
+  bool typed = false;
+};
+
+// UI-thread time from the edit to the rows of the frame that shows it. The parse runs on the
+// pool; its completion (outside the timing) brings the re-parsed tree before the next keystroke.
+void BM_KeystrokeToRows(benchmark::State& state) {
+  Window window(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    window.keystroke();
+    window.frame();
+    state.PauseTiming();
+    window.platform.run_until_idle(window.app);
+    state.ResumeTiming();
+  }
+  state.counters["bytes"] = static_cast<double>(window.root->active_buffer().rope().len_bytes());
+}
+// 400 lines parse on the UI thread; 10,000 in the background.
+BENCHMARK(BM_KeystrokeToRows)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// From the edit until the frame shows colours and outline from the re-parsed tree: the latency
+// the user sees, background parse included.
+void BM_KeystrokeToReparsedRows(benchmark::State& state) {
+  Window window(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    window.keystroke();
+    window.frame();
+    window.platform.run_until_idle(window.app);
+    window.frame();
+  }
+}
+BENCHMARK(BM_KeystrokeToReparsedRows)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The background job alone after one keystroke: incremental parse through the rope, outline.
+void BM_ParseJobAfterKeystroke(benchmark::State& state) {
+  Window window(static_cast<int>(state.range(0)));
+  window.keystroke();
+  const Buffer& buffer = window.root->active_buffer();
+  for (auto _ : state) {
+    ParseResult result = run_parse_job({"bench.rs", buffer.version(), buffer.language(),
+                                        buffer.rope(), copy_tree(buffer.tree())});
+    benchmark::DoNotOptimize(result.tree.get());
+  }
+}
+BENCHMARK(BM_ParseJobAfterKeystroke)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Scrolling by one row: the text is unchanged, the window moves, the rows are recomputed.
+void BM_ScrollOneRow(benchmark::State& state) {
+  Window window(1000);
+  const uint64_t top = window.first;
+  for (auto _ : state) {
+    window.first = window.first == top ? top + 1 : top;
+    window.frame();
+  }
+}
+BENCHMARK(BM_ScrollOneRow)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vyr
+
+BENCHMARK_MAIN();

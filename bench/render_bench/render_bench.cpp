@@ -1,0 +1,122 @@
+// One frame of the real app window (1200x800, full layout, light theme) on a Rust file of 100,
+// 10,000 and 1,000,000 lines scrolled to its middle: render, layout, prepaint and paint into a
+// Scene, highlighting included. Only the visible rows are touched, so the three should cost the
+// same. Then a one-row scroll per frame, and the highlighting of a one-row scroll against a
+// full re-highlight of the same view.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app_root/app_root.hpp"
+#include "main/bundled_fonts.hpp"
+#include "main/launch.hpp"
+#include "main/open_request.hpp"
+#include "ui/platform/headless/headless_platform.hpp"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string rust_source(int64_t lines) {
+  std::string text;
+  for (int64_t i = 0; i < lines; ++i) {
+    switch (i % 5) {
+      case 0: text += "fn step_" + std::to_string(i) + "(count: u32) -> u32 {"; break;
+      case 1: text += "    // doubles the count and adds the line number"; break;
+      case 2: text += "    let label = \"n\"; let factor = 0x2f + count.pow(2);"; break;
+      case 3: text += "    count * 2 + " + std::to_string(i) + " // tail"; break;
+      default: text += "}"; break;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// A window of the real app on a fresh folder holding main.rs of `lines` lines.
+struct AppFixture {
+  explicit AppFixture(int64_t lines) {
+    dir = fs::temp_directory_path() / ("vyr-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(lines));
+    fs::create_directories(dir);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    std::ofstream(dir / "main.rs") << rust_source(lines);
+    (void)register_bundled_fonts(app.text_system());
+    Settings settings;
+    settings.window.width = 1200;
+    settings.window.height = 800;
+    OpenRequest request = first_open_request({.path = fs::path("main.rs"), .line = {}, .diff = {}}, dir, settings);
+    root = open_workspace_window(app, settings, request);
+    root->view_mode = ViewMode::Full;
+    platform.run_until_idle(app);
+    root->center_on_line(static_cast<uint64_t>(lines / 2));
+    draw();
+  }
+  ~AppFixture() {
+    root.reset();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  void draw() {
+    root->redraw();
+    root->window()->draw();
+  }
+
+  fs::path dir;
+  ui::HeadlessPlatform platform;
+  ui::App app{platform};
+  std::shared_ptr<AppRoot> root;
+};
+
+void BM_FrameScrolledToMiddle(benchmark::State& state) {
+  AppFixture fixture(state.range(0));
+  for (auto _ : state) fixture.draw();
+  state.counters["rows"] = static_cast<double>(fixture.root->visible_rows);
+}
+BENCHMARK(BM_FrameScrolledToMiddle)->Arg(100)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameScrollingOneRow(benchmark::State& state) {
+  AppFixture fixture(state.range(0));
+  float step = 18;
+  for (auto _ : state) {
+    fixture.root->scroll_y += step;
+    step = -step;
+    fixture.root->clamp_scroll();
+    fixture.draw();
+  }
+}
+BENCHMARK(BM_FrameScrollingOneRow)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// The highlight step alone: one row scrolled keeps the other rows' colours.
+void BM_HighlightOneRowScroll(benchmark::State& state) {
+  AppFixture fixture(10'000);
+  AppRoot& root = *fixture.root;
+  float step = 18;
+  for (auto _ : state) {
+    root.scroll_y += step;
+    step = -step;
+    root.clamp_scroll();
+    root.refresh_visible_highlights();
+  }
+}
+BENCHMARK(BM_HighlightOneRowScroll)->Unit(benchmark::kMicrosecond);
+
+// The same view coloured from scratch every time, for comparison.
+void BM_HighlightWholeView(benchmark::State& state) {
+  AppFixture fixture(10'000);
+  AppRoot& root = *fixture.root;
+  for (auto _ : state) {
+    root.highlight_cache = HighlightCache{};
+    root.refresh_visible_highlights();
+  }
+}
+BENCHMARK(BM_HighlightWholeView)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vyr
+
+BENCHMARK_MAIN();
