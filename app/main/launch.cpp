@@ -93,6 +93,10 @@ std::shared_ptr<AppRoot> open_workspace_window(ui::App& app, const Settings& set
   // A protected root is never scanned; the event loop runs for every window.
   if (!is_protected_folder(request.root)) root->initial_workspace_task();
   workspace_event_loop(app, root);
+  // The close button and the window manager ask like the close command: unsaved work first.
+  window->on_close_request([weak = std::weak_ptr<AppRoot>(root)](ui::Window&, ui::App&) {
+    if (auto self = weak.lock()) self->request_window_close();
+  });
   return root;
 }
 

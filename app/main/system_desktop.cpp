@@ -1,10 +1,76 @@
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
 #include "main/desktop.hpp"
+#include "ui/platform/sdl/sdl_platform.hpp"
 
 namespace vyr {
+namespace {
 
-// The windowing backend plugs in here.
+// SDL unloads the X and GL client libraries when it quits; a leak report could then not name
+// the library an allocation came from, nor could a suppression match it. Keep them loaded.
+void keep_loaded_libraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0] == '/') dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
+// A measurement aid for start-up benchmarks (VYR_EXIT_AFTER_FIRST_FRAME=1): the program quits
+// as soon as its first frame is presented, through the usual shutdown, so a timed run is the
+// start-up plus that short shutdown: an upper bound.
+bool exit_after_first_frame() {
+  const char* value = std::getenv("VYR_EXIT_AFTER_FIRST_FRAME");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+// SDL falls back to drivers that show nothing (offscreen, KMS) when no desktop is reachable; a
+// window no one can see would keep the program running unnoticed. Those only when asked for.
+std::expected<void, std::string> check_desktop_driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string_view name = driver ? driver : "";
+  if (name == "x11" || name == "wayland") return {};
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && std::string_view(asked).find(name) != std::string_view::npos) return {};
+  return std::unexpected("cannot reach the display: neither DISPLAY nor WAYLAND_DISPLAY names a desktop");
+}
+
+class SdlDesktop final : public Desktop {
+ public:
+  explicit SdlDesktop(std::unique_ptr<ui::SdlPlatform> platform) : platform_(std::move(platform)) {}
+
+  ui::Platform& platform() override { return *platform_; }
+
+  void run(ui::App& app) override {
+    bool quit_after_first = exit_after_first_frame();
+    bool first = true;
+    platform_->on_present([&app, &first, quit_after_first] {
+      if (!std::exchange(first, false)) return;
+      // By now every library the session needs is loaded.
+      keep_loaded_libraries();
+      if (quit_after_first) app.quit();
+    });
+    platform_->run(app);
+    platform_->on_present({});
+  }
+
+ private:
+  std::unique_ptr<ui::SdlPlatform> platform_;
+};
+
+}  // namespace
+
 std::expected<std::unique_ptr<Desktop>, std::string> open_system_desktop() {
-  return std::unexpected("this build has no display backend");
+  auto platform = ui::SdlPlatform::create();
+  if (!platform) return std::unexpected(platform.error());
+  if (auto usable = check_desktop_driver(); !usable) return std::unexpected(usable.error());
+  return std::make_unique<SdlDesktop>(std::move(*platform));
 }
 
 }  // namespace vyr

@@ -266,6 +266,42 @@ TEST_F(AppWindow, OverlayKeysOpenTheirOverlay) {
   EXPECT_EQ(root()->search_scope, "");
 }
 
+TEST_F(AppWindow, TheDesktopsCloseButtonAsksBeforeDroppingUnsavedWork) {
+  temp.write("p/a.txt", "one\n");
+  launch(temp / "p", fs::path("a.txt"));
+  auto r = root();
+  r->buffers[0].edit(0, 0, "x");
+  r->tabs[0].dirty = true;
+
+  window().request_close();  // as the window manager's close button does
+  idle();
+  ASSERT_EQ(app.windows().size(), 1u) << "closed behind the user's back";
+  ASSERT_NE(window().current_prompt(), nullptr);
+  EXPECT_EQ(window().current_prompt()->message, "Unsaved changes");
+  EXPECT_EQ(window().current_prompt()->detail, "Save changes to " + (temp / "p/a.txt").native() + "?");
+  window().answer_prompt(2);  // Cancel
+  idle();
+  EXPECT_EQ(app.windows().size(), 1u);
+  EXPECT_FALSE(platform.quit_requested());
+
+  window().request_close();
+  idle();
+  window().answer_prompt(1);  // Don't Save
+  idle();
+  EXPECT_TRUE(app.windows().empty());
+  EXPECT_TRUE(platform.quit_requested()) << "the last window closing quits";
+  EXPECT_EQ(testing::read_file(temp / "p/a.txt"), "one\n") << "nothing was saved";
+}
+
+TEST_F(AppWindow, TheDesktopsCloseButtonClosesACleanWindowAtOnce) {
+  temp.write("p/a.txt", "one\n");
+  launch(temp / "p", fs::path("a.txt"));
+  window().request_close();
+  idle();
+  EXPECT_TRUE(app.windows().empty());
+  EXPECT_TRUE(platform.quit_requested());
+}
+
 TEST_F(AppWindow, WindowCommandKeys) {
   temp.write("p/a.txt", "a\n");
   launch(temp / "p", fs::path("a.txt"));

@@ -94,8 +94,8 @@ TEST_F(VyrBinary, MalformedSettingsAreReportedAndDefaultsUsed) {
   EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
   auto first_line = result.err.substr(0, result.err.find('\n'));
   EXPECT_TRUE(first_line.ends_with("; using default settings")) << first_line;
-  // Without a display backend the program says so and fails instead of pretending to launch.
-  EXPECT_NE(result.err.find("\nvyr: this build has no display backend\n"), std::string::npos) << result.err;
+  // Without a display (none is passed on) the program says so and fails instead of pretending to launch.
+  EXPECT_NE(result.err.find("\nvyr: cannot reach the display: "), std::string::npos) << result.err;
   EXPECT_EQ(result.status, 1);
 }
 

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Start-up of `vyr DIR` on a generated 10,000-file folder, under a virtual X server.
+#
+#   bench/startup/startup.sh VYR_BINARY [RUNS]
+#
+# Two figures for vyr, medians of RUNS starts:
+#   first frame   process start to the first frame presented. VYR_EXIT_AFTER_FIRST_FRAME=1 is a
+#                 measurement aid: the program quits right after that frame, so hyperfine times it.
+#   mapped window process start to its window being mapped and viewable, polled with xdotool.
+# The second figure is also taken for another editor when one is installed (mousepad, else gedit;
+# they open files, not folders, so they get the folder's README.md). Install it by hand for the
+# comparison, e.g. `apt-get install --no-install-recommends mousepad`; it is not a dependency.
+set -euo pipefail
+
+vyr="${1:?usage: startup.sh VYR_BINARY [RUNS]}"
+runs="${2:-20}"
+vyr="$(realpath "$vyr")"
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+fi
+
+work="$(mktemp -d)"
+bus_pid=""
+trap '[ -n "$bus_pid" ] && kill "$bus_pid"; rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/config" "$work/run"
+chmod 700 "$work/run"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+
+# 100 folders of 100 small source files, and a README at the top.
+dir="$work/project"
+for d in $(seq -w 0 99); do
+  mkdir -p "$dir/src/mod$d"
+  for f in $(seq -w 0 99); do
+    printf 'pub fn f%s() -> u32 {\n    %s\n}\n' "$f" "$((10#$f))" >"$dir/src/mod$d/file$f.rs"
+  done
+done
+printf '# project\n\nA generated folder of 10,000 files.\n' >"$dir/README.md"
+# A private session bus for the run, so that no editor waits for one or hands over to another.
+if command -v dbus-daemon >/dev/null; then
+  bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=1)"
+  export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$bus")"
+  bus_pid="$(sed -n 2p <<<"$bus")"
+fi
+echo "folder: $(find "$dir" -type f | wc -l) files"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Milliseconds from starting "$@" until a viewable window of X class $class exists; then ends it.
+time_to_mapped_window() {
+  local class="$1"
+  shift
+  local start end pid
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 &
+  pid=$!
+  until xdotool search --onlyvisible --class "$class" >/dev/null 2>&1; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "NaN"
+      return
+    fi
+  done
+  end=$(date +%s%N)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  # Wait for the window to go, so the next start does not find it.
+  while xdotool search --onlyvisible --class "$class" >/dev/null 2>&1; do sleep 0.01; done
+  echo $(((end - start) / 1000))
+}
+
+mapped_median() {
+  local class="$1"
+  shift
+  for _ in 1 2; do time_to_mapped_window "$class" "$@" >/dev/null; done  # warm the caches
+  for _ in $(seq "$runs"); do time_to_mapped_window "$class" "$@"; done | median | awk '{ printf "%.1f", $1 / 1000 }'
+}
+
+echo "== vyr: process start to first presented frame (hyperfine, $runs runs)"
+hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/first_frame.json" \
+  "env VYR_EXIT_AFTER_FIRST_FRAME=1 $vyr $dir"
+first_frame=$(python3 -c 'import json,sys; print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1000))' \
+  "$work/first_frame.json")
+
+echo "== process start to mapped window ($runs runs each)"
+vyr_mapped=$(mapped_median vyr "$vyr" "$dir")
+other="" other_mapped=""
+for candidate in mousepad gedit; do
+  if command -v "$candidate" >/dev/null; then
+    other="$candidate"
+    other_mapped=$(mapped_median "$candidate" "$candidate" "$dir/README.md")
+    break
+  fi
+done
+
+echo
+printf '%-34s %10s\n' "start-up, 10,000-file folder" "median ms"
+printf '%-34s %10s\n' "vyr first frame" "$first_frame"
+printf '%-34s %10s\n' "vyr mapped window" "$vyr_mapped"
+if [ -n "$other" ]; then
+  printf '%-34s %10s\n' "$other mapped window" "$other_mapped"
+else
+  echo "(no mousepad or gedit installed: no comparison)"
+fi
