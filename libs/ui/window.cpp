@@ -7,7 +7,6 @@
 
 #include "base/fatal.hpp"
 #include "ui/app.hpp"
-#include "ui/menu_bar.hpp"
 #include "ui/text/text_system.hpp"
 
 namespace vyr::ui {
@@ -50,11 +49,6 @@ void Window::request_close() {
   } else {
     app_.close_window(id_);
   }
-}
-
-const std::shared_ptr<MenuBarState>& Window::menu_bar_state() {
-  if (!menu_bar_state_) menu_bar_state_ = std::make_shared<MenuBarState>();
-  return menu_bar_state_;
 }
 
 TextSystem& Window::text_system() { return app_.text_system(); }

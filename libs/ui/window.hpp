@@ -26,7 +26,6 @@
 namespace vyr::ui {
 
 class TextSystem;
-struct MenuBarState;
 
 // A window's root view: builds the element tree from its state on every draw.
 class View {
@@ -85,10 +84,6 @@ class Window {
   // decides, e.g. after asking about unsaved work; without one the window closes.
   void on_close_request(std::function<void(Window&, App&)> handler) { close_handler_ = std::move(handler); }
   void request_close();
-
-  // The in-window menu bar's state (menu_bar.hpp), kept here so that whichever view draws the
-  // bar finds it across frames and root views: one bar per window.
-  const std::shared_ptr<MenuBarState>& menu_bar_state();
 
   // Drawing
   void refresh() { dirty_ = true; }
@@ -281,7 +276,6 @@ class Window {
   std::deque<PendingPrompt> prompts_;
   std::vector<AnyElement> deferred_;
   std::function<void(Window&, App&)> close_handler_;
-  std::shared_ptr<MenuBarState> menu_bar_state_;
 };
 
 }  // namespace vyr::ui
