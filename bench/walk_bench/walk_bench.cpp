@@ -1,6 +1,6 @@
-// Walks a generated tree (100,000 files in 10,000 folders, with .gitignore files, inside a
-// git repository) and, when present, real source trees, and runs `rg --files -j1` on the
-// same trees in the same run. Prints each time and the ratio vyr (unsorted) / rg.
+// Walks and scans into the workspace listing a generated tree (100,000 files in 10,000 folders,
+// with .gitignore files, inside a git repository) and, when present, real source trees, and runs
+// `rg --files -j1` on the same trees in the same run. Prints each time and the ratios to rg.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app_root/workspace_scan.hpp"
 #include "base/walker.hpp"
 
 extern char** environ;
@@ -79,6 +80,18 @@ void bm_vyr_walk(benchmark::State& state, const fs::path& root, bool sorted) {
   }
 }
 
+void bm_scan(benchmark::State& state, const fs::path& root) {
+  for (auto _ : state) {
+    auto scan = vyr::scan_workspace(root);
+    if (!scan) {
+      state.SkipWithError(scan.error().c_str());
+      break;
+    }
+    state.counters["files"] = static_cast<double>(scan->file_count);
+    benchmark::DoNotOptimize(scan);
+  }
+}
+
 void bm_rg_files(benchmark::State& state, const fs::path& root) {
   for (auto _ : state) {
     if (run({"rg", "--files", "-j1"}, root) != 0) state.SkipWithError("rg --files failed");
@@ -97,14 +110,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void print_ratios(const std::vector<std::string>& labels) const {
-    std::printf("\n%-28s %12s %12s %12s %8s\n", "tree", "vyr ms", "sorted ms", "rg ms", "ratio");
+    std::printf("\n%-20s %9s %10s %9s %9s %11s %11s\n", "tree", "walk ms", "sorted ms", "scan ms", "rg ms",
+                "walk / rg", "scan / rg");
     for (const auto& label : labels) {
-      const auto vyr = times_.find("vyr_walk/" + label);
+      const auto walk = times_.find("vyr_walk/" + label);
       const auto sorted = times_.find("vyr_walk_sorted/" + label);
+      const auto scan = times_.find("scan_workspace/" + label);
       const auto rg = times_.find("rg_files/" + label);
-      if (vyr == times_.end() || sorted == times_.end() || rg == times_.end()) continue;
-      std::printf("%-28s %12.1f %12.1f %12.1f %8.2f\n", label.c_str(), vyr->second, sorted->second, rg->second,
-                  vyr->second / rg->second);
+      if (walk == times_.end() || sorted == times_.end() || scan == times_.end() || rg == times_.end()) continue;
+      std::printf("%-20s %9.1f %10.1f %9.1f %9.1f %11.2f %11.2f\n", label.c_str(), walk->second, sorted->second,
+                  scan->second, rg->second, walk->second / rg->second, scan->second / rg->second);
     }
   }
 
@@ -126,6 +141,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("vyr_walk/" + label).c_str(), bm_vyr_walk, root, false)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
     benchmark::RegisterBenchmark(("vyr_walk_sorted/" + label).c_str(), bm_vyr_walk, root, true)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    benchmark::RegisterBenchmark(("scan_workspace/" + label).c_str(), bm_scan, root)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
     benchmark::RegisterBenchmark(("rg_files/" + label).c_str(), bm_rg_files, root)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
