@@ -128,17 +128,24 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::string utf8_lossy(std::string_view bytes) {
+  // Well-formed stretches are copied whole; only non-ASCII bytes need checking.
   std::string out;
   out.reserve(bytes.size());
+  size_t copied_to = 0;
   for (size_t at = 0; at < bytes.size();) {
-    Sequence seq = next_sequence(bytes, at);
-    if (seq.valid) {
-      out.append(bytes.substr(at, seq.length));
-    } else {
+    if (static_cast<uint8_t>(bytes[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const Sequence seq = next_sequence(bytes, at);
+    if (!seq.valid) {
+      out.append(bytes.substr(copied_to, at - copied_to));
       out += "\xEF\xBF\xBD";
+      copied_to = at + seq.length;
     }
     at += seq.length;
   }
+  out.append(bytes.substr(copied_to));
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "search/block_reader.hpp"
 
+#include "base/utf8.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,24 +12,6 @@ namespace vyr::search {
 namespace {
 
 std::string errno_text() { return std::generic_category().message(errno); }
-
-void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -41,15 +25,15 @@ void Utf16Decoder::push_unit(std::uint16_t unit, std::string& out) {
     const auto high = *high_surrogate_;
     high_surrogate_.reset();
     if (is_low(unit)) {
-      append_utf8(0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00), out);
+      append_utf8(out, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
       return;
     }
-    append_utf8(kReplacement, out);
+    append_utf8(out, kReplacement);
   }
   if (is_high(unit)) {
     high_surrogate_ = unit;
   } else {
-    append_utf8(is_low(unit) ? kReplacement : unit, out);
+    append_utf8(out, is_low(unit) ? kReplacement : unit);
   }
 }
 
@@ -68,7 +52,7 @@ void Utf16Decoder::decode(const std::uint8_t* data, std::size_t size, std::strin
 }
 
 void Utf16Decoder::finish(std::string& out) {
-  if (high_surrogate_ || odd_byte_) append_utf8(kReplacement, out);
+  if (high_surrogate_ || odd_byte_) append_utf8(out, kReplacement);
   high_surrogate_.reset();
   odd_byte_.reset();
 }

@@ -4,15 +4,15 @@
 #include <thread>
 
 #include "search/line_searcher.hpp"
-#include "search/lossy_utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr::search {
 namespace {
 
 std::string relative_path(const std::filesystem::path& path, const std::filesystem::path& root) {
   auto rel = path.lexically_relative(root);
-  if (rel.empty() || *rel.begin() == "..") return lossy_utf8(path.generic_string());
-  return lossy_utf8(rel.generic_string());
+  if (rel.empty() || *rel.begin() == "..") return utf8_lossy(path.generic_string());
+  return utf8_lossy(rel.generic_string());
 }
 
 std::string_view without_line_end(std::string_view line) {
@@ -42,7 +42,7 @@ class SearchSink {
       return false;
     }
     ++matching_lines_;
-    pending_.emplace_back(SearchHit{path_, line_number, lossy_utf8(content), std::move(*ranges)});
+    pending_.emplace_back(SearchHit{path_, line_number, utf8_lossy(content), std::move(*ranges)});
     if (pending_.size() >= kHitBatch) flush();
     if (request_.limit && matching_lines_ >= *request_.limit) {
       stop_ = true;
