@@ -157,24 +157,19 @@ void Buffer::end_group() {
 
 bool Buffer::undo() {
   if (group_depth_ != 0) fatal("cannot undo inside a group");
-  if (undo_.empty()) return false;
-  UndoSnapshot entry = std::move(undo_.back());
-  undo_.pop_back();
-  redo_.push_back({rope_, entry.cursor_offset});
-  restore_offset_ = entry.cursor_offset;
-  rope_ = std::move(entry.text);
-  tree_.reset();
-  ++version_;
-  dirty_ = true;
-  return true;
+  return restore_snapshot(undo_, redo_);
 }
 
 bool Buffer::redo() {
   if (group_depth_ != 0) fatal("cannot redo inside a group");
-  if (redo_.empty()) return false;
-  UndoSnapshot entry = std::move(redo_.back());
-  redo_.pop_back();
-  undo_.push_back({rope_, entry.cursor_offset});
+  return restore_snapshot(redo_, undo_);
+}
+
+bool Buffer::restore_snapshot(std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to) {
+  if (from.empty()) return false;
+  UndoSnapshot entry = std::move(from.back());
+  from.pop_back();
+  to.push_back({rope_, entry.cursor_offset});
   restore_offset_ = entry.cursor_offset;
   rope_ = std::move(entry.text);
   tree_.reset();

@@ -95,6 +95,8 @@ class Buffer {
   SyntaxTree take_tree() { return std::move(tree_); }
 
  private:
+  // Takes the newest entry of `from` as the text, pushing the current text onto `to`.
+  bool restore_snapshot(std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to);
   Buffer(std::filesystem::path path, Rope text);
 
   std::filesystem::path path_;
