@@ -82,9 +82,10 @@ struct ProcessOutput {
   std::string stderr_text;
 };
 
-// Runs a program to its end, feeding it `stdin_data` and capturing both output streams.
+// Runs a program to its end, feeding it `stdin_data` and capturing both output streams; `env` is
+// set in the child on top of this process's environment.
 std::expected<ProcessOutput, std::string> run_to_completion(
     const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd = std::nullopt,
-    std::string_view stdin_data = {});
+    std::string_view stdin_data = {}, const std::vector<std::pair<std::string, std::string>>& env = {});
 
 }  // namespace vyr

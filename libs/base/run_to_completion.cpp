@@ -59,8 +59,9 @@ void feed(UniqueFd& fd, std::string_view data, size_t& written) {
 
 std::expected<ProcessOutput, std::string> run_to_completion(const std::vector<std::string>& argv,
                                                             const std::optional<std::filesystem::path>& cwd,
-                                                            std::string_view stdin_data) {
-  SpawnOptions options{.argv = argv, .cwd = cwd};
+                                                            std::string_view stdin_data,
+                                                            const std::vector<std::pair<std::string, std::string>>& env) {
+  SpawnOptions options{.argv = argv, .cwd = cwd, .env = env};
   options.stdin_mode = stdin_data.empty() ? Stdio::Null : Stdio::Pipe;
   options.stdout_mode = Stdio::Pipe;
   options.stderr_mode = Stdio::Pipe;
