@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/process.hpp"
+#include "base/testing/command_output.hpp"
 #include "base/testing/temp_dir.hpp"
 
 namespace vyr {
@@ -22,16 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string run(const std::vector<std::string>& argv) {
-  auto out = run_to_completion(argv);
-  EXPECT_TRUE(out && out->status.success()) << argv[0] << ": " << (out ? out->stderr_text : out.error());
-  return out ? out->stdout_text : std::string();
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
+using testing::command_output;
+using testing::trimmed;
 
 std::map<std::string, std::string> shell_vars(const std::string& text) {
   std::map<std::string, std::string> vars;
@@ -52,7 +45,7 @@ class Pixels {
  public:
   Pixels(const fs::path& png, Rect r) : w_(r.w), h_(r.h) {
     std::string crop = std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
-    std::string ppm = run({"/usr/bin/convert", png.string(), "-crop", crop, "+repage", "-depth", "8", "ppm:-"});
+    std::string ppm = command_output({"/usr/bin/convert", png.string(), "-crop", crop, "+repage", "-depth", "8", "ppm:-"});
     std::istringstream in(ppm);
     std::string magic;
     int w = 0, h = 0, max = 0;
@@ -133,7 +126,7 @@ class VyrDesktop : public ::testing::Test {
 
   fs::path screenshot(const std::string& name) {
     fs::path shot = fs::current_path() / ("vyr_desktop_e2e_" + name + ".png");
-    run({"import", "-window", "root", shot.string()});
+    command_output({"import", "-window", "root", shot.string()});
     return shot;
   }
 
@@ -160,10 +153,10 @@ class VyrDesktop : public ::testing::Test {
 TEST_F(VyrDesktop, ASecondStartOpensItsFileAsATabOfTheFirstWindowAndCtrlQQuits) {
   Child first = start({(temp / "proj").string()});
 
-  std::string id = trimmed(run({"xdotool", "search", "--sync", "--onlyvisible", "--class", "^vyr$"}));
+  std::string id = trimmed(command_output({"xdotool", "search", "--sync", "--onlyvisible", "--class", "^vyr$"}));
   ASSERT_FALSE(id.empty());
   ASSERT_EQ(id.find('\n'), std::string::npos) << "one window";
-  auto geometry = shell_vars(run({"xdotool", "getwindowgeometry", "--shell", id}));
+  auto geometry = shell_vars(command_output({"xdotool", "getwindowgeometry", "--shell", id}));
   Rect window{std::stoi(geometry["X"]), std::stoi(geometry["Y"]), std::stoi(geometry["WIDTH"]), std::stoi(geometry["HEIGHT"])};
   ASSERT_GT(window.w, 200);
   ASSERT_GT(window.h, 200);
@@ -179,7 +172,7 @@ TEST_F(VyrDesktop, ASecondStartOpensItsFileAsATabOfTheFirstWindowAndCtrlQQuits) 
   auto handed = second.wait();
   ASSERT_TRUE(handed);
   EXPECT_TRUE(handed->success());
-  EXPECT_EQ(trimmed(run({"xdotool", "search", "--onlyvisible", "--class", "^vyr$"})), id) << "no second window";
+  EXPECT_EQ(trimmed(command_output({"xdotool", "search", "--onlyvisible", "--class", "^vyr$"})), id) << "no second window";
 
   Pixels after(settled_screenshot("after", window, ink_before), window);
   ASSERT_TRUE(after.valid());
@@ -189,14 +182,14 @@ TEST_F(VyrDesktop, ASecondStartOpensItsFileAsATabOfTheFirstWindowAndCtrlQQuits) 
       << "ink before " << ink_before << ", after " << after.ink(bg) << " of " << after.area();
 
   // Quit asks first; Return takes the default answer, "Quit".
-  run({"xdotool", "windowfocus", "--sync", id});
-  run({"xdotool", "key", "ctrl+q"});
+  command_output({"xdotool", "windowfocus", "--sync", id});
+  command_output({"xdotool", "key", "ctrl+q"});
   Pixels asking(settled_screenshot("quit_prompt", window, after.ink(bg)), window);
   EXPECT_NE(asking.ink(bg), after.ink(bg)) << "the quit prompt is drawn";
   auto still = first.try_wait();
   ASSERT_TRUE(still);
   EXPECT_FALSE(still->has_value()) << "quit without asking";
-  run({"xdotool", "key", "Return"});
+  command_output({"xdotool", "key", "Return"});
 
   std::optional<ExitStatus> status;
   for (int i = 0; i < 200 && !status; ++i) {

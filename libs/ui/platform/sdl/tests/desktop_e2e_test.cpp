@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base/process.hpp"
+#include "base/testing/command_output.hpp"
 #include "base/testing/temp_dir.hpp"
 
 namespace vyr {
@@ -21,16 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string run(const std::vector<std::string>& argv) {
-  auto out = run_to_completion(argv);
-  EXPECT_TRUE(out && out->status.success()) << argv[0] << ": " << (out ? out->stderr_text : out.error());
-  return out ? out->stdout_text : std::string();
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
+using testing::command_output;
+using testing::trimmed;
 
 // The demo, with its standard output read line by line.
 class Demo {
@@ -94,14 +87,14 @@ std::map<std::string, std::string> shell_vars(const std::string& text) {
 }
 
 std::string pixel(const fs::path& png, int x, int y) {
-  return trimmed(run({"/usr/bin/convert", png.string(), "-format",
+  return trimmed(command_output({"/usr/bin/convert", png.string(), "-format",
                       "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"}))
       .substr(0, 6);
 }
 
 double darkest_in(const fs::path& png, int x, int y, int w, int h) {
   std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
-  return std::stod(trimmed(run({"/usr/bin/convert", png.string(), "-crop", crop, "-format", "%[fx:minima.intensity]", "info:"})));
+  return std::stod(trimmed(command_output({"/usr/bin/convert", png.string(), "-crop", crop, "-format", "%[fx:minima.intensity]", "info:"})));
 }
 
 TEST(DesktopEndToEnd, TypeChordClickClipboardScreenshotAndSecondInstance) {
@@ -114,21 +107,21 @@ TEST(DesktopEndToEnd, TypeChordClickClipboardScreenshotAndSecondInstance) {
   auto text = two_ints(demo.wait_for("text: "));
   demo.wait_for("ready");
 
-  std::string id = trimmed(run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^vyr demo$"}));
+  std::string id = trimmed(command_output({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^vyr demo$"}));
   ASSERT_FALSE(id.empty());
   ASSERT_EQ(id.find('\n'), std::string::npos) << "one window";
   // The window class is the app id the desktop file names.
-  EXPECT_NE(("\n" + run({"xdotool", "search", "--class", "^vyr$"})).find("\n" + id + "\n"), std::string::npos);
-  run({"xdotool", "windowfocus", "--sync", id});
+  EXPECT_NE(("\n" + command_output({"xdotool", "search", "--class", "^vyr$"})).find("\n" + id + "\n"), std::string::npos);
+  command_output({"xdotool", "windowfocus", "--sync", id});
 
-  run({"xdotool", "type", "--delay", "60", "héllo"});
-  run({"xdotool", "key", "--delay", "60", "ctrl+k"});
+  command_output({"xdotool", "type", "--delay", "60", "héllo"});
+  command_output({"xdotool", "key", "--delay", "60", "ctrl+k"});
   EXPECT_EQ(demo.wait_for("copied: "), "héllo") << "typed text, and the chord typed no \"k\"";
-  EXPECT_EQ(run({"xclip", "-o", "-selection", "clipboard"}), "héllo");
+  EXPECT_EQ(command_output({"xclip", "-o", "-selection", "clipboard"}), "héllo");
 
-  run({"xdotool", "mousemove", "--window", id, std::to_string(button.first), std::to_string(button.second), "click", "1"});
+  command_output({"xdotool", "mousemove", "--window", id, std::to_string(button.first), std::to_string(button.second), "click", "1"});
   demo.wait_for("painted");
-  run({"xdotool", "mousemove", "--window", id, "5", "390"});  // off the button, so no hover tint remains
+  command_output({"xdotool", "mousemove", "--window", id, "5", "390"});  // off the button, so no hover tint remains
 
   // A later instance hands its path over and leaves.
   Demo second(runtime.path(), {"/tmp/vyr e2e/file one.rs"});
@@ -137,15 +130,15 @@ TEST(DesktopEndToEnd, TypeChordClickClipboardScreenshotAndSecondInstance) {
   EXPECT_TRUE(status->success());
   EXPECT_EQ(demo.wait_for("opened: "), "/tmp/vyr e2e/file one.rs");
 
-  auto geometry = shell_vars(run({"xdotool", "getwindowgeometry", "--shell", id}));
+  auto geometry = shell_vars(command_output({"xdotool", "getwindowgeometry", "--shell", id}));
   int wx = std::stoi(geometry["X"]), wy = std::stoi(geometry["Y"]);
   fs::path shot = fs::current_path() / "desktop_e2e.png";
-  run({"import", "-window", "root", shot.string()});
+  command_output({"import", "-window", "root", shot.string()});
   EXPECT_EQ(pixel(shot, wx + swatch.first, wy + swatch.second), "18A058") << "the clicked button painted the swatch";
   EXPECT_EQ(pixel(shot, wx + swatch.first, wy + swatch.second + 100), "FFFFFF") << "the window's background";
   EXPECT_LT(darkest_in(shot, wx + text.first, wy + text.second - 8, 60, 16), 0.4) << "the typed text is drawn";
 
-  run({"xdotool", "key", "ctrl+q"});
+  command_output({"xdotool", "key", "ctrl+q"});
   demo.wait_for("bye");
   auto end = demo.child().wait();
   ASSERT_TRUE(end);
