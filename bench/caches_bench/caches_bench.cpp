@@ -10,30 +10,12 @@
 #include "app_root/parse_job.hpp"
 #include "syntax/ts_handles.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
+#include "../common/rust_source.hpp"
 
 namespace vyr {
 namespace {
 
 constexpr uint64_t kWindowLines = 41;  // 40 visible rows plus the extra one the render asks for
-
-// Ten lines per item, every item distinct, as in the syntax benchmark.
-std::string rust_file(int items) {
-  std::string s;
-  for (int i = 0; i < items; ++i) {
-    const std::string n = std::to_string(i);
-    s += "/// Holds the state of item " + n + ".\n";
-    s += "#[derive(Debug, Clone)]\n";
-    s += "pub struct Item" + n + " { value: u64, name: String }\n";
-    s += "impl Item" + n + " {\n";
-    s += "    pub fn compute(&self, factor: u64) -> Option<u64> {\n";
-    s += "        let scaled = self.value.checked_mul(factor)?; // may overflow\n";
-    s += "        println!(\"{} -> {}\", self.name, scaled);\n";
-    s += "        if scaled > " + n + " { Some(scaled) } else { None }\n";
-    s += "    }\n";
-    s += "}\n";
-  }
-  return s;
-}
 
 // A window with one tab on a Rust file of `items` * 10 lines, its caches filled.
 struct Window {
@@ -44,7 +26,7 @@ struct Window {
       return root;
     });
     root->tabs.push_back(Tab::make("bench.rs", false));
-    root->buffers.push_back(Buffer::from_text("/w/bench.rs", rust_file(items)));
+    root->buffers.push_back(Buffer::from_text("/w/bench.rs", bench::rust_items(items)));
     frame();
     platform.run_until_idle(app);
     frame();

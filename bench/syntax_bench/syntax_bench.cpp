@@ -11,31 +11,16 @@
 #include "syntax/grammar.hpp"
 #include "syntax/line_starts.hpp"
 #include "syntax/tree_highlight.hpp"
+#include "../common/rust_source.hpp"
 
 namespace vyr {
 namespace {
 
 constexpr uint64_t kVisibleRows = 41;  // a 40-row window plus the extra row the render asks for
 
-// Ten lines per item, every item distinct so no two subtrees are alike.
+// 10,000 lines.
 const std::string& rust_file() {
-  static const std::string text = [] {
-    std::string s;
-    for (int i = 0; i < 1000; ++i) {
-      const std::string n = std::to_string(i);
-      s += "/// Holds the state of item " + n + ".\n";
-      s += "#[derive(Debug, Clone)]\n";
-      s += "pub struct Item" + n + " { value: u64, name: String }\n";
-      s += "impl Item" + n + " {\n";
-      s += "    pub fn compute(&self, factor: u64) -> Option<u64> {\n";
-      s += "        let scaled = self.value.checked_mul(factor)?; // may overflow\n";
-      s += "        println!(\"{} -> {}\", self.name, scaled);\n";
-      s += "        if scaled > " + n + " { Some(scaled) } else { None }\n";
-      s += "    }\n";
-      s += "}\n";
-    }
-    return s;
-  }();
+  static const std::string text = bench::rust_items(1000);
   return text;
 }
 
