@@ -8,29 +8,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Length of the well-formed sequence at p[0, n), or 0.
-size_t sequence_len(const unsigned char* p, size_t n) {
-  unsigned char b = p[0];
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return n >= 2 && is_continuation(p[1]) ? 2 : 0;
-  if (b >= 0xE0 && b <= 0xEF) {
-    if (n < 3 || !is_continuation(p[1]) || !is_continuation(p[2])) return 0;
-    if (b == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-    if (b == 0xED && p[1] > 0x9F) return 0;  // surrogate
-    return 3;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {
-    if (n < 4 || !is_continuation(p[1]) || !is_continuation(p[2]) || !is_continuation(p[3])) return 0;
-    if (b == 0xF0 && p[1] < 0x90) return 0;  // overlong
-    if (b == 0xF4 && p[1] > 0x8F) return 0;  // past U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
-
 struct Sequence {
   size_t length = 1;  // bytes taken: the whole sequence, or the maximal invalid prefix
   bool valid = false;
@@ -84,22 +61,19 @@ bool is_valid_utf8(std::string_view text) {
       i += 8;
     }
     if (i >= n) break;
-    size_t len = sequence_len(p + i, n - i);
-    if (len == 0) return false;
-    i += len;
+    const Sequence seq = next_sequence(text, i);
+    if (!seq.valid) return false;
+    i += seq.length;
   }
   return true;
 }
 
 char32_t decode_utf8(std::string_view text, size_t& pos) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
-  size_t len = sequence_len(p, text.size() - pos);
-  if (len == 0) {
-    ++pos;
-    return kReplacement;
-  }
-  pos += len;
-  switch (len) {
+  const Sequence seq = next_sequence(text, pos);
+  pos += seq.length;
+  if (!seq.valid) return kReplacement;
+  switch (seq.length) {
     case 1: return p[0];
     case 2: return (static_cast<char32_t>(p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
     case 3: return (static_cast<char32_t>(p[0] & 0x0Fu) << 12) | (static_cast<char32_t>(p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
@@ -107,6 +81,13 @@ char32_t decode_utf8(std::string_view text, size_t& pos) {
       return (static_cast<char32_t>(p[0] & 0x07u) << 18) | (static_cast<char32_t>(p[1] & 0x3Fu) << 12) | (static_cast<char32_t>(p[2] & 0x3Fu) << 6) |
              (p[3] & 0x3Fu);
   }
+}
+
+std::vector<char32_t> collect_chars(std::string_view text) {
+  std::vector<char32_t> chars;
+  chars.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) chars.push_back(decode_utf8(text, pos));
+  return chars;
 }
 
 void append_utf8(std::string& out, char32_t c) {

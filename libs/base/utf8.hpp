@@ -3,14 +3,19 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyr {
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
-// Decodes the char at `pos` and advances past it; a malformed byte gives U+FFFD and advances by one.
+// Decodes the char at `pos` and advances past it. An ill-formed sequence gives U+FFFD and advances
+// past its maximal invalid prefix, the same rule as utf8_lossy.
 char32_t decode_utf8(std::string_view text, size_t& pos);
+
+// The chars (Unicode scalar values) of UTF-8 text, under decode_utf8's rule.
+std::vector<char32_t> collect_chars(std::string_view text);
 
 void append_utf8(std::string& out, char32_t c);
 

@@ -45,13 +45,6 @@ std::optional<CharRange> icu_word_in_run(const std::vector<char32_t>& run, uint6
 
 }  // namespace
 
-std::vector<char32_t> collect_chars(std::string_view s) {
-  std::vector<char32_t> chars;
-  chars.reserve(s.size());
-  for (size_t pos = 0; pos < s.size();) chars.push_back(decode_utf8(s, pos));
-  return chars;
-}
-
 std::string char_range_text(std::string_view s, uint64_t start, uint64_t end) {
   if (start >= end) return {};
   size_t pos = 0;

@@ -15,8 +15,6 @@ struct CharRange {
   friend bool operator==(const CharRange&, const CharRange&) = default;
 };
 
-// The chars (Unicode scalar values) of UTF-8 text.
-std::vector<char32_t> collect_chars(std::string_view s);
 
 // Chars [start, end) of `s`, cut short at its end; empty when start >= end.
 std::string char_range_text(std::string_view s, uint64_t start, uint64_t end);

@@ -3,7 +3,6 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <emmintrin.h>
 
@@ -12,18 +11,10 @@
 #include <bit>
 #include <cstring>
 
+#include "base/utf8.hpp"
+
 namespace vyr::fuzzy {
 namespace {
-
-char32_t next_char(std::string_view text, std::size_t& i) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  auto offset = static_cast<std::int32_t>(i);
-  UChar32 c = 0;
-  U8_NEXT_OR_FFFD(s, offset, length, c);
-  i = static_cast<std::size_t>(offset);
-  return static_cast<char32_t>(c);
-}
 
 // The full lower-case mapping of one char in the root locale: one to three chars.
 struct LowerChars {
@@ -118,13 +109,6 @@ class ScoreTally {
 
 }  // namespace
 
-std::vector<char32_t> collect_chars(std::string_view text) {
-  std::vector<char32_t> chars;
-  chars.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) chars.push_back(next_char(text, i));
-  return chars;
-}
-
 FuzzyQuery::FuzzyQuery(std::string_view query) {
   const auto chars = collect_chars(query);
   auto first = chars.begin();
@@ -186,7 +170,7 @@ std::optional<std::int64_t> FuzzyQuery::walk_unicode(std::string_view candidate,
       }
       continue;
     }
-    const auto c = next_char(candidate, i);
+    const auto c = decode_utf8(candidate, i);
     if (q == chars_.size()) continue;
     const auto lower = lower_full(c);
     bool taken = false;

@@ -10,9 +10,6 @@
 
 namespace vyr::fuzzy {
 
-// The chars (code points) of UTF-8 text; an ill-formed sequence becomes one U+FFFD.
-std::vector<char32_t> collect_chars(std::string_view text);
-
 struct FuzzyMatch {
   std::vector<std::uint64_t> positions;  // char indexes of the candidate, strictly ascending
   std::int64_t score = 0;

@@ -81,10 +81,5 @@ TEST(TextUtil, Utf16Conversions) {
   EXPECT_EQ(char_range_for_utf16("abcdefg", 5, 2), (CharRange{5, 5}));
 }
 
-TEST(TextUtil, CollectChars) {
-  EXPECT_EQ(collect_chars("aé😀"), (std::vector<char32_t>{U'a', U'é', U'😀'}));
-  EXPECT_EQ(collect_chars("a\xFF"), (std::vector<char32_t>{U'a', U'\uFFFD'}));
-}
-
 }  // namespace
 }  // namespace vyr

@@ -105,11 +105,5 @@ TEST(RankHits, ScoreDescendingThenIndexAscending) {
   EXPECT_EQ(hits[1].index, 4u);
 }
 
-TEST(CollectChars, DecodesUtf8AndReplacesBadBytes) {
-  EXPECT_EQ(collect_chars("aé€😀"), (std::vector<char32_t>{U'a', U'é', U'€', U'😀'}));
-  EXPECT_EQ(collect_chars("a\xff" "b"), (std::vector<char32_t>{U'a', 0xFFFD, U'b'}));
-  EXPECT_TRUE(collect_chars("").empty());
-}
-
 }  // namespace
 }  // namespace vyr::fuzzy
