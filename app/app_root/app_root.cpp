@@ -5,12 +5,16 @@
 #include "app_root/workspace_scan.hpp"
 #include "base/fatal.hpp"
 #include "settings/toml_text.hpp"
+#include "theme/fonts.hpp"
 #include "base/utf8.hpp"
 
 namespace vyr {
 
 AppRoot::AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root_path, Settings window_settings)
     : focus_handle(window.focus_handle()), app_(app), window_id_(window.id()) {
+  // Menus, tooltips and prompts are drawn outside the root view's element tree: they get the
+  // editor's font from the window.
+  window.set_base_text_style({.family = std::string(theme::kUiFontFamily), .fallbacks = *theme::ui_font_fallbacks()});
   workspace = root_only_scan(root_path);
   explorer_rows.root = root_path;
   root = std::move(root_path);

@@ -93,9 +93,7 @@ ui::Div root_frame(ui::FocusHandle focus) {
       .shadow({.color = near_shadow, .offset = {0, 8}, .blur = 16, .spread = 0})
       .bg(ui_color(theme::color_background()))
       .text_color(ui_color(theme::color_text()))
-      .font_family(theme::kUiFontFamily)
-      .font_weight(ui::FontWeight::Normal)
-      .font_fallbacks(*theme::ui_font_fallbacks());
+      .font_weight(ui::FontWeight::Normal);
   return frame;
 }
 

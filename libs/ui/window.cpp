@@ -71,7 +71,7 @@ void Window::begin_frame() {
   next_ = Frame{};
   next_.number = ++frame_number_;
   layout_.clear();
-  text_styles_.assign(1, TextStyle{});
+  text_styles_.assign(1, base_text_style_);
   hitbox_parents_.clear();
   groups_.clear();
   masks_.assign(1, Bounds{{0, 0}, viewport_size()});

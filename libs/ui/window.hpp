@@ -156,6 +156,11 @@ class Window {
   // A layer laid out over the whole viewport and drawn above the root (below tooltips and prompts),
   // queued while the root renders or prepaints: drop-down menus and other popovers.
   void defer_draw(AnyElement layer) { deferred_.push_back(std::move(layer)); }
+  // The text style every layer starts from: the root, deferred layers, tooltips and prompts.
+  void set_base_text_style(const TextStyleRefinement& refinement) {
+    base_text_style_ = TextStyle{};
+    base_text_style_.refine(refinement);
+  }
 
   void on_key_down(KeyDownListener listener);
   void on_action(ActionTypeId type, ActionListener listener);
@@ -254,6 +259,7 @@ class Window {
   Frame next_;
   uint64_t frame_number_ = 0;
   std::vector<TextStyle> text_styles_;
+  TextStyle base_text_style_;
   std::vector<int32_t> hitbox_parents_;
   std::vector<std::pair<std::string, HitboxId>> groups_;
   std::vector<Bounds> masks_;
