@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/single_instance.hpp"
+#include "base/startup_trace.hpp"
 #include "main/cli.hpp"
 #include "main/launch.hpp"
 #include "main/open_urls.hpp"
@@ -45,8 +46,10 @@ std::expected<LaunchState, int> prepare_launch(std::span<const std::string> args
 }
 
 int app_main(std::span<const std::string> args, const DesktopFactory& open_desktop) {
+  startup_mark("main");
   auto launch = prepare_launch(args);
   if (!launch) return launch.error();
+  startup_mark("settings read");
   std::vector<std::string> documents;
   if (args.size() > 1 && launch->first_request.file) documents.push_back(launch->first_request.file->native());
   if (args.size() > 1 && !launch->first_request.file) documents.push_back(launch->first_request.root.native());
@@ -60,12 +63,14 @@ int app_main(std::span<const std::string> args, const DesktopFactory& open_deskt
   });
   if (!claim) std::cerr << "vyr: " << claim.error() << '\n';
   if (claim && std::holds_alternative<ForwardedToRunningInstance>(*claim)) return 0;
+  startup_mark("instance claimed");
 
   auto desktop = open_desktop();
   if (!desktop) {
     std::cerr << "vyr: " << desktop.error() << '\n';
     return 1;
   }
+  startup_mark("desktop open");
   ui::App app((*desktop)->platform());
   app.on_reopen([state = *launch](ui::App& a) { reopen_app(a, state.first_request, state.settings); });
   app.on_open_documents([](ui::App&, std::vector<std::string> urls) { queue_open_urls(urls); });

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/fatal.hpp"
+#include "base/startup_trace.hpp"
 
 namespace vyr::ui {
 namespace {
@@ -34,9 +35,16 @@ std::expected<std::unique_ptr<SdlPlatform>, std::string> SdlPlatform::create() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  // The GLES2 renderer compiles each shader on first use; the desktop GL one compiles all of
+  // them up front, which costs a software GL tens of milliseconds before the first frame. SDL
+  // falls back to the others where GLES2 is missing. Naming a driver turns batching off unless
+  // it is asked for.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return std::unexpected(std::string("cannot reach the display: ") + SDL_GetError());
   }
+  startup_mark("video initialised");
   auto platform = std::make_unique<SdlPlatform>(Key{});
   platform->wake_event_ = SDL_RegisterEvents(1);
   if (platform->wake_event_ == static_cast<uint32_t>(-1)) return std::unexpected("SDL has no user events left");
