@@ -75,18 +75,42 @@ std::array<int, 3> box_sizes(float sigma) {
   return sizes;
 }
 
-// One box blur of `radius` along a line of `count` values `stride` apart; outside counts as 0.
-void blur_line(float* data, int count, int stride, int radius, std::vector<float>& scratch) {
+// One box blur of `radius` along a row of `count` values; outside counts as 0.
+void blur_row(float* data, int count, int radius, std::vector<float>& scratch) {
   scratch.assign(static_cast<size_t>(count), 0);
   float sum = 0;
   float scale = 1.0f / static_cast<float>(2 * radius + 1);
-  auto value = [&](int i) { return i >= 0 && i < count ? data[static_cast<std::ptrdiff_t>(i) * stride] : 0.0f; };
+  auto value = [&](int i) { return i >= 0 && i < count ? data[i] : 0.0f; };
   for (int i = -radius; i <= radius; ++i) sum += value(i);
   for (int i = 0; i < count; ++i) {
     scratch[static_cast<size_t>(i)] = sum * scale;
     sum += value(i + radius + 1) - value(i - radius);
   }
-  for (int i = 0; i < count; ++i) data[static_cast<std::ptrdiff_t>(i) * stride] = scratch[static_cast<size_t>(i)];
+  std::copy(scratch.begin(), scratch.end(), data);
+}
+
+// The same box blur down every column at once, a row at a time: walking memory in order instead of a column's
+// stride keeps a large mask in the cache.
+void blur_columns(std::vector<float>& mask, int width, int height, int radius, std::vector<float>& source) {
+  source = mask;
+  auto w = static_cast<size_t>(width);
+  float scale = 1.0f / static_cast<float>(2 * radius + 1);
+  std::vector<float> sums(w, 0.0f);
+  const std::vector<float> outside(w, 0.0f);
+  auto row = [&](int y) { return y >= 0 && y < height ? &source[static_cast<size_t>(y) * w] : outside.data(); };
+  for (int y = -radius; y <= radius; ++y) {
+    const float* in = row(y);
+    for (size_t x = 0; x < w; ++x) sums[x] += in[x];
+  }
+  for (int y = 0; y < height; ++y) {
+    float* out = &mask[static_cast<size_t>(y) * w];
+    const float* entering = row(y + radius + 1);
+    const float* leaving = row(y - radius);
+    for (size_t x = 0; x < w; ++x) {
+      out[x] = sums[x] * scale;
+      sums[x] += entering[x] - leaving[x];
+    }
+  }
 }
 
 void gaussian_blur(std::vector<float>& mask, int width, int height, float sigma) {
@@ -95,8 +119,8 @@ void gaussian_blur(std::vector<float>& mask, int width, int height, float sigma)
   for (int size : box_sizes(sigma)) {
     int radius = (size - 1) / 2;
     if (radius <= 0) continue;
-    for (int y = 0; y < height; ++y) blur_line(&mask[static_cast<size_t>(y * width)], width, 1, radius, scratch);
-    for (int x = 0; x < width; ++x) blur_line(&mask[static_cast<size_t>(x)], height, width, radius, scratch);
+    for (int y = 0; y < height; ++y) blur_row(&mask[static_cast<size_t>(y * width)], width, radius, scratch);
+    blur_columns(mask, width, height, radius, scratch);
   }
 }
 
