@@ -11,6 +11,7 @@
 #include "main/launch.hpp"
 #include "main/open_urls.hpp"
 #include "theme/theme_mode.hpp"
+#include "ui/text/text_system.hpp"
 
 namespace vyr {
 namespace {
@@ -72,6 +73,8 @@ int app_main(std::span<const std::string> args, const DesktopFactory& open_deskt
   }
   startup_mark("desktop open");
   ui::App app((*desktop)->platform());
+  // The first screen has glyphs the bundled faces lack; the installed fonts load while the window opens.
+  app.text_system().load_system_fonts_in_background();
   app.on_reopen([state = *launch](ui::App& a) { reopen_app(a, state.first_request, state.settings); });
   app.on_open_documents([](ui::App&, std::vector<std::string> urls) { queue_open_urls(urls); });
   app.on_launch([state = *launch](ui::App& a) { finish_launching(a, state.first_request, state.settings); });
