@@ -6,6 +6,7 @@
 
 #include "base/fatal.hpp"
 #include "base/startup_trace.hpp"
+#include "ui/platform/sdl/gl_driver_preload.hpp"
 
 namespace vyr::ui {
 namespace {
@@ -27,6 +28,7 @@ SdlWindow& sdl_window(const Window& window) { return static_cast<SdlWindow&>(win
 struct SdlPlatform::Key {};
 
 std::expected<std::unique_ptr<SdlPlatform>, std::string> SdlPlatform::create() {
+  std::jthread preload = preload_gl_driver();  // while SDL waits for the display server
   // The window class must be known before SDL's video starts.
   setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
@@ -49,6 +51,7 @@ std::expected<std::unique_ptr<SdlPlatform>, std::string> SdlPlatform::create() {
   }
   startup_mark("video initialised");
   auto platform = std::make_unique<SdlPlatform>(Key{});
+  platform->gl_driver_preload_ = std::move(preload);
   platform->wake_event_ = SDL_RegisterEvents(1);
   if (platform->wake_event_ == static_cast<uint32_t>(-1)) return std::unexpected("SDL has no user events left");
   platform->content_scale_ = desktop_content_scale();

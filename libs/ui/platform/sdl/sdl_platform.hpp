@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ui/app.hpp"
 #include "ui/platform/platform.hpp"
@@ -72,6 +73,7 @@ class SdlPlatform final : public Platform {
   std::string renderer_name_;
   bool text_input_on_ = false;
   std::optional<SDL_Rect> input_rect_;
+  std::jthread gl_driver_preload_;
 };
 
 }  // namespace vyr::ui
