@@ -17,8 +17,8 @@ std::optional<std::chrono::system_clock::time_point> launch_moment() {
   int64_t ns = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ns);
   if (error != std::errc() || end != text.data() + text.size() || ns <= 0) return std::nullopt;
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::nanoseconds(ns)));
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(ns)));
 }
 
 }  // namespace

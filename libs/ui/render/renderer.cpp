@@ -105,7 +105,8 @@ void Renderer::add_new_glyphs(const Scene& scene) {
   for (const Primitive& primitive : scene.primitives) {
     const auto* run = std::get_if<GlyphRun>(&primitive);
     if (!run || to_rgba8(run->color).a == 0) continue;
-    for (const PositionedGlyph& glyph : run->glyphs) atlas_.find_or_add(text_, place_glyph(glyph, scale_).second, scale_);
+    for (const PositionedGlyph& glyph : run->glyphs)
+      atlas_.find_or_add(text_, place_glyph(glyph, scale_).second, scale_);
   }
 }
 

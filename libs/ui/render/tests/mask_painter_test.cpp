@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <string>
 
 namespace vyr::ui {
 namespace {
@@ -34,7 +36,7 @@ TEST_P(ShadowTest, IsSymmetricAndKeepsItsMass) {
     }
   }
   // Blurring moves coverage around but keeps it; the margin holds all but a sliver of it.
-  double area = side * side - (4 - M_PI) * 16;
+  double area = side * side - (4 - std::numbers::pi) * 16;
   EXPECT_NEAR(mass / 200, area, area * 0.01 + n);
 }
 
@@ -52,7 +54,10 @@ TEST_P(ShadowTest, EdgeFollowsTheGaussian) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sigmas, ShadowTest,
-                         ::testing::Values(ShadowCase{2, 24}, ShadowCase{8, 64}, ShadowCase{30, 200}));
+                         ::testing::Values(ShadowCase{2, 24}, ShadowCase{8, 64}, ShadowCase{30, 200}),
+                         [](const auto& instance) {
+                           return "sigma" + std::to_string(static_cast<int>(instance.param.sigma));
+                         });
 
 }  // namespace
 }  // namespace vyr::ui
