@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/startup_trace.hpp"
 #include "main/desktop.hpp"
 #include "ui/platform/sdl/sdl_platform.hpp"
 
@@ -61,6 +62,7 @@ void sync_x_display(SDL_Window* window) {
   if (auto window = app.active_window()) {
     sync_x_display(static_cast<ui::SdlWindow&>(window->platform_window()).handle());
   }
+  startup_mark("first frame on the display");
   std::fflush(nullptr);
   _exit(0);
 }

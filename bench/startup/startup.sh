@@ -7,8 +7,9 @@
 #   first frame   process start to the first frame presented. VYR_EXIT_AFTER_FIRST_FRAME=1 is a
 #                 measurement aid: the process ends as soon as that frame has reached the X server,
 #                 so hyperfine times the start-up and the end of a process, not a shutdown.
-#   traced        the same moment from vyr's own clock: VYR_STARTUP_TRACE carries the launch time
-#                 and vyr prints each start-up phase against it; the phases' medians follow.
+#   traced        launch to the first frame taken by the X server, from vyr's own clock:
+#                 VYR_STARTUP_TRACE carries the launch time and vyr prints each start-up phase against
+#                 it; the phases' medians follow.
 #   mapped window process start to its window being mapped and viewable, polled with xdotool.
 # The second figure is also taken for another editor when one is installed (mousepad, else gedit;
 # they open files, not folders, so they get the folder's README.md). Install it by hand for the
@@ -98,8 +99,8 @@ for name, values in phases.items():
     print("%8.1f  %s" % (statistics.median(values), name))
 PY
 traced="n/a"  # a build without the trace prints no phases
-if grep -q ' first frame presented$' "$work/phases.txt"; then
-  traced=$(awk '$4 == "first" && $6 == "presented" { print $3 }' "$work/phases.txt" | median)
+if grep -q ' first frame on the display$' "$work/phases.txt"; then
+  traced=$(grep ' first frame on the display$' "$work/phases.txt" | awk '{ print $3 }' | median)
 fi
 
 echo "== process start to mapped window ($runs runs each)"

@@ -42,7 +42,7 @@ class SdlPlatform final : public Platform {
 
   // Called after every presented frame; the start-up measurement uses it.
   void on_present(std::function<void()> observer) { on_present_ = std::move(observer); }
-  // The SDL renderer the first window drew with ("opengl", "software", ...).
+  // The SDL renderer the first window drew with ("opengles2", "opengl", "software", ...).
   std::string renderer_name() const { return renderer_name_; }
 
   std::chrono::nanoseconds now() const override;
