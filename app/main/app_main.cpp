@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "base/single_instance.hpp"
+#include "base/startup_trace.hpp"
 #include "main/cli.hpp"
 #include "main/launch.hpp"
 #include "main/open_urls.hpp"
 #include "theme/theme_mode.hpp"
+#include "ui/text/text_system.hpp"
 
 namespace vyr {
 namespace {
@@ -45,8 +47,10 @@ std::expected<LaunchState, int> prepare_launch(std::span<const std::string> args
 }
 
 int app_main(std::span<const std::string> args, const DesktopFactory& open_desktop) {
+  startup_mark("main");
   auto launch = prepare_launch(args);
   if (!launch) return launch.error();
+  startup_mark("settings read");
   std::vector<std::string> documents;
   if (args.size() > 1 && launch->first_request.file) documents.push_back(launch->first_request.file->native());
   if (args.size() > 1 && !launch->first_request.file) documents.push_back(launch->first_request.root.native());
@@ -60,13 +64,17 @@ int app_main(std::span<const std::string> args, const DesktopFactory& open_deskt
   });
   if (!claim) std::cerr << "vyr: " << claim.error() << '\n';
   if (claim && std::holds_alternative<ForwardedToRunningInstance>(*claim)) return 0;
+  startup_mark("instance claimed");
 
   auto desktop = open_desktop();
   if (!desktop) {
     std::cerr << "vyr: " << desktop.error() << '\n';
     return 1;
   }
+  startup_mark("desktop open");
   ui::App app((*desktop)->platform());
+  // The first screen has glyphs the bundled faces lack; the installed fonts load while the window opens.
+  app.text_system().load_system_fonts_in_background();
   app.on_reopen([state = *launch](ui::App& a) { reopen_app(a, state.first_request, state.settings); });
   app.on_open_documents([](ui::App&, std::vector<std::string> urls) { queue_open_urls(urls); });
   app.on_launch([state = *launch](ui::App& a) { finish_launching(a, state.first_request, state.settings); });

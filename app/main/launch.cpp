@@ -7,6 +7,7 @@
 #include "app_root/workspace_scan.hpp"
 #include "app_root/workspace_tasks.hpp"
 #include "base/fatal.hpp"
+#include "base/startup_trace.hpp"
 #include "main/bundled_fonts.hpp"
 #include "main/key_bindings.hpp"
 #include "main/open_urls.hpp"
@@ -90,6 +91,7 @@ std::shared_ptr<AppRoot> open_workspace_window(ui::App& app, const Settings& set
     return root;
   });
   if (!window || !root) fatal("failed to open vyr window");
+  startup_mark("window and root built");
   // A protected root is never scanned; the event loop runs for every window.
   if (!is_protected_folder(request.root)) root->initial_workspace_task();
   workspace_event_loop(app, root);
@@ -111,6 +113,7 @@ void finish_launching(ui::App& app, const OpenRequest& first_request, const Sett
   if (auto fonts = register_bundled_fonts(app.text_system()); !fonts) {
     std::cerr << "vyr: failed to load bundled fonts: " << fonts.error() << '\n';
   }
+  startup_mark("fonts registered");
   if (auto bound = install_key_bindings(app.keymap()); !bound) fatal("key binding table: " + bound.error());
   app.set_menus(application_menus());
   OpenRequest request = take_open_request(pending_open_urls(), first_request, settings);

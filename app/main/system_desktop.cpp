@@ -1,10 +1,14 @@
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
+#include "base/startup_trace.hpp"
 #include "main/desktop.hpp"
 #include "ui/platform/sdl/sdl_platform.hpp"
 
@@ -22,9 +26,9 @@ void keep_loaded_libraries() {
       nullptr);
 }
 
-// A measurement aid for start-up benchmarks (VYR_EXIT_AFTER_FIRST_FRAME=1): the program quits
-// as soon as its first frame is presented, through the usual shutdown, so a timed run is the
-// start-up plus that short shutdown: an upper bound.
+// A measurement aid for start-up benchmarks (VYR_EXIT_AFTER_FIRST_FRAME=1): the process ends as
+// soon as its first frame has reached the display, skipping the shutdown, so a timed run is the
+// start-up alone.
 bool exit_after_first_frame() {
   const char* value = std::getenv("VYR_EXIT_AFTER_FIRST_FRAME");
   return value != nullptr && std::string_view(value) == "1";
@@ -41,6 +45,28 @@ std::expected<void, std::string> check_desktop_driver() {
   return std::unexpected("cannot reach the display: neither DISPLAY nor WAYLAND_DISPLAY names a desktop");
 }
 
+// Waits until the X server has taken every request sent so far, the presented frame among them.
+// libX11 is SDL's to load; it is looked up rather than linked so the program does not start it.
+void sync_x_display(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  using XSyncFn = int (*)(Display*, int);
+  if (auto sync = reinterpret_cast<XSyncFn>(dlsym(x11, "XSync"))) sync(info.info.x11.display, 0);
+  dlclose(x11);
+}
+
+[[noreturn]] void end_after_first_frame(ui::App& app) {
+  if (auto window = app.active_window()) {
+    sync_x_display(static_cast<ui::SdlWindow&>(window->platform_window()).handle());
+  }
+  startup_mark("first frame on the display");
+  std::fflush(nullptr);
+  _exit(0);
+}
+
 class SdlDesktop final : public Desktop {
  public:
   explicit SdlDesktop(std::unique_ptr<ui::SdlPlatform> platform) : platform_(std::move(platform)) {}
@@ -52,9 +78,9 @@ class SdlDesktop final : public Desktop {
     bool first = true;
     platform_->on_present([&app, &first, quit_after_first] {
       if (!std::exchange(first, false)) return;
+      if (quit_after_first) end_after_first_frame(app);
       // By now every library the session needs is loaded.
       keep_loaded_libraries();
-      if (quit_after_first) app.quit();
     });
     platform_->run(app);
     platform_->on_present({});

@@ -3,9 +3,13 @@
 #
 #   bench/startup/startup.sh VYR_BINARY [RUNS]
 #
-# Two figures for vyr, medians of RUNS starts:
+# Figures for vyr, medians of RUNS starts:
 #   first frame   process start to the first frame presented. VYR_EXIT_AFTER_FIRST_FRAME=1 is a
-#                 measurement aid: the program quits right after that frame, so hyperfine times it.
+#                 measurement aid: the process ends as soon as that frame has reached the X server,
+#                 so hyperfine times the start-up and the end of a process, not a shutdown.
+#   traced        launch to the first frame taken by the X server, from vyr's own clock:
+#                 VYR_STARTUP_TRACE carries the launch time and vyr prints each start-up phase against
+#                 it; the phases' medians follow.
 #   mapped window process start to its window being mapped and viewable, polled with xdotool.
 # The second figure is also taken for another editor when one is installed (mousepad, else gedit;
 # they open files, not folders, so they get the folder's README.md). Install it by hand for the
@@ -81,6 +85,24 @@ hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/first_frame.json" \
 first_frame=$(python3 -c 'import json,sys; print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1000))' \
   "$work/first_frame.json")
 
+echo "== vyr: start-up phases ($runs runs, ms since launch)"
+for i in $(seq "$runs"); do
+  VYR_EXIT_AFTER_FIRST_FRAME=1 VYR_STARTUP_TRACE="$(date +%s%N)" "$vyr" "$dir" 2>&1 >/dev/null | grep '^vyr: startup ' || true
+done >"$work/phases.txt"
+python3 - "$work/phases.txt" <<'PY'
+import collections, statistics, sys
+phases = collections.OrderedDict()
+for line in open(sys.argv[1]):
+    _, _, ms, name = line.rstrip("\n").split(" ", 3)
+    phases.setdefault(name, []).append(float(ms))
+for name, values in phases.items():
+    print("%8.1f  %s" % (statistics.median(values), name))
+PY
+traced="n/a"  # a build without the trace prints no phases
+if grep -q ' first frame on the display$' "$work/phases.txt"; then
+  traced=$(grep ' first frame on the display$' "$work/phases.txt" | awk '{ print $3 }' | median)
+fi
+
 echo "== process start to mapped window ($runs runs each)"
 vyr_mapped=$(mapped_median vyr "$vyr" "$dir")
 other="" other_mapped=""
@@ -95,6 +117,7 @@ done
 echo
 printf '%-34s %10s\n' "start-up, 10,000-file folder" "median ms"
 printf '%-34s %10s\n' "vyr first frame" "$first_frame"
+printf '%-34s %10s\n' "vyr first frame, traced" "$traced"
 printf '%-34s %10s\n' "vyr mapped window" "$vyr_mapped"
 if [ -n "$other" ]; then
   printf '%-34s %10s\n' "$other mapped window" "$other_mapped"

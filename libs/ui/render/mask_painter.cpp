@@ -75,18 +75,42 @@ std::array<int, 3> box_sizes(float sigma) {
   return sizes;
 }
 
-// One box blur of `radius` along a line of `count` values `stride` apart; outside counts as 0.
-void blur_line(float* data, int count, int stride, int radius, std::vector<float>& scratch) {
+// One box blur of `radius` along a row of `count` values; outside counts as 0.
+void blur_row(float* data, int count, int radius, std::vector<float>& scratch) {
   scratch.assign(static_cast<size_t>(count), 0);
   float sum = 0;
   float scale = 1.0f / static_cast<float>(2 * radius + 1);
-  auto value = [&](int i) { return i >= 0 && i < count ? data[static_cast<std::ptrdiff_t>(i) * stride] : 0.0f; };
+  auto value = [&](int i) { return i >= 0 && i < count ? data[i] : 0.0f; };
   for (int i = -radius; i <= radius; ++i) sum += value(i);
   for (int i = 0; i < count; ++i) {
     scratch[static_cast<size_t>(i)] = sum * scale;
     sum += value(i + radius + 1) - value(i - radius);
   }
-  for (int i = 0; i < count; ++i) data[static_cast<std::ptrdiff_t>(i) * stride] = scratch[static_cast<size_t>(i)];
+  std::copy(scratch.begin(), scratch.end(), data);
+}
+
+// The same box blur down every column at once, a row at a time: walking memory in order instead of a column's
+// stride keeps a large mask in the cache.
+void blur_columns(std::vector<float>& mask, int width, int height, int radius, std::vector<float>& source) {
+  source = mask;
+  auto w = static_cast<size_t>(width);
+  float scale = 1.0f / static_cast<float>(2 * radius + 1);
+  std::vector<float> sums(w, 0.0f);
+  const std::vector<float> outside(w, 0.0f);
+  auto row = [&](int y) { return y >= 0 && y < height ? &source[static_cast<size_t>(y) * w] : outside.data(); };
+  for (int y = -radius; y <= radius; ++y) {
+    const float* in = row(y);
+    for (size_t x = 0; x < w; ++x) sums[x] += in[x];
+  }
+  for (int y = 0; y < height; ++y) {
+    float* out = &mask[static_cast<size_t>(y) * w];
+    const float* entering = row(y + radius + 1);
+    const float* leaving = row(y - radius);
+    for (size_t x = 0; x < w; ++x) {
+      out[x] = sums[x] * scale;
+      sums[x] += entering[x] - leaving[x];
+    }
+  }
 }
 
 void gaussian_blur(std::vector<float>& mask, int width, int height, float sigma) {
@@ -95,9 +119,22 @@ void gaussian_blur(std::vector<float>& mask, int width, int height, float sigma)
   for (int size : box_sizes(sigma)) {
     int radius = (size - 1) / 2;
     if (radius <= 0) continue;
-    for (int y = 0; y < height; ++y) blur_line(&mask[static_cast<size_t>(y * width)], width, 1, radius, scratch);
-    for (int x = 0; x < width; ++x) blur_line(&mask[static_cast<size_t>(x)], height, width, radius, scratch);
+    for (int y = 0; y < height; ++y) blur_row(&mask[static_cast<size_t>(y * width)], width, radius, scratch);
+    blur_columns(mask, width, height, radius, scratch);
   }
+}
+
+// A `cols` x `rows` grid of values at (x, y) in cell coordinates (cell centres on integers), edges clamped.
+float sample_bilinear(const std::vector<float>& grid, int cols, int rows, float x, float y) {
+  x = std::clamp(x, 0.0f, static_cast<float>(cols - 1));
+  y = std::clamp(y, 0.0f, static_cast<float>(rows - 1));
+  int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  int x1 = std::min(x0 + 1, cols - 1), y1 = std::min(y0 + 1, rows - 1);
+  float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+  auto at = [&](int cx, int cy) { return grid[static_cast<size_t>(cy * cols + cx)]; };
+  float upper = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
+  float lower = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
+  return upper + (lower - upper) * fy;
 }
 
 // `source` at (x, y) in texel coordinates (texel centres on integers), edges clamped; weights go through
@@ -148,19 +185,35 @@ RgbaImage paint_quad(int width, int height, const QuadLook& look) {
 
 RgbaImage paint_shadow(int width, int height, const Corners<float>& radii, float sigma, int margin, Rgba8 color) {
   int w = width + 2 * margin, h = height + 2 * margin;
-  Box box{static_cast<float>(margin), static_cast<float>(margin), static_cast<float>(margin + width),
-          static_cast<float>(margin + height), radii};
-  std::vector<float> mask(static_cast<size_t>(w) * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      mask[static_cast<size_t>(y * w + x)] = coverage(box, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+  // A wide blur keeps nothing finer than a quarter of its deviation, so the mask is blurred on cells that size
+  // and sampled back up: the same shadow to within a level of alpha, for a fraction of the work. The cells lie
+  // centred over the image (one spare cell around when coarse), so the shadow stays symmetric.
+  int step = std::max(1, static_cast<int>(sigma / 4));
+  int pad = step > 1 ? 1 : 0;
+  int cols = (w + step - 1) / step + 2 * pad, rows = (h + step - 1) / step + 2 * pad;
+  auto s = static_cast<float>(step);
+  float left = static_cast<float>(cols * step - w) / 2, top = static_cast<float>(rows * step - h) / 2;
+  Box box{(static_cast<float>(margin) + left) / s,
+          (static_cast<float>(margin) + top) / s,
+          (static_cast<float>(margin + width) + left) / s,
+          (static_cast<float>(margin + height) + top) / s,
+          {radii.top_left / s, radii.top_right / s, radii.bottom_right / s, radii.bottom_left / s}};
+  std::vector<float> mask(static_cast<size_t>(cols) * static_cast<size_t>(rows));
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      mask[static_cast<size_t>(y * cols + x)] =
+          coverage(box, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
     }
   }
-  gaussian_blur(mask, w, h, sigma);
+  gaussian_blur(mask, cols, rows, sigma / s);
   RgbaImage image(w, h);
-  for (size_t i = 0; i < mask.size(); ++i) {
-    image.pixels[i] = {color.r, color.g, color.b,
-                       static_cast<uint8_t>(std::lround(std::clamp(mask[i], 0.0f, 1.0f) * color.a))};
+  for (int y = 0; y < h; ++y) {
+    float v = (static_cast<float>(y) + 0.5f + top) / s - 0.5f;
+    for (int x = 0; x < w; ++x) {
+      float u = (static_cast<float>(x) + 0.5f + left) / s - 0.5f;
+      float value = std::clamp(sample_bilinear(mask, cols, rows, u, v), 0.0f, 1.0f);
+      image.at(x, y) = {color.r, color.g, color.b, static_cast<uint8_t>(std::lround(value * color.a))};
+    }
   }
   return image;
 }

@@ -58,6 +58,21 @@ std::pair<int, float> border_band(float width) {
   return {std::max(1, static_cast<int>(std::lround(width))), std::min(width, 1.0f)};
 }
 
+// Where a glyph's bitmap starts on the pen line, and the quarter-px variant drawn there: quarter-px variants keep
+// text spacing even without blurring every glyph.
+std::pair<float, GlyphKey> place_glyph(const PositionedGlyph& glyph, float scale) {
+  float x = glyph.origin.x * scale;
+  float pen = std::floor(x);
+  auto subpixel = std::lround((x - pen) * 4);
+  if (subpixel == 4) {
+    pen += 1;
+    subpixel = 0;
+  }
+  GlyphKey key = glyph.key;
+  key.subpixel_x = static_cast<uint8_t>(subpixel);
+  return {pen, key};
+}
+
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* target, TextSystem& text)
@@ -65,6 +80,7 @@ Renderer::Renderer(SDL_Renderer* target, TextSystem& text)
 
 void Renderer::draw(const Scene& scene) {
   scale_ = scene.scale_factor;
+  add_new_glyphs(scene);
   for (const Primitive& primitive : scene.primitives) {
     std::visit(
         [this](const auto& p) {
@@ -81,6 +97,17 @@ void Renderer::draw(const Scene& scene) {
   SDL_RenderSetClipRect(target_, nullptr);
   shapes_.finish_frame();
   images_.finish_frame();
+}
+
+// An atlas upload has to wait until every draw already queued that reads the atlas is done, so uploads between
+// draws make the GPU (a software GL above all) finish the frame piecemeal; new glyphs go in before any draw.
+void Renderer::add_new_glyphs(const Scene& scene) {
+  for (const Primitive& primitive : scene.primitives) {
+    const auto* run = std::get_if<GlyphRun>(&primitive);
+    if (!run || to_rgba8(run->color).a == 0) continue;
+    for (const PositionedGlyph& glyph : run->glyphs)
+      atlas_.find_or_add(text_, place_glyph(glyph, scale_).second, scale_);
+  }
 }
 
 bool Renderer::set_clip(const Bounds& clip) {
@@ -209,16 +236,7 @@ void Renderer::draw_glyphs(const GlyphRun& run) {
   if (color.a == 0) return;
   bool tinted = false;
   for (const PositionedGlyph& glyph : run.glyphs) {
-    float x = glyph.origin.x * scale_;
-    float pen = std::floor(x);
-    // Quarter-px variants keep text spacing even without blurring every glyph.
-    auto subpixel = std::lround((x - pen) * 4);
-    if (subpixel == 4) {
-      pen += 1;
-      subpixel = 0;
-    }
-    GlyphKey key = glyph.key;
-    key.subpixel_x = static_cast<uint8_t>(subpixel);
+    auto [pen, key] = place_glyph(glyph, scale_);
     const GlyphAtlas::Entry* entry = atlas_.find_or_add(text_, key, scale_);
     if (!entry || entry->source.w == 0) continue;
     SDL_Texture* texture = atlas_.texture();

@@ -24,6 +24,7 @@ class Renderer {
   size_t image_uploads() const { return images_.uploads(); }
 
  private:
+  void add_new_glyphs(const Scene& scene);
   void draw_quad(const Quad& quad);
   void draw_plain_quad(const SDL_Rect& rect, Rgba8 fill, const Edges<float>& widths, Rgba8 border);
   void draw_shadow(const Shadow& shadow);

@@ -16,6 +16,7 @@ vyr_tests(NAME vyr-ui-render-tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/color_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/image_render_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/mask_painter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/renderer_test.cpp
   DEPS vyr-ui)
 if(TARGET vyr-ui-render-tests)

@@ -31,6 +31,7 @@ class FontRegistry {
   FontRegistry();
 
   std::expected<void, std::string> add_font(std::vector<uint8_t> data);
+  void load_system_fonts_in_background() { system_.load_in_background(); }
   FontId font_id(const FontDesc& desc);
   // The font that draws `c` for `desc`: `primary`, else a listed fallback, else an installed font;
   // `primary` again when no font has it (it then shows its missing-glyph box).

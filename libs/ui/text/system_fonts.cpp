@@ -41,9 +41,37 @@ bool has_family(const FcPattern* font, const std::string& family) {
   return false;
 }
 
+constexpr uint16_t kRegular = 400;
+
+// Installed fonts in the order fontconfig prefers them as fallbacks for a monospaced style.
+FcFontSetPtr sorted_fallbacks(FcConfig* config, uint16_t weight, bool italic) {
+  FcPatternPtr pattern = style_pattern("monospace", weight, italic);
+  FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  return FcFontSetPtr(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+}
+
 }  // namespace
 
+void SystemFonts::load_in_background() {
+  if (config_ || loading_.valid()) return;
+  loading_ = std::async(std::launch::async, [] {
+    Loaded loaded{FcConfigPtr(FcInitLoadConfigAndFonts()), nullptr};
+    if (loaded.config) loaded.regular_order = sorted_fallbacks(loaded.config.get(), kRegular, false);
+    return loaded;
+  });
+}
+
+void SystemFonts::finish_loading() {
+  if (!loading_.valid()) return;
+  Loaded loaded = loading_.get();
+  config_ = std::move(loaded.config);
+  if (loaded.regular_order) fallback_order_[{kRegular, false}] = std::move(loaded.regular_order);
+}
+
 FcConfig* SystemFonts::config() {
+  finish_loading();
   if (!config_) config_.reset(FcInitLoadConfigAndFonts());
   return config_.get();
 }
@@ -68,14 +96,9 @@ std::optional<SystemFontFile> SystemFonts::substitute(const std::string& family,
 }
 
 const FcFontSet* SystemFonts::fallback_order(uint16_t weight, bool italic) {
+  FcConfig* loaded = config();  // first: it may bring the regular order along
   auto& order = fallback_order_[{weight, italic}];
-  if (!order) {
-    FcPatternPtr pattern = style_pattern("monospace", weight, italic);
-    FcConfigSubstitute(config(), pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    order.reset(FcFontSort(config(), pattern.get(), FcFalse, nullptr, &result));
-  }
+  if (!order) order = sorted_fallbacks(loaded, weight, italic);
   return order.get();
 }
 

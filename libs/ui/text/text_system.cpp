@@ -58,6 +58,8 @@ std::expected<void, std::string> TextSystem::add_font(std::vector<uint8_t> data)
   return added;
 }
 
+void TextSystem::load_system_fonts_in_background() { impl_->fonts.load_system_fonts_in_background(); }
+
 FontId TextSystem::font_id(const FontDesc& desc) { return impl_->fonts.font_id(desc); }
 
 FontMetrics TextSystem::metrics(FontId font, float font_size) {

@@ -78,6 +78,8 @@ class TextSystem {
 
   // Registers a font file held in memory (the bundled faces).
   std::expected<void, std::string> add_font(std::vector<uint8_t> data);
+  // Gets the installed fonts ready on another thread, for a first frame that needs a fallback glyph.
+  void load_system_fonts_in_background();
 
   FontId font_id(const FontDesc& desc);
   FontMetrics metrics(FontId font, float font_size);

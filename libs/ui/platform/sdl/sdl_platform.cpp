@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "base/fatal.hpp"
+#include "base/startup_trace.hpp"
+#include "ui/platform/sdl/gl_driver_preload.hpp"
 
 namespace vyr::ui {
 namespace {
@@ -26,6 +28,7 @@ SdlWindow& sdl_window(const Window& window) { return static_cast<SdlWindow&>(win
 struct SdlPlatform::Key {};
 
 std::expected<std::unique_ptr<SdlPlatform>, std::string> SdlPlatform::create() {
+  std::jthread preload = preload_gl_driver();  // while SDL waits for the display server
   // The window class must be known before SDL's video starts.
   setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
@@ -34,10 +37,21 @@ std::expected<std::unique_ptr<SdlPlatform>, std::string> SdlPlatform::create() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  // The GLES2 renderer compiles each shader on first use; the desktop GL one compiles all of
+  // them up front, which costs a software GL tens of milliseconds before the first frame. SDL
+  // falls back to the others where GLES2 is missing. Naming a driver turns batching off unless
+  // it is asked for.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  // On X11, GL through EGL starts tens of milliseconds sooner than through GLX, where SDL makes and drops a
+  // whole context just to read the extension list. A window falls back to GLX where EGL fails.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return std::unexpected(std::string("cannot reach the display: ") + SDL_GetError());
   }
+  startup_mark("video initialised");
   auto platform = std::make_unique<SdlPlatform>(Key{});
+  platform->gl_driver_preload_ = std::move(preload);
   platform->wake_event_ = SDL_RegisterEvents(1);
   if (platform->wake_event_ == static_cast<uint32_t>(-1)) return std::unexpected("SDL has no user events left");
   platform->content_scale_ = desktop_content_scale();

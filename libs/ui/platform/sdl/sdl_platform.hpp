@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ui/app.hpp"
 #include "ui/platform/platform.hpp"
@@ -41,7 +42,7 @@ class SdlPlatform final : public Platform {
 
   // Called after every presented frame; the start-up measurement uses it.
   void on_present(std::function<void()> observer) { on_present_ = std::move(observer); }
-  // The SDL renderer the first window drew with ("opengl", "software", ...).
+  // The SDL renderer the first window drew with ("opengles2", "opengl", "software", ...).
   std::string renderer_name() const { return renderer_name_; }
 
   std::chrono::nanoseconds now() const override;
@@ -72,6 +73,7 @@ class SdlPlatform final : public Platform {
   std::string renderer_name_;
   bool text_input_on_ = false;
   std::optional<SDL_Rect> input_rect_;
+  std::jthread gl_driver_preload_;
 };
 
 }  // namespace vyr::ui

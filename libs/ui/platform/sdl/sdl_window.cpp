@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/startup_trace.hpp"
+
 namespace vyr::ui {
 
 struct SdlWindow::Key {};
@@ -48,16 +50,26 @@ std::expected<std::unique_ptr<SdlWindow>, std::string> SdlWindow::create(const W
                                           scaled(options.size.height, content_scale),
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
   if (!window) return std::unexpected(std::string("cannot open a window: ") + SDL_GetError());
+  startup_mark("window created");
   if (options.min_size.width > 0 || options.min_size.height > 0) {
     SDL_SetWindowMinimumSize(window.get(), std::max(1, scaled(options.min_size.width, content_scale)),
                              std::max(1, scaled(options.min_size.height, content_scale)));
   }
-  SdlRenderer renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  auto gpu_renderer = [&] {
+    return SdlRenderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  };
+  SdlRenderer renderer = gpu_renderer();
+  if (!renderer && SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE)) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");  // no EGL: GL through GLX
+    renderer = gpu_renderer();
+  }
   if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));  // no GPU: SDL's software one
   if (!renderer) return std::unexpected(std::string("cannot draw into a window: ") + SDL_GetError());
   SDL_SetRenderDrawBlendMode(renderer.get(), SDL_BLENDMODE_BLEND);
+  startup_mark("renderer created");
   auto made = std::make_unique<SdlWindow>(Key{}, std::move(window), std::move(renderer), text, cursors, content_scale);
   SDL_ShowWindow(made->handle());
+  startup_mark("window shown");
   return made;
 }
 
@@ -92,10 +104,14 @@ void SdlWindow::resize(Size size) {
 }
 
 void SdlWindow::present(const Scene& scene) {
+  bool first = frames_presented_ == 0;
+  if (first) startup_mark("first scene built");
   SDL_SetRenderDrawColor(sdl_renderer_.get(), 255, 255, 255, 255);
   SDL_RenderClear(sdl_renderer_.get());
   renderer_.draw(scene);
+  if (first) startup_mark("first scene drawn");
   SDL_RenderPresent(sdl_renderer_.get());
+  if (first) startup_mark("first frame presented");
   ++frames_presented_;
   if (on_present_) on_present_();
 }

@@ -99,6 +99,27 @@ TEST_F(TextSystemTest, ListedFallbacksComeBeforeTheSystemFallback) {
   EXPECT_NE(text.family_name(system->glyphs[0].font), "Geist Mono");
 }
 
+// Installed fonts read ahead on another thread must resolve fallbacks exactly as when read on first use, for the
+// regular style they bring along and for the others.
+TEST_F(TextSystemTest, InstalledFontsLoadedAheadGiveTheSameFallbacks) {
+  TextSystem ahead;
+  ahead.load_system_fonts_in_background();
+  add_bundled_fonts(ahead);
+  FontDesc bold_italic = geist();
+  bold_italic.weight = FontWeight::Bold;
+  bold_italic.italic = true;
+  for (const FontDesc& desc : {geist(), bold_italic}) {
+    TextRun run{kMixed.size(), desc, {}, {}};
+    auto expected = text.shape_line(kMixed, 14, std::span(&run, 1));
+    auto got = ahead.shape_line(kMixed, 14, std::span(&run, 1));
+    ASSERT_EQ(got->glyphs.size(), expected->glyphs.size());
+    for (size_t i = 0; i < got->glyphs.size(); ++i) {
+      EXPECT_EQ(got->glyphs[i].glyph, expected->glyphs[i].glyph) << "glyph " << i;
+      EXPECT_EQ(ahead.family_name(got->glyphs[i].font), text.family_name(expected->glyphs[i].font)) << "glyph " << i;
+    }
+  }
+}
+
 TEST_F(TextSystemTest, CaretPositionsRoundTripOnEveryCharBoundary) {
   auto line = shape(kMixed);
   float previous = -1;
