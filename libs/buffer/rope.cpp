@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "base/fatal.hpp"
+#include "buffer/block_pool.hpp"
 
 namespace vyr {
 namespace {
@@ -13,6 +15,7 @@ namespace {
 constexpr size_t kMaxChildren = kRopeMaxChildren;
 constexpr size_t kMinChildren = 3;
 constexpr size_t kMinLeafBytes = 16;
+constexpr size_t kMaxLeafBytes = 2048 - sizeof(RopeLeaf);
 constexpr size_t kBlock = 64;
 
 const unsigned char* bytes_of(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
@@ -78,11 +81,78 @@ uint64_t count_break_starts(const unsigned char* p, size_t from, size_t to, size
   return count;
 }
 
-RopeChild make_leaf(std::string text) {
-  RopeSummary sum = summarize_text(text);
-  auto leaf = std::make_shared<RopeLeaf>(std::move(text));
-  const char* bytes = leaf->text.data();
-  return {std::move(leaf), sum, bytes};
+// Leaf blocks come in a few sizes so that a half leaf left by a split does not hold a whole
+// leaf's room; inner nodes have one pool of their own.
+constexpr std::array<size_t, 6> kLeafBlocks = {64, 128, 256, 576, 1024, 2048};
+constexpr uint8_t kInnerPool = kLeafBlocks.size();
+constexpr size_t kInnerBlock = (sizeof(RopeInner) + BlockPool::kAlign - 1) / BlockPool::kAlign * BlockPool::kAlign;
+static_assert(kMaxLeafBytes + sizeof(RopeLeaf) <= kLeafBlocks.back());
+
+// Never destroyed: ropes with static storage may release nodes during exit.
+union PoolSet {
+  PoolSet() : pools{BlockPool(kLeafBlocks[0]), BlockPool(kLeafBlocks[1]), BlockPool(kLeafBlocks[2]),
+                    BlockPool(kLeafBlocks[3]), BlockPool(kLeafBlocks[4]), BlockPool(kLeafBlocks[5]),
+                    BlockPool(kInnerBlock)} {}
+  ~PoolSet() {}
+  std::array<BlockPool, kLeafBlocks.size() + 1> pools;
+};
+
+BlockPool& pool(uint8_t index) {
+  static PoolSet set;
+  return set.pools[index];
+}
+
+uint8_t leaf_pool_for(size_t bytes) {
+  for (uint8_t i = 0; i < kLeafBlocks.size(); ++i) {
+    if (bytes + sizeof(RopeLeaf) <= kLeafBlocks[i]) return i;
+  }
+  fatal("rope leaf too large");
+}
+
+// Text made of a few runs, so that an edited leaf can be cut and copied without building the
+// whole edited text first.
+struct Runs {
+  std::array<std::string_view, 3> parts{};
+
+  size_t size() const { return parts[0].size() + parts[1].size() + parts[2].size(); }
+  unsigned char at(size_t i) const {
+    for (std::string_view part : parts) {
+      if (i < part.size()) return static_cast<unsigned char>(part[i]);
+      i -= part.size();
+    }
+    return 0;
+  }
+  // Copies bytes [from, to) to `out`.
+  void copy(size_t from, size_t to, char* out) const {
+    for (std::string_view part : parts) {
+      size_t a = std::min(from, part.size());
+      size_t b = std::min(to, part.size());
+      out = std::copy(part.begin() + static_cast<std::ptrdiff_t>(a), part.begin() + static_cast<std::ptrdiff_t>(b), out);
+      from -= a;
+      to -= b;
+    }
+  }
+};
+
+RopeChild make_leaf(const Runs& runs, size_t from, size_t to) {
+  size_t size = to - from;
+  uint8_t index = leaf_pool_for(size);
+  BlockPool& home = pool(index);
+  auto* leaf = std::construct_at(static_cast<RopeLeaf*>(home.allocate()), index,
+                                 static_cast<uint32_t>(home.block_bytes() - sizeof(RopeLeaf)));
+  runs.copy(from, to, leaf->data());
+  leaf->size = static_cast<uint32_t>(size);
+  RopeSummary sum = summarize_text(leaf->text());
+  const char* bytes = leaf->data();
+  return {RopeNodeRef(leaf), sum, bytes};
+}
+
+RopeChild make_leaf(std::string_view text) { return make_leaf(Runs{{text}}, 0, text.size()); }
+
+RopeNodeRef new_inner() { return RopeNodeRef(std::construct_at(static_cast<RopeInner*>(pool(kInnerPool).allocate()), kInnerPool)); }
+
+RopeNodeRef copy_inner(const RopeInner& from) {
+  return RopeNodeRef(std::construct_at(static_cast<RopeInner*>(pool(kInnerPool).allocate()), from, kInnerPool));
 }
 
 bool has(uint8_t flags, uint8_t flag) { return (flags & flag) != 0; }
@@ -105,9 +175,10 @@ RopeSummary sum_of(const RopeInner& node) {
 }
 
 RopeChild make_internal(std::vector<RopeChild> kids) {
-  auto node = std::make_shared<RopeInner>();
-  for (RopeChild& kid : kids) node->push(std::move(kid));
-  RopeSummary sum = sum_of(*node);
+  RopeNodeRef node = new_inner();
+  RopeInner& inner = as_inner(*node);
+  for (RopeChild& kid : kids) inner.push(std::move(kid));
+  RopeSummary sum = sum_of(inner);
   return {std::move(node), sum};
 }
 
@@ -119,12 +190,10 @@ std::vector<RopeChild> children_of(const RopeNode& node) {
   return kids;
 }
 
-// make_shared keeps the reference counts just before the object; copying a node bumps every
-// child's count, and fetching those lines together beats missing on them one by one.
+// Copying a node bumps every child's count, at the start of each child's block; fetching those
+// lines together beats missing on them one by one.
 void prefetch_counts(const RopeInner& node) {
-  for (size_t i = 0; i < node.count; ++i) {
-    __builtin_prefetch(reinterpret_cast<const char*>(node.nodes[i].get()) - sizeof(long), 1);
-  }
+  for (size_t i = 0; i < node.count; ++i) __builtin_prefetch(node.nodes[i].get(), 1);
 }
 
 // Puts `kid` at slot `at`, moving the later children up by one.
@@ -134,20 +203,15 @@ void insert_slot(RopeInner& node, size_t at, RopeChild kid) {
   ++node.count;
 }
 
-// Whether this rope is the node's only owner and may change it in place. The acquire fence
-// orders our writes after the reads of any owner that has just let go.
-bool sole_owner(const RopeChild& child) {
-  if (child.node.use_count() != 1) return false;
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return true;
-}
+// Whether this rope is the node's only owner and may change it in place.
+bool sole_owner(const RopeChild& child) { return child.node.unique(); }
 
 // The inner node of `child`, copied first if another rope shares it.
 RopeInner& own_inner(RopeChild& child) {
   if (!sole_owner(child)) {
     const RopeInner& shared = as_inner(*child.node);
     prefetch_counts(shared);
-    child.node = std::make_shared<RopeInner>(shared);
+    child.node = copy_inner(shared);
   }
   return as_inner(*child.node);
 }
@@ -173,13 +237,13 @@ size_t leaf_char_to_byte(std::string_view text, uint64_t k) {
 
 size_t leaf_byte_of(const RopeChild& leaf, uint64_t char_idx) {
   if (leaf.sum.chars == leaf.sum.bytes) return static_cast<size_t>(char_idx);
-  return leaf_char_to_byte(as_leaf(*leaf.node).text, char_idx);
+  return leaf_char_to_byte(as_leaf(*leaf.node).text(), char_idx);
 }
 
 // A char boundary at or after `pos`, for cutting an oversized leaf in two.
-size_t boundary_near(std::string_view text, size_t pos) {
-  const unsigned char* p = bytes_of(text);
-  while (pos < text.size() && is_continuation(p[pos])) ++pos;
+size_t boundary_near(const Runs& runs, size_t pos) {
+  size_t n = runs.size();
+  while (pos < n && is_continuation(runs.at(pos))) ++pos;
   return pos;
 }
 
@@ -188,13 +252,11 @@ struct Split {
   std::optional<RopeChild> second;
 };
 
-Split split_leaf_text(std::string text, size_t max_bytes) {
-  if (text.size() <= max_bytes) return {make_leaf(std::move(text)), std::nullopt};
-  size_t mid = boundary_near(text, text.size() / 2);
-  std::string right = text.substr(mid);
-  text.resize(mid);
-  text.shrink_to_fit();
-  return {make_leaf(std::move(text)), make_leaf(std::move(right))};
+Split split_leaf_text(const Runs& runs, size_t max_bytes) {
+  size_t n = runs.size();
+  if (n <= max_bytes) return {make_leaf(runs, 0, n), std::nullopt};
+  size_t mid = boundary_near(runs, n / 2);
+  return {make_leaf(runs, 0, mid), make_leaf(runs, mid, n)};
 }
 
 Split split_children(std::vector<RopeChild> kids) {
@@ -208,37 +270,31 @@ Split split_children(std::vector<RopeChild> kids) {
 // Gives `at` the leaf text with `piece` inserted at byte `kb`; returns the right half when the
 // leaf outgrew `max_bytes`.
 std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_view piece, size_t max_bytes) {
-  if (!sole_owner(at)) {
-    const std::string& old = as_leaf(*at.node).text;
-    std::string text;
-    text.reserve(old.size() + piece.size());
-    text.append(old, 0, kb).append(piece).append(old, kb);
-    Split parts = split_leaf_text(std::move(text), max_bytes);
-    at = std::move(parts.first);
-    return std::move(parts.second);
+  RopeLeaf& leaf = as_leaf(*at.node);
+  size_t size = leaf.size + piece.size();
+  if (size <= max_bytes && size <= leaf.capacity && sole_owner(at)) {
+    char* p = leaf.data();
+    std::memmove(p + kb + piece.size(), p + kb, leaf.size - kb);
+    std::memcpy(p + kb, piece.data(), piece.size());
+    leaf.size = static_cast<uint32_t>(size);
+    at.sum = summarize_text(leaf.text());
+    return std::nullopt;
   }
-  std::string& text = as_leaf(*at.node).text;
-  text.insert(kb, piece);
-  std::optional<RopeChild> right;
-  if (text.size() > max_bytes) {
-    size_t mid = boundary_near(text, text.size() / 2);
-    right = make_leaf(text.substr(mid));
-    text.resize(mid);
-    text.shrink_to_fit();
-  }
-  at.sum = summarize_text(text);
-  at.text = text.data();
-  return right;
+  std::string_view old = leaf.text();
+  Split parts = split_leaf_text(Runs{{old.substr(0, kb), piece, old.substr(kb)}}, max_bytes);
+  at = std::move(parts.first);
+  return std::move(parts.second);
 }
 
 // Moves the upper half of an overfull node into a new right sibling.
 std::optional<RopeChild> split_if_overfull(RopeInner& node) {
   if (node.count <= kMaxChildren) return std::nullopt;
-  auto right = std::make_shared<RopeInner>();
+  RopeNodeRef right = new_inner();
+  RopeInner& upper = as_inner(*right);
   size_t half = node.count / 2;
-  for (size_t i = half; i < node.count; ++i) right->push(node.take(i));
-  node.count = half;
-  RopeSummary sum = sum_of(*right);
+  for (size_t i = half; i < node.count; ++i) upper.push(node.take(i));
+  node.count = static_cast<uint32_t>(half);
+  RopeSummary sum = sum_of(upper);
   return RopeChild{std::move(right), sum};
 }
 
@@ -264,7 +320,7 @@ bool underfull(const RopeChild& child, size_t max_bytes) {
 }
 
 Split merge_pair(const RopeChild& a, const RopeChild& b, size_t max_bytes) {
-  if (a.node->is_leaf()) return split_leaf_text(as_leaf(*a.node).text + as_leaf(*b.node).text, max_bytes);
+  if (a.node->is_leaf()) return split_leaf_text(Runs{{as_leaf(*a.node).text(), as_leaf(*b.node).text()}}, max_bytes);
   std::vector<RopeChild> kids = children_of(*a.node);
   std::vector<RopeChild> more = children_of(*b.node);
   kids.insert(kids.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
@@ -311,18 +367,17 @@ void fix_underfull(RopeInner& node, size_t max_bytes) {
 
 // Removes bytes [bs, be) from a leaf that keeps some text.
 void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
+  RopeLeaf& leaf = as_leaf(*at.node);
   if (!sole_owner(at)) {
-    const std::string& old = as_leaf(*at.node).text;
-    std::string text;
-    text.reserve(old.size() - (be - bs));
-    text.append(old, 0, bs).append(old, be);
-    at = make_leaf(std::move(text));
+    std::string_view old = leaf.text();
+    Runs runs{{old.substr(0, bs), old.substr(be)}};
+    at = make_leaf(runs, 0, runs.size());
     return;
   }
-  std::string& text = as_leaf(*at.node).text;
-  text.erase(bs, be - bs);
-  at.sum = summarize_text(text);
-  at.text = text.data();
+  char* p = leaf.data();
+  std::memmove(p + bs, p + be, leaf.size - be);
+  leaf.size -= static_cast<uint32_t>(be - bs);
+  at.sum = summarize_text(leaf.text());
 }
 
 // Removes chars [start, end) from the subtree of `at`, changing nodes this rope owns alone and
@@ -332,7 +387,7 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
     size_t bs = leaf_byte_of(at, start);
     size_t be = at.sum.chars == at.sum.bytes
                     ? static_cast<size_t>(end)
-                    : bs + leaf_char_to_byte(std::string_view(as_leaf(*at.node).text).substr(bs), end - start);
+                    : bs + leaf_char_to_byte(as_leaf(*at.node).text().substr(bs), end - start);
     if (bs == 0 && be == at.sum.bytes) return false;
     remove_from_leaf(at, bs, be);
     return true;
@@ -358,7 +413,7 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
       node.put(kept++, std::move(kid));
     }
   }
-  node.count = kept;
+  node.count = static_cast<uint32_t>(kept);
   fix_underfull(node, max_bytes);
   if (node.count == 0) return false;
   at.sum = sum_of(node);
@@ -367,10 +422,10 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
 
 void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_t to, std::string& out) {
   if (node.is_leaf()) {
-    const std::string& text = as_leaf(node).text;
+    std::string_view text = as_leaf(node).text();
     size_t a = static_cast<size_t>(std::max(from, node_start) - node_start);
     size_t b = static_cast<size_t>(std::min<uint64_t>(to - node_start, text.size()));
-    out.append(text, a, b - a);
+    out.append(text.substr(a, b - a));
     return;
   }
   const RopeInner& inner = as_inner(node);
@@ -404,7 +459,7 @@ void prefetch_node(const RopeInner& node) {
   if constexpr ((Read & kBreaks) != 0) prefetch_lines(node.breaks.data(), sizeof node.breaks);
   if constexpr ((Read & kLfs) != 0) prefetch_lines(node.lfs.data(), sizeof node.lfs);
   prefetch_lines(node.flags.data(), sizeof node.flags);
-  prefetch_lines(node.refs.data(), sizeof node.refs);
+  prefetch_lines(node.nodes.data(), sizeof node.nodes);
 }
 
 // Adds child i to `before`, joins of CR LF across children included.
@@ -459,14 +514,15 @@ LeafHit descend(const RopeChild& root, uint64_t target) {
   while (true) {
     size_t i = find_child<Key>(*node, target, hit.before);
     for (size_t j = 0; j < i; ++j) add_child<kKeep>(hit.before, *node, j);
-    const void* ref = node->refs[i];
+    const RopeNode* next = node->nodes[i].get();
     if (has(node->flags[i], RopeInner::kLeaf)) {
-      prefetch_lines(ref, node->bytes[i]);
+      const char* text = node->text_at(i);
+      prefetch_lines(text, node->bytes[i]);
       hit.own = node->sum_at(i);
-      hit.text = std::string_view(static_cast<const char*>(ref), hit.own.bytes);
+      hit.text = std::string_view(text, hit.own.bytes);
       return hit;
     }
-    node = static_cast<const RopeInner*>(ref);
+    node = static_cast<const RopeInner*>(next);
     prefetch_node<kKeep>(*node);
   }
 }
@@ -499,7 +555,40 @@ uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
   return count_chars(bytes_of(text), j);
 }
 
+void destroy_node(RopeNode* node) noexcept {
+  BlockPool& home = pool(node->block_pool);
+  if (node->is_leaf()) {
+    std::destroy_at(&as_leaf(*node));
+  } else {
+    std::destroy_at(&as_inner(*node));
+  }
+  home.release(node);
+}
+
 }  // namespace
+
+RopeNodeRef::RopeNodeRef(const RopeNodeRef& other) : node_(other.node_) {
+  if (node_ != nullptr) node_->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool RopeNodeRef::unique() const { return node_->refs.load(std::memory_order_acquire) == 1; }
+
+// The release pairs with unique()'s acquire and with the last owner's acquire below, so that no
+// read of a node by a former owner can see it changed or freed.
+void RopeNodeRef::reset() noexcept {
+  RopeNode* node = std::exchange(node_, nullptr);
+  if (node != nullptr && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy_node(node);
+}
+
+RopeInner::RopeInner(const RopeInner& other, uint8_t pool)
+    : RopeNode(false, pool),
+      count(other.count),
+      chars(other.chars),
+      bytes(other.bytes),
+      breaks(other.breaks),
+      lfs(other.lfs),
+      nodes(other.nodes),
+      flags(other.flags) {}
 
 RopeSummary summarize_text(std::string_view text) {
   const unsigned char* p = bytes_of(text);
@@ -529,7 +618,6 @@ RopeSummary RopeInner::sum_at(size_t i) const {
 }
 
 void RopeInner::put(size_t i, RopeChild kid) {
-  refs[i] = kid.text != nullptr ? static_cast<const void*>(kid.text) : kid.node.get();
   nodes[i] = std::move(kid.node);
   chars[i] = kid.sum.chars;
   bytes[i] = kid.sum.bytes;
@@ -539,16 +627,17 @@ void RopeInner::put(size_t i, RopeChild kid) {
                                   (kid.sum.plain ? kPlain : 0) | (kid.text != nullptr ? kLeaf : 0));
 }
 
-Rope::Rope() : root_(make_leaf({})) {}
+Rope::Rope() : root_(make_leaf(std::string_view())) {}
 
-Rope::Rope(std::string_view text, size_t leaf_bytes) : leaf_bytes_(std::max(leaf_bytes, kMinLeafBytes)) {
+Rope::Rope(std::string_view text, size_t leaf_bytes)
+    : leaf_bytes_(std::clamp(leaf_bytes, kMinLeafBytes, kMaxLeafBytes)) {
   const unsigned char* p = bytes_of(text);
   std::vector<RopeChild> level;
   level.reserve(text.size() / leaf_bytes_ + 1);
   for (size_t pos = 0; pos < text.size();) {
     size_t end = std::min(pos + leaf_bytes_, text.size());
     while (end < text.size() && end > pos + 1 && is_continuation(p[end])) --end;
-    level.push_back(make_leaf(std::string(text.substr(pos, end - pos))));
+    level.push_back(make_leaf(text.substr(pos, end - pos)));
     pos = end;
   }
   while (level.size() > 1) {
@@ -567,7 +656,7 @@ Rope::Rope(std::string_view text, size_t leaf_bytes) : leaf_bytes_(std::max(leaf
     }
     level = std::move(parents);
   }
-  root_ = level.empty() ? make_leaf({}) : std::move(level.front());
+  root_ = level.empty() ? make_leaf(std::string_view()) : std::move(level.front());
 }
 
 uint64_t Rope::char_to_byte(uint64_t char_idx) const {
@@ -702,7 +791,7 @@ void Rope::remove(uint64_t start, uint64_t end) {
   if (start > end || end > len_chars()) fatal("rope range out of range");
   if (start == end) return;
   if (!remove_rec(root_, start, end, leaf_bytes_)) {
-    root_ = make_leaf({});
+    root_ = make_leaf(std::string_view());
     return;
   }
   while (!root_.node->is_leaf() && as_inner(*root_.node).count == 1) {
