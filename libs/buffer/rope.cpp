@@ -13,7 +13,7 @@ namespace vyr {
 namespace {
 
 constexpr size_t kMaxChildren = kRopeMaxChildren;
-constexpr size_t kMinChildren = 3;
+constexpr size_t kMinChildren = kMaxChildren / 4 + 1;
 constexpr size_t kMinLeafBytes = 16;
 constexpr size_t kMaxLeafBytes = 2048 - sizeof(RopeLeaf);
 constexpr size_t kBlock = 64;
@@ -348,15 +348,7 @@ void fix_underfull(std::vector<RopeChild>& kids, size_t max_bytes) {
   }
 }
 
-bool underfull_at(const RopeInner& node, size_t i, size_t max_bytes) {
-  if (has(node.flags[i], RopeInner::kLeaf)) return node.bytes[i] < max_bytes / 4;
-  return as_inner(*node.nodes[i]).count < kMinChildren;
-}
-
 void fix_underfull(RopeInner& node, size_t max_bytes) {
-  bool any = false;
-  for (size_t i = 0; i < node.count && node.count > 1; ++i) any = any || underfull_at(node, i, max_bytes);
-  if (!any) return;
   std::vector<RopeChild> work;
   work.reserve(node.count);
   for (size_t i = 0; i < node.count; ++i) work.push_back(node.take(i));
@@ -396,12 +388,15 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
   size_t kept = 0;
   uint64_t offset = 0;
   size_t count = node.count;
+  // Only the children cut into can have become thin; checking them alone spares loading the rest.
+  bool thin = false;
   for (size_t i = 0; i < count; ++i) {
     uint64_t kid_start = offset;
     uint64_t kid_end = offset + node.chars[i];
     offset = kid_end;
     if (kid_end <= start || kid_start >= end) {
-      node.put(kept++, node.take(i));
+      if (kept != i) node.put(kept, node.take(i));
+      ++kept;
       continue;
     }
     if (start <= kid_start && end >= kid_end) {
@@ -410,11 +405,12 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
     }
     RopeChild kid = node.take(i);
     if (remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start, max_bytes)) {
+      thin = thin || underfull(kid, max_bytes);
       node.put(kept++, std::move(kid));
     }
   }
   node.count = static_cast<uint32_t>(kept);
-  fix_underfull(node, max_bytes);
+  if (thin && node.count > 1) fix_underfull(node, max_bytes);
   if (node.count == 0) return false;
   at.sum = sum_of(node);
   return true;
@@ -575,9 +571,8 @@ bool RopeNodeRef::unique() const { return node_->refs.load(std::memory_order_acq
 
 // The release pairs with unique()'s acquire and with the last owner's acquire below, so that no
 // read of a node by a former owner can see it changed or freed.
-void RopeNodeRef::reset() noexcept {
-  RopeNode* node = std::exchange(node_, nullptr);
-  if (node != nullptr && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy_node(node);
+void RopeNodeRef::release(RopeNode* node) noexcept {
+  if (node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy_node(node);
 }
 
 RopeInner::RopeInner(const RopeInner& other, uint8_t pool)

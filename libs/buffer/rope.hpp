@@ -49,9 +49,13 @@ class RopeNodeRef {
   // Whether this is the only reference; a later write to the node is ordered after every read
   // by former owners.
   bool unique() const;
-  void reset() noexcept;
+  void reset() noexcept {
+    if (node_ != nullptr) release(std::exchange(node_, nullptr));
+  }
 
  private:
+  static void release(RopeNode* node) noexcept;
+
   RopeNode* node_ = nullptr;
 };
 
@@ -62,7 +66,7 @@ struct RopeChild {
   const char* text = nullptr;  // the leaf's bytes (sum.bytes of them); null for an inner node
 };
 
-inline constexpr size_t kRopeMaxChildren = 8;
+inline constexpr size_t kRopeMaxChildren = 16;
 
 // Shared between rope copies and immutable while shared; a rope changes a node in place only
 // while it is the node's sole owner. Nodes live in pooled blocks: a RopeLeaf is followed in its
