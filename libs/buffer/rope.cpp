@@ -471,28 +471,25 @@ void add_child(RopeSummary& before, const RopeInner& node, size_t i) {
   }
 }
 
-// The child holding `target` in measure Key: for chars and bytes the one where the offset falls,
-// for breaks and lfs the one where that many are first reached; the last child otherwise.
+// Whether child i lies wholly before `target` in measure Key, given the counts before it: for
+// chars and bytes the offset falls after it, for breaks and lfs more of them are wanted.
 template <Measure Key>
-size_t find_child(const RopeInner& node, uint64_t target, const RopeSummary& before) {
-  size_t i = 0;
-  if constexpr (Key == kChars || Key == kBytes) {
-    const auto& counts = Key == kChars ? node.chars : node.bytes;
-    uint64_t left = target - (Key == kChars ? before.chars : before.bytes);
-    for (; i + 1 < node.count && left >= counts[i]; ++i) left -= counts[i];
-  } else if constexpr (Key == kLfs) {
-    uint64_t left = target - before.lfs;
-    for (; i + 1 < node.count && left > node.lfs[i]; ++i) left -= node.lfs[i];
-  } else {
-    uint64_t breaks = before.breaks;
-    bool last_cr = before.last_cr;
-    for (; i + 1 < node.count; ++i) {
-      uint8_t f = node.flags[i];
-      breaks += node.breaks[i] - static_cast<uint64_t>(last_cr && has(f, RopeInner::kFirstLf));
-      if (target <= breaks) break;
-      last_cr = has(f, RopeInner::kLastCr);
-    }
+bool passes(const RopeInner& node, size_t i, uint64_t target, const RopeSummary& before) {
+  if constexpr (Key == kChars) return target - before.chars >= node.chars[i];
+  if constexpr (Key == kBytes) return target - before.bytes >= node.bytes[i];
+  if constexpr (Key == kLfs) return target - before.lfs > node.lfs[i];
+  if constexpr (Key == kBreaks) {
+    bool joined = before.last_cr && has(node.flags[i], RopeInner::kFirstLf);
+    return target > before.breaks + node.breaks[i] - static_cast<uint64_t>(joined);
   }
+}
+
+// The child holding `target` in measure Key (the last child when none does); the children
+// before it are added to `before` on the way.
+template <Measure Key, unsigned Keep>
+size_t find_child(const RopeInner& node, uint64_t target, RopeSummary& before) {
+  size_t i = 0;
+  for (; i + 1 < node.count && passes<Key>(node, i, target, before); ++i) add_child<Keep>(before, node, i);
   return i;
 }
 
@@ -508,8 +505,7 @@ LeafHit descend(const RopeChild& root, uint64_t target) {
   }
   const RopeInner* node = &as_inner(*root.node);
   while (true) {
-    size_t i = find_child<Key>(*node, target, hit.before);
-    for (size_t j = 0; j < i; ++j) add_child<kKeep>(hit.before, *node, j);
+    size_t i = find_child<Key, kKeep>(*node, target, hit.before);
     const RopeNode* next = node->nodes[i].get();
     if (has(node->flags[i], RopeInner::kLeaf)) {
       const char* text = node->text_at(i);
