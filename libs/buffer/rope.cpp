@@ -190,6 +190,18 @@ std::vector<RopeChild> children_of(const RopeNode& node) {
   return kids;
 }
 
+void prefetch_lines(const void* start, uint64_t bytes) {
+  const char* at = static_cast<const char*>(start);
+  for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
+}
+
+// An edit reads and rewrites all of a child it goes into; asking for the whole block at once
+// overlaps its misses.
+void prefetch_child(const RopeInner& node, size_t i) {
+  size_t size = has(node.flags[i], RopeInner::kLeaf) ? sizeof(RopeLeaf) + node.bytes[i] : sizeof(RopeInner);
+  prefetch_lines(node.nodes[i].get(), size);
+}
+
 // Copying a node bumps every child's count, at the start of each child's block; fetching those
 // lines together beats missing on them one by one.
 void prefetch_counts(const RopeInner& node) {
@@ -305,6 +317,7 @@ std::optional<RopeChild> insert_rec(RopeChild& at, uint64_t char_idx, std::strin
   RopeInner& node = own_inner(at);
   size_t i = 0;
   for (; i + 1 < node.count && char_idx > node.chars[i]; ++i) char_idx -= node.chars[i];
+  prefetch_child(node, i);
   RopeChild kid = node.take(i);
   std::optional<RopeChild> extra = insert_rec(kid, char_idx, piece, max_bytes);
   node.put(i, std::move(kid));
@@ -403,6 +416,7 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
       node.nodes[i].reset();
       continue;
     }
+    prefetch_child(node, i);
     RopeChild kid = node.take(i);
     if (remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start, max_bytes)) {
       thin = thin || underfull(kid, max_bytes);
@@ -438,11 +452,6 @@ struct LeafHit {
   RopeSummary before;  // everything before the leaf, joins accounted for
   RopeSummary own;     // the leaf's own counts
 };
-
-void prefetch_lines(const void* start, uint64_t bytes) {
-  const char* at = static_cast<const char*>(start);
-  for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
-}
 
 // The counts a descent walks by or keeps in LeafHit::before.
 enum Measure : unsigned { kChars = 1, kBytes = 2, kBreaks = 4, kLfs = 8 };
