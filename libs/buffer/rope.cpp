@@ -1,5 +1,7 @@
 #include "buffer/rope.hpp"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -134,6 +136,10 @@ struct Runs {
   }
 };
 
+// Under ASan, the room past a leaf's text is poisoned so that reads beyond the text are caught.
+void open_room(RopeLeaf& leaf) { ASAN_UNPOISON_MEMORY_REGION(leaf.data(), leaf.capacity); }
+void close_room(RopeLeaf& leaf) { ASAN_POISON_MEMORY_REGION(leaf.data() + leaf.size, leaf.capacity - leaf.size); }
+
 RopeChild make_leaf(const Runs& runs, size_t from, size_t to) {
   size_t size = to - from;
   uint8_t index = leaf_pool_for(size);
@@ -142,6 +148,7 @@ RopeChild make_leaf(const Runs& runs, size_t from, size_t to) {
                                  static_cast<uint32_t>(home.block_bytes() - sizeof(RopeLeaf)));
   runs.copy(from, to, leaf->data());
   leaf->size = static_cast<uint32_t>(size);
+  close_room(*leaf);
   RopeSummary sum = summarize_text(leaf->text());
   const char* bytes = leaf->data();
   return {RopeNodeRef(leaf), sum, bytes};
@@ -286,9 +293,11 @@ std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_
   size_t size = leaf.size + piece.size();
   if (size <= max_bytes && size <= leaf.capacity && sole_owner(at)) {
     char* p = leaf.data();
+    open_room(leaf);
     std::memmove(p + kb + piece.size(), p + kb, leaf.size - kb);
     std::memcpy(p + kb, piece.data(), piece.size());
     leaf.size = static_cast<uint32_t>(size);
+    close_room(leaf);
     at.sum = summarize_text(leaf.text());
     return std::nullopt;
   }
@@ -382,6 +391,7 @@ void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
   char* p = leaf.data();
   std::memmove(p + bs, p + be, leaf.size - be);
   leaf.size -= static_cast<uint32_t>(be - bs);
+  close_room(leaf);
   at.sum = summarize_text(leaf.text());
 }
 

@@ -159,5 +159,16 @@ TEST(Rope, LargeInsertAndChunkLookup) {
   EXPECT_EQ(rope.slice(1, 8), "line é\n");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Leaves share pooled blocks with spare room; a read past a chunk must still be caught.
+TEST(RopeDeathTest, ReadPastChunkIsCaught) {
+  Rope rope(std::string(500, 'a'), 100);
+  rope.insert(10, "bb");
+  std::string_view chunk = rope.chunks().front();
+  auto* bytes = static_cast<const volatile char*>(chunk.data());
+  EXPECT_DEATH(static_cast<void>(bytes[chunk.size()]), "use-after-poison");
+}
+#endif
+
 }  // namespace
 }  // namespace vyr
