@@ -92,9 +92,10 @@ static_assert(kMaxLeafBytes + sizeof(RopeLeaf) <= kLeafBlocks.back());
 
 // Never destroyed: ropes with static storage may release nodes during exit.
 union PoolSet {
-  PoolSet() : pools{BlockPool(kLeafBlocks[0]), BlockPool(kLeafBlocks[1]), BlockPool(kLeafBlocks[2]),
-                    BlockPool(kLeafBlocks[3]), BlockPool(kLeafBlocks[4]), BlockPool(kLeafBlocks[5]),
-                    BlockPool(kInnerBlock)} {}
+  PoolSet()
+      : pools{BlockPool(kLeafBlocks[0]), BlockPool(kLeafBlocks[1]), BlockPool(kLeafBlocks[2]),
+              BlockPool(kLeafBlocks[3]), BlockPool(kLeafBlocks[4]), BlockPool(kLeafBlocks[5]),
+              BlockPool(kInnerBlock)} {}
   ~PoolSet() {}
   std::array<BlockPool, kLeafBlocks.size() + 1> pools;
 };
@@ -129,7 +130,8 @@ struct Runs {
     for (std::string_view part : parts) {
       size_t a = std::min(from, part.size());
       size_t b = std::min(to, part.size());
-      out = std::copy(part.begin() + static_cast<std::ptrdiff_t>(a), part.begin() + static_cast<std::ptrdiff_t>(b), out);
+      out =
+          std::copy(part.begin() + static_cast<std::ptrdiff_t>(a), part.begin() + static_cast<std::ptrdiff_t>(b), out);
       from -= a;
       to -= b;
     }
@@ -156,7 +158,9 @@ RopeChild make_leaf(const Runs& runs, size_t from, size_t to) {
 
 RopeChild make_leaf(std::string_view text) { return make_leaf(Runs{{text}}, 0, text.size()); }
 
-RopeNodeRef new_inner() { return RopeNodeRef(std::construct_at(static_cast<RopeInner*>(pool(kInnerPool).allocate()), kInnerPool)); }
+RopeNodeRef new_inner() {
+  return RopeNodeRef(std::construct_at(static_cast<RopeInner*>(pool(kInnerPool).allocate()), kInnerPool));
+}
 
 RopeNodeRef copy_inner(const RopeInner& from) {
   return RopeNodeRef(std::construct_at(static_cast<RopeInner*>(pool(kInnerPool).allocate()), from, kInnerPool));
@@ -400,9 +404,8 @@ void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
 bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
   if (at.node->is_leaf()) {
     size_t bs = leaf_byte_of(at, start);
-    size_t be = at.sum.chars == at.sum.bytes
-                    ? static_cast<size_t>(end)
-                    : bs + leaf_char_to_byte(as_leaf(*at.node).text().substr(bs), end - start);
+    size_t be = at.sum.chars == at.sum.bytes ? static_cast<size_t>(end)
+                                             : bs + leaf_char_to_byte(as_leaf(*at.node).text().substr(bs), end - start);
     if (bs == 0 && be == at.sum.bytes) return false;
     remove_from_leaf(at, bs, be);
     return true;
