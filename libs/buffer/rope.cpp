@@ -138,20 +138,54 @@ struct Runs {
   }
 };
 
+size_t room(const RopeLeaf& leaf) { return kLeafBlocks[leaf.block_pool] - sizeof(RopeLeaf); }
+
 // Under ASan, the room past a leaf's text is poisoned so that reads beyond the text are caught.
-void open_room(RopeLeaf& leaf) { ASAN_UNPOISON_MEMORY_REGION(leaf.data(), leaf.capacity); }
-void close_room(RopeLeaf& leaf) { ASAN_POISON_MEMORY_REGION(leaf.data() + leaf.size, leaf.capacity - leaf.size); }
+void open_room(RopeLeaf& leaf) { ASAN_UNPOISON_MEMORY_REGION(leaf.data(), room(leaf)); }
+void close_room(RopeLeaf& leaf) { ASAN_POISON_MEMORY_REGION(leaf.data() + leaf.size, room(leaf) - leaf.size); }
+
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+uint64_t word_at(const unsigned char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Finds the span holding the leaf's non-ASCII bytes, a word at a time from each end.
+void find_wide_span(RopeLeaf& leaf, const RopeSummary& sum) {
+  const auto* p = reinterpret_cast<const unsigned char*>(leaf.data());
+  size_t n = leaf.size;
+  if (sum.chars == sum.bytes) {
+    leaf.wide_start = leaf.wide_end = static_cast<uint16_t>(n);
+    return;
+  }
+  size_t start = 0;
+  while (start + 8 <= n && (word_at(p + start) & kHighBits) == 0) start += 8;
+  while (p[start] < 0x80) ++start;
+  size_t end = n;
+  while (end >= start + 8 && (word_at(p + end - 8) & kHighBits) == 0) end -= 8;
+  while (p[end - 1] < 0x80) --end;
+  leaf.wide_start = static_cast<uint16_t>(start);
+  leaf.wide_end = static_cast<uint16_t>(end);
+}
+
+// Sets the counts of a leaf whose text was just written.
+RopeSummary recount(RopeLeaf& leaf) {
+  RopeSummary sum = summarize_text(leaf.text());
+  find_wide_span(leaf, sum);
+  return sum;
+}
 
 RopeChild make_leaf(const Runs& runs, size_t from, size_t to) {
   size_t size = to - from;
   uint8_t index = leaf_pool_for(size);
   BlockPool& home = pool(index);
-  auto* leaf = std::construct_at(static_cast<RopeLeaf*>(home.allocate()), index,
-                                 static_cast<uint32_t>(home.block_bytes() - sizeof(RopeLeaf)));
+  auto* leaf = std::construct_at(static_cast<RopeLeaf*>(home.allocate()), index);
   runs.copy(from, to, leaf->data());
   leaf->size = static_cast<uint32_t>(size);
   close_room(*leaf);
-  RopeSummary sum = summarize_text(leaf->text());
+  RopeSummary sum = recount(*leaf);
   const char* bytes = leaf->data();
   return {RopeNodeRef(leaf), sum, bytes};
 }
@@ -258,9 +292,24 @@ size_t leaf_char_to_byte(std::string_view text, uint64_t k) {
   return n;
 }
 
+// Byte offset of the k-th char of a leaf holding `chars` chars; only an offset among its
+// multi-byte chars needs a scan.
+size_t leaf_byte_of(const RopeLeaf& leaf, uint64_t chars, uint64_t k) {
+  if (k <= leaf.wide_start) return static_cast<size_t>(k);
+  uint64_t ascii_tail = leaf.size - leaf.wide_end;
+  if (chars - k <= ascii_tail) return static_cast<size_t>(leaf.size - (chars - k));
+  return leaf.wide_start + leaf_char_to_byte(leaf.text().substr(leaf.wide_start), k - leaf.wide_start);
+}
+
+// Chars before byte `kb`, a char boundary, of a leaf holding `chars` chars.
+uint64_t leaf_char_of(const RopeLeaf& leaf, uint64_t chars, size_t kb) {
+  if (kb <= leaf.wide_start) return kb;
+  if (kb >= leaf.wide_end) return chars - (leaf.size - kb);
+  return leaf.wide_start + count_chars(bytes_of(leaf.text()) + leaf.wide_start, kb - leaf.wide_start);
+}
+
 size_t leaf_byte_of(const RopeChild& leaf, uint64_t char_idx) {
-  if (leaf.sum.chars == leaf.sum.bytes) return static_cast<size_t>(char_idx);
-  return leaf_char_to_byte(as_leaf(*leaf.node).text(), char_idx);
+  return leaf_byte_of(as_leaf(*leaf.node), leaf.sum.chars, char_idx);
 }
 
 // A char boundary at or after `pos`, for cutting an oversized leaf in two.
@@ -295,14 +344,14 @@ Split split_children(std::vector<RopeChild> kids) {
 std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_view piece, size_t max_bytes) {
   RopeLeaf& leaf = as_leaf(*at.node);
   size_t size = leaf.size + piece.size();
-  if (size <= max_bytes && size <= leaf.capacity && sole_owner(at)) {
+  if (size <= max_bytes && size <= room(leaf) && sole_owner(at)) {
     char* p = leaf.data();
     open_room(leaf);
     std::memmove(p + kb + piece.size(), p + kb, leaf.size - kb);
     std::memcpy(p + kb, piece.data(), piece.size());
     leaf.size = static_cast<uint32_t>(size);
     close_room(leaf);
-    at.sum = summarize_text(leaf.text());
+    at.sum = recount(leaf);
     return std::nullopt;
   }
   std::string_view old = leaf.text();
@@ -396,7 +445,7 @@ void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
   std::memmove(p + bs, p + be, leaf.size - be);
   leaf.size -= static_cast<uint32_t>(be - bs);
   close_room(leaf);
-  at.sum = summarize_text(leaf.text());
+  at.sum = recount(leaf);
 }
 
 // Removes chars [start, end) from the subtree of `at`, changing nodes this rope owns alone and
@@ -404,8 +453,7 @@ void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
 bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
   if (at.node->is_leaf()) {
     size_t bs = leaf_byte_of(at, start);
-    size_t be = at.sum.chars == at.sum.bytes ? static_cast<size_t>(end)
-                                             : bs + leaf_char_to_byte(as_leaf(*at.node).text().substr(bs), end - start);
+    size_t be = leaf_byte_of(at, end);
     if (bs == 0 && be == at.sum.bytes) return false;
     remove_from_leaf(at, bs, be);
     return true;
@@ -541,11 +589,13 @@ LeafHit descend(const RopeChild& root, uint64_t target) {
   }
 }
 
-// A leaf whose chars are all ASCII needs no scan.
-size_t hit_char_to_byte(const LeafHit& hit, uint64_t k) {
-  if (hit.own.chars == hit.own.bytes) return static_cast<size_t>(k);
-  return leaf_char_to_byte(hit.text, k);
+const RopeLeaf& leaf_of(const LeafHit& hit) {
+  return *reinterpret_cast<const RopeLeaf*>(hit.text.data() - sizeof(RopeLeaf));
 }
+
+size_t hit_char_to_byte(const LeafHit& hit, uint64_t k) { return leaf_byte_of(leaf_of(hit), hit.own.chars, k); }
+
+uint64_t hit_byte_to_char(const LeafHit& hit, size_t kb) { return leaf_char_of(leaf_of(hit), hit.own.chars, kb); }
 
 // Byte offset just past the need-th break of a plain leaf, in chars.
 uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
@@ -565,8 +615,7 @@ uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
     if (lf == nullptr) fatal("rope line index out of range");
     j = static_cast<size_t>(static_cast<const char*>(lf) - p) + 1;
   }
-  if (hit.own.chars == hit.own.bytes) return j;
-  return count_chars(bytes_of(text), j);
+  return hit_byte_to_char(hit, j);
 }
 
 void destroy_node(RopeNode* node) noexcept {
@@ -684,7 +733,7 @@ uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
   const unsigned char* p = bytes_of(hit.text);
   size_t kb = static_cast<size_t>(byte_idx - hit.before.bytes);
   while (kb > 0 && kb < hit.text.size() && is_continuation(p[kb])) --kb;
-  return hit.before.chars + count_chars(p, kb);
+  return hit.before.chars + hit_byte_to_char(hit, kb);
 }
 
 uint64_t Rope::char_to_line(uint64_t char_idx) const {
@@ -740,7 +789,7 @@ uint64_t Rope::line_to_char(uint64_t line) const {
       lf_in_next_leaf = static_cast<uint64_t>(next < len_bytes() && byte_at(next) == '\n');
     }
   }
-  return hit.before.chars + count_chars(p, end) + lf_in_next_leaf;
+  return hit.before.chars + hit_byte_to_char(hit, end) + lf_in_next_leaf;
 }
 
 LfPoint Rope::lf_point(uint64_t char_idx) const {

@@ -81,13 +81,16 @@ struct RopeNode {
 };
 
 struct RopeLeaf : RopeNode {
-  RopeLeaf(uint8_t pool, uint32_t room) : RopeNode(true, pool), capacity(room) {}
+  explicit RopeLeaf(uint8_t pool) : RopeNode(true, pool) {}
   char* data() { return reinterpret_cast<char*>(this) + sizeof(RopeLeaf); }
   const char* data() const { return reinterpret_cast<const char*>(this) + sizeof(RopeLeaf); }
   std::string_view text() const { return {data(), size}; }
 
   uint32_t size = 0;
-  uint32_t capacity;
+  // Every multi-byte char lies in bytes [wide_start, wide_end); outside them a char is a byte,
+  // so offsets there convert without a scan.
+  uint16_t wide_start = 0;
+  uint16_t wide_end = 0;
 };
 
 // Children are kept as one array per count, so that a descent by one measure reads a line or two
