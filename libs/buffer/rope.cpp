@@ -691,17 +691,43 @@ void RopeInner::put(size_t i, RopeChild kid) {
 
 Rope::Rope() : root_(make_leaf(std::string_view())) {}
 
-Rope::Rope(std::string_view text, size_t leaf_bytes)
-    : leaf_bytes_(std::clamp(leaf_bytes, kMinLeafBytes, kMaxLeafBytes)) {
+Rope::Rope(std::string_view text, size_t leaf_bytes) {
+  RopeBuilder builder(leaf_bytes);
+  builder.append(text);
+  *this = builder.finish();
+}
+
+RopeBuilder::RopeBuilder(size_t leaf_bytes) : leaf_bytes_(std::clamp(leaf_bytes, kMinLeafBytes, kMaxLeafBytes)) {}
+
+void RopeBuilder::append(std::string_view text) {
   const unsigned char* p = bytes_of(text);
-  std::vector<RopeChild> level;
-  level.reserve(text.size() / leaf_bytes_ + 1);
-  for (size_t pos = 0; pos < text.size();) {
-    size_t end = std::min(pos + leaf_bytes_, text.size());
-    while (end < text.size() && end > pos + 1 && is_continuation(p[end])) --end;
-    level.push_back(make_leaf(text.substr(pos, end - pos)));
-    pos = end;
+  while (!text.empty()) {
+    size_t room = leaf_bytes_ - pending_.size();
+    if (text.size() <= room) {
+      pending_.append(text);
+      return;
+    }
+    // Cut at a char boundary; with a started leaf that may leave nothing to add to it.
+    size_t end = room;
+    while (end > 0 && is_continuation(p[end])) --end;
+    std::string_view head = text.substr(0, end);
+    if (pending_.empty()) {
+      leaves_.push_back(make_leaf(head));
+    } else {
+      pending_.append(head);
+      leaves_.push_back(make_leaf(pending_));
+      pending_.clear();
+    }
+    text.remove_prefix(end);
+    p += end;
   }
+}
+
+Rope RopeBuilder::finish() {
+  if (!pending_.empty()) leaves_.push_back(make_leaf(pending_));
+  pending_.clear();
+  std::vector<RopeChild> level = std::move(leaves_);
+  leaves_.clear();
   while (level.size() > 1) {
     // Even groups, so that no parent starts out thin.
     size_t groups = (level.size() + kMaxChildren - 1) / kMaxChildren;
@@ -718,7 +744,7 @@ Rope::Rope(std::string_view text, size_t leaf_bytes)
     }
     level = std::move(parents);
   }
-  root_ = level.empty() ? make_leaf(std::string_view()) : std::move(level.front());
+  return Rope(level.empty() ? make_leaf(std::string_view()) : std::move(level.front()), leaf_bytes_);
 }
 
 uint64_t Rope::char_to_byte(uint64_t char_idx) const {

@@ -142,6 +142,8 @@ struct LfPoint {
 // reference counts, so a copy can be handed to another thread. Offsets are in chars (Unicode
 // scalar values) unless a name says bytes; lines follow the break rule of RopeSummary. Out-of-range
 // arguments are caller faults and stop the program.
+class RopeBuilder;
+
 class Rope {
  public:
   // A leaf and its header fill one 1 KiB block.
@@ -198,10 +200,28 @@ class Rope {
     for (size_t i = 0; i < inner.count; ++i) visit_chunks(*inner.nodes[i], fn);
   }
 
+  friend class RopeBuilder;
+  Rope(RopeChild root, size_t leaf_bytes) : root_(std::move(root)), leaf_bytes_(leaf_bytes) {}
+
   void insert_piece(uint64_t char_idx, std::string_view piece);
 
   RopeChild root_;
   size_t leaf_bytes_ = kDefaultLeafBytes;
+};
+
+// Builds a rope in O(n) from text handed over in pieces, as a file is read, so that the whole
+// text need never be held in one string. Each piece must be valid UTF-8 cut at char boundaries.
+class RopeBuilder {
+ public:
+  // `leaf_bytes` as for Rope.
+  explicit RopeBuilder(size_t leaf_bytes = Rope::kDefaultLeafBytes);
+  void append(std::string_view text);
+  Rope finish();
+
+ private:
+  std::vector<RopeChild> leaves_;
+  std::string pending_;  // the start of the next leaf
+  size_t leaf_bytes_;
 };
 
 // Counts of a standalone UTF-8 byte run, as a leaf would keep them.
