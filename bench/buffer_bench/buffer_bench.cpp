@@ -18,22 +18,23 @@
 #include <string>
 #include <vector>
 
+#include "buffer/block_pool.hpp"
 #include "buffer/buffer.hpp"
 #include "base/utf8.hpp"
 
 // Live heap bytes, counted by usable size so that allocator rounding is included.
-static std::atomic<int64_t> g_live_bytes{0};
+static std::atomic<int64_t> g_heap_bytes{0};
 
 void* operator new(size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  g_live_bytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  g_heap_bytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
   return p;
 }
 void* operator new[](size_t size) { return operator new(size); }
 void operator delete(void* p) noexcept {
   if (p == nullptr) return;
-  g_live_bytes.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  g_heap_bytes.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
   std::free(p);
 }
 void operator delete[](void* p) noexcept { operator delete(p); }
@@ -41,6 +42,9 @@ void operator delete(void* p, size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
+
+// Heap bytes plus the rope's own pooled chunks, counted whole as mapped.
+int64_t live_bytes() { return g_heap_bytes.load() + static_cast<int64_t>(vyr::BlockPool::mapped_bytes()); }
 
 using Clock = std::chrono::steady_clock;
 using Crope = __gnu_cxx::crope;
@@ -144,19 +148,19 @@ void print_open_and_memory() {
               static_cast<unsigned long long>(f.lines));
   print_row("figure", "vyr rope", "crope", "std::string", "budget");
 
-  int64_t base = g_live_bytes.load();
+  int64_t base = live_bytes();
   auto start = Clock::now();
   vyr::Buffer buffer = open_buffer();
   double vyr_open = seconds_since(start);
-  double vyr_mem = static_cast<double>(g_live_bytes.load() - base) / static_cast<double>(f.bytes);
+  double vyr_mem = static_cast<double>(live_bytes() - base) / static_cast<double>(f.bytes);
 
-  base = g_live_bytes.load();
+  base = live_bytes();
   start = Clock::now();
   std::string data = read_validated(f.path);
   double string_open = seconds_since(start);
-  double string_mem = static_cast<double>(g_live_bytes.load() - base) / static_cast<double>(f.bytes);
+  double string_mem = static_cast<double>(live_bytes() - base) / static_cast<double>(f.bytes);
 
-  base = g_live_bytes.load();
+  base = live_bytes();
   start = Clock::now();
   Crope crope;
   {
@@ -164,7 +168,7 @@ void print_open_and_memory() {
     crope = Crope(raw.data(), raw.size());
   }
   double crope_open = seconds_since(start);
-  double crope_mem = static_cast<double>(g_live_bytes.load() - base) / static_cast<double>(f.bytes);
+  double crope_mem = static_cast<double>(live_bytes() - base) / static_cast<double>(f.bytes);
 
   print_row("open (read, validate, build) s", fmt("%.3f", vyr_open).c_str(), fmt("%.3f", crope_open).c_str(),
             fmt("%.3f", string_open).c_str(), "<= 0.3");
@@ -221,7 +225,7 @@ void print_open_and_memory() {
 
   // Buffer edits keep one shared snapshot each, so every edit copies its path in the rope.
   std::vector<uint64_t> edit_offsets = random_offsets(chars, 10000, 3);
-  base = g_live_bytes.load();
+  base = live_bytes();
   for (int i = 0; i < 10000; ++i) {
     uint64_t at = edit_offsets[static_cast<size_t>(i)];
     if (i % 2 == 0) {
@@ -230,7 +234,7 @@ void print_open_and_memory() {
       buffer.edit(at, at + 1, "");
     }
   }
-  double undo_mb = static_cast<double>(g_live_bytes.load() - base) / 1e6;
+  double undo_mb = static_cast<double>(live_bytes() - base) / 1e6;
   double edit_insert = median_ns(kSamples, [&](int i) {
     uint64_t at = offsets[static_cast<size_t>(i)];
     buffer.edit(at, at, "x");

@@ -1,7 +1,6 @@
 #include "buffer/buffer.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,34 +18,41 @@ namespace {
 
 std::string os_error(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
 
-// One whole-file read, growing the string if the file grows meanwhile.
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+constexpr size_t kReadBlock = size_t{1} << 20;
+constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
+
+// Length of the longest prefix of p[0, n) that does not end inside a char, so that a char cut by
+// a read waits for the rest of its bytes.
+size_t whole_chars(const char* p, size_t n) {
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    auto b = static_cast<unsigned char>(p[n - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return len > back ? n - back : n;
+  }
+  return n;
+}
+
+// Reads, checks and builds a block at a time, so that the file's text is never held whole
+// outside the rope. A file that grows meanwhile is read to its new end.
+std::expected<Rope, std::string> read_rope(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(os_error(errno));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return std::unexpected(os_error(errno));
-  std::string data;
-  size_t size = 0;
-  size_t capacity = static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1;
+  RopeBuilder builder;
+  std::string block(kReadBlock + 4, '\0');
+  size_t carried = 0;
   while (true) {
-    if (size == capacity) capacity *= 2;
-    int error = 0;
-    bool at_end = false;
-    // Fills without zeroing first; only bytes read count.
-    data.resize_and_overwrite(capacity, [&](char* buf, size_t) {
-      ssize_t got = ::read(fd.get(), buf + size, capacity - size);
-      if (got < 0) {
-        error = errno;
-      } else if (got == 0) {
-        at_end = true;
-      } else {
-        size += static_cast<size_t>(got);
-      }
-      return size;
-    });
-    if (error == EINTR) continue;
-    if (error != 0) return std::unexpected(os_error(error));
-    if (at_end) return data;
+    ssize_t got = ::read(fd.get(), block.data() + carried, kReadBlock);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(os_error(errno));
+    size_t size = carried + static_cast<size_t>(got);
+    size_t whole = got == 0 ? size : whole_chars(block.data(), size);
+    std::string_view text(block.data(), whole);
+    if (!is_valid_utf8(text)) return std::unexpected(kNotUtf8);
+    builder.append(text);
+    if (got == 0) return builder.finish();
+    carried = size - whole;
+    std::memmove(block.data(), block.data() + whole, carried);
   }
 }
 
@@ -69,11 +75,9 @@ Buffer::Buffer(std::filesystem::path path, Rope text)
     : path_(std::move(path)), rope_(std::move(text)), language_(language_for_path(path_)) {}
 
 std::expected<Buffer, std::string> Buffer::open(std::filesystem::path path) {
-  auto data = read_whole_file(path);
-  if (!data) return std::unexpected(std::move(data.error()));
-  if (!is_valid_utf8(*data)) return std::unexpected("stream did not contain valid UTF-8");
-  Rope text(*data);
-  return Buffer(std::move(path), std::move(text));
+  auto text = read_rope(path);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return Buffer(std::move(path), std::move(*text));
 }
 
 std::expected<Buffer, std::string> Buffer::open_path(const std::filesystem::path& path) { return open(path); }

@@ -1,18 +1,23 @@
 #include "buffer/rope.hpp"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "base/fatal.hpp"
+#include "buffer/block_pool.hpp"
 
 namespace vyr {
 namespace {
 
 constexpr size_t kMaxChildren = kRopeMaxChildren;
-constexpr size_t kMinChildren = 3;
+constexpr size_t kMinChildren = kMaxChildren / 4 + 1;
 constexpr size_t kMinLeafBytes = 16;
+constexpr size_t kMaxLeafBytes = 2048 - sizeof(RopeLeaf);
 constexpr size_t kBlock = 64;
 
 const unsigned char* bytes_of(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
@@ -78,11 +83,121 @@ uint64_t count_break_starts(const unsigned char* p, size_t from, size_t to, size
   return count;
 }
 
-RopeChild make_leaf(std::string text) {
-  RopeSummary sum = summarize_text(text);
-  auto leaf = std::make_shared<RopeLeaf>(std::move(text));
-  const char* bytes = leaf->text.data();
-  return {std::move(leaf), sum, bytes};
+// Leaf blocks come in a few sizes so that a half leaf left by a split does not hold a whole
+// leaf's room; inner nodes have one pool of their own.
+constexpr std::array<size_t, 6> kLeafBlocks = {64, 128, 256, 576, 1024, 2048};
+constexpr uint8_t kInnerPool = kLeafBlocks.size();
+constexpr size_t kInnerBlock = (sizeof(RopeInner) + BlockPool::kAlign - 1) / BlockPool::kAlign * BlockPool::kAlign;
+static_assert(kMaxLeafBytes + sizeof(RopeLeaf) <= kLeafBlocks.back());
+
+// Never destroyed: ropes with static storage may release nodes during exit.
+union PoolSet {
+  PoolSet()
+      : pools{BlockPool(kLeafBlocks[0]), BlockPool(kLeafBlocks[1]), BlockPool(kLeafBlocks[2]),
+              BlockPool(kLeafBlocks[3]), BlockPool(kLeafBlocks[4]), BlockPool(kLeafBlocks[5]),
+              BlockPool(kInnerBlock)} {}
+  ~PoolSet() {}
+  std::array<BlockPool, kLeafBlocks.size() + 1> pools;
+};
+
+BlockPool& pool(uint8_t index) {
+  static PoolSet set;
+  return set.pools[index];
+}
+
+uint8_t leaf_pool_for(size_t bytes) {
+  for (uint8_t i = 0; i < kLeafBlocks.size(); ++i) {
+    if (bytes + sizeof(RopeLeaf) <= kLeafBlocks[i]) return i;
+  }
+  fatal("rope leaf too large");
+}
+
+// Text made of a few runs, so that an edited leaf can be cut and copied without building the
+// whole edited text first.
+struct Runs {
+  std::array<std::string_view, 3> parts{};
+
+  size_t size() const { return parts[0].size() + parts[1].size() + parts[2].size(); }
+  unsigned char at(size_t i) const {
+    for (std::string_view part : parts) {
+      if (i < part.size()) return static_cast<unsigned char>(part[i]);
+      i -= part.size();
+    }
+    return 0;
+  }
+  // Copies bytes [from, to) to `out`.
+  void copy(size_t from, size_t to, char* out) const {
+    for (std::string_view part : parts) {
+      size_t a = std::min(from, part.size());
+      size_t b = std::min(to, part.size());
+      out =
+          std::copy(part.begin() + static_cast<std::ptrdiff_t>(a), part.begin() + static_cast<std::ptrdiff_t>(b), out);
+      from -= a;
+      to -= b;
+    }
+  }
+};
+
+size_t room(const RopeLeaf& leaf) { return kLeafBlocks[leaf.block_pool] - sizeof(RopeLeaf); }
+
+// Under ASan, the room past a leaf's text is poisoned so that reads beyond the text are caught.
+void open_room(RopeLeaf& leaf) { ASAN_UNPOISON_MEMORY_REGION(leaf.data(), room(leaf)); }
+void close_room(RopeLeaf& leaf) { ASAN_POISON_MEMORY_REGION(leaf.data() + leaf.size, room(leaf) - leaf.size); }
+
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+uint64_t word_at(const unsigned char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Finds the span holding the leaf's non-ASCII bytes, a word at a time from each end.
+void find_wide_span(RopeLeaf& leaf, const RopeSummary& sum) {
+  const auto* p = reinterpret_cast<const unsigned char*>(leaf.data());
+  size_t n = leaf.size;
+  if (sum.chars == sum.bytes) {
+    leaf.wide_start = leaf.wide_end = static_cast<uint16_t>(n);
+    return;
+  }
+  size_t start = 0;
+  while (start + 8 <= n && (word_at(p + start) & kHighBits) == 0) start += 8;
+  while (p[start] < 0x80) ++start;
+  size_t end = n;
+  while (end >= start + 8 && (word_at(p + end - 8) & kHighBits) == 0) end -= 8;
+  while (p[end - 1] < 0x80) --end;
+  leaf.wide_start = static_cast<uint16_t>(start);
+  leaf.wide_end = static_cast<uint16_t>(end);
+}
+
+// Sets the counts of a leaf whose text was just written.
+RopeSummary recount(RopeLeaf& leaf) {
+  RopeSummary sum = summarize_text(leaf.text());
+  find_wide_span(leaf, sum);
+  return sum;
+}
+
+RopeChild make_leaf(const Runs& runs, size_t from, size_t to) {
+  size_t size = to - from;
+  uint8_t index = leaf_pool_for(size);
+  BlockPool& home = pool(index);
+  auto* leaf = std::construct_at(static_cast<RopeLeaf*>(home.allocate()), index);
+  runs.copy(from, to, leaf->data());
+  leaf->size = static_cast<uint32_t>(size);
+  close_room(*leaf);
+  RopeSummary sum = recount(*leaf);
+  const char* bytes = leaf->data();
+  return {RopeNodeRef(leaf), sum, bytes};
+}
+
+RopeChild make_leaf(std::string_view text) { return make_leaf(Runs{{text}}, 0, text.size()); }
+
+RopeNodeRef new_inner() {
+  return RopeNodeRef(std::construct_at(static_cast<RopeInner*>(pool(kInnerPool).allocate()), kInnerPool));
+}
+
+RopeNodeRef copy_inner(const RopeInner& from) {
+  return RopeNodeRef(std::construct_at(static_cast<RopeInner*>(pool(kInnerPool).allocate()), from, kInnerPool));
 }
 
 bool has(uint8_t flags, uint8_t flag) { return (flags & flag) != 0; }
@@ -105,9 +220,10 @@ RopeSummary sum_of(const RopeInner& node) {
 }
 
 RopeChild make_internal(std::vector<RopeChild> kids) {
-  auto node = std::make_shared<RopeInner>();
-  for (RopeChild& kid : kids) node->push(std::move(kid));
-  RopeSummary sum = sum_of(*node);
+  RopeNodeRef node = new_inner();
+  RopeInner& inner = as_inner(*node);
+  for (RopeChild& kid : kids) inner.push(std::move(kid));
+  RopeSummary sum = sum_of(inner);
   return {std::move(node), sum};
 }
 
@@ -119,12 +235,22 @@ std::vector<RopeChild> children_of(const RopeNode& node) {
   return kids;
 }
 
-// make_shared keeps the reference counts just before the object; copying a node bumps every
-// child's count, and fetching those lines together beats missing on them one by one.
+void prefetch_lines(const void* start, uint64_t bytes) {
+  const char* at = static_cast<const char*>(start);
+  for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
+}
+
+// An edit reads and rewrites all of a child it goes into; asking for the whole block at once
+// overlaps its misses.
+void prefetch_child(const RopeInner& node, size_t i) {
+  size_t size = has(node.flags[i], RopeInner::kLeaf) ? sizeof(RopeLeaf) + node.bytes[i] : sizeof(RopeInner);
+  prefetch_lines(node.nodes[i].get(), size);
+}
+
+// Copying a node bumps every child's count, at the start of each child's block; fetching those
+// lines together beats missing on them one by one.
 void prefetch_counts(const RopeInner& node) {
-  for (size_t i = 0; i < node.count; ++i) {
-    __builtin_prefetch(reinterpret_cast<const char*>(node.nodes[i].get()) - sizeof(long), 1);
-  }
+  for (size_t i = 0; i < node.count; ++i) __builtin_prefetch(node.nodes[i].get(), 1);
 }
 
 // Puts `kid` at slot `at`, moving the later children up by one.
@@ -134,20 +260,15 @@ void insert_slot(RopeInner& node, size_t at, RopeChild kid) {
   ++node.count;
 }
 
-// Whether this rope is the node's only owner and may change it in place. The acquire fence
-// orders our writes after the reads of any owner that has just let go.
-bool sole_owner(const RopeChild& child) {
-  if (child.node.use_count() != 1) return false;
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return true;
-}
+// Whether this rope is the node's only owner and may change it in place.
+bool sole_owner(const RopeChild& child) { return child.node.unique(); }
 
 // The inner node of `child`, copied first if another rope shares it.
 RopeInner& own_inner(RopeChild& child) {
   if (!sole_owner(child)) {
     const RopeInner& shared = as_inner(*child.node);
     prefetch_counts(shared);
-    child.node = std::make_shared<RopeInner>(shared);
+    child.node = copy_inner(shared);
   }
   return as_inner(*child.node);
 }
@@ -171,15 +292,30 @@ size_t leaf_char_to_byte(std::string_view text, uint64_t k) {
   return n;
 }
 
+// Byte offset of the k-th char of a leaf holding `chars` chars; only an offset among its
+// multi-byte chars needs a scan.
+size_t leaf_byte_of(const RopeLeaf& leaf, uint64_t chars, uint64_t k) {
+  if (k <= leaf.wide_start) return static_cast<size_t>(k);
+  uint64_t ascii_tail = leaf.size - leaf.wide_end;
+  if (chars - k <= ascii_tail) return static_cast<size_t>(leaf.size - (chars - k));
+  return leaf.wide_start + leaf_char_to_byte(leaf.text().substr(leaf.wide_start), k - leaf.wide_start);
+}
+
+// Chars before byte `kb`, a char boundary, of a leaf holding `chars` chars.
+uint64_t leaf_char_of(const RopeLeaf& leaf, uint64_t chars, size_t kb) {
+  if (kb <= leaf.wide_start) return kb;
+  if (kb >= leaf.wide_end) return chars - (leaf.size - kb);
+  return leaf.wide_start + count_chars(bytes_of(leaf.text()) + leaf.wide_start, kb - leaf.wide_start);
+}
+
 size_t leaf_byte_of(const RopeChild& leaf, uint64_t char_idx) {
-  if (leaf.sum.chars == leaf.sum.bytes) return static_cast<size_t>(char_idx);
-  return leaf_char_to_byte(as_leaf(*leaf.node).text, char_idx);
+  return leaf_byte_of(as_leaf(*leaf.node), leaf.sum.chars, char_idx);
 }
 
 // A char boundary at or after `pos`, for cutting an oversized leaf in two.
-size_t boundary_near(std::string_view text, size_t pos) {
-  const unsigned char* p = bytes_of(text);
-  while (pos < text.size() && is_continuation(p[pos])) ++pos;
+size_t boundary_near(const Runs& runs, size_t pos) {
+  size_t n = runs.size();
+  while (pos < n && is_continuation(runs.at(pos))) ++pos;
   return pos;
 }
 
@@ -188,13 +324,11 @@ struct Split {
   std::optional<RopeChild> second;
 };
 
-Split split_leaf_text(std::string text, size_t max_bytes) {
-  if (text.size() <= max_bytes) return {make_leaf(std::move(text)), std::nullopt};
-  size_t mid = boundary_near(text, text.size() / 2);
-  std::string right = text.substr(mid);
-  text.resize(mid);
-  text.shrink_to_fit();
-  return {make_leaf(std::move(text)), make_leaf(std::move(right))};
+Split split_leaf_text(const Runs& runs, size_t max_bytes) {
+  size_t n = runs.size();
+  if (n <= max_bytes) return {make_leaf(runs, 0, n), std::nullopt};
+  size_t mid = boundary_near(runs, n / 2);
+  return {make_leaf(runs, 0, mid), make_leaf(runs, mid, n)};
 }
 
 Split split_children(std::vector<RopeChild> kids) {
@@ -208,37 +342,33 @@ Split split_children(std::vector<RopeChild> kids) {
 // Gives `at` the leaf text with `piece` inserted at byte `kb`; returns the right half when the
 // leaf outgrew `max_bytes`.
 std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_view piece, size_t max_bytes) {
-  if (!sole_owner(at)) {
-    const std::string& old = as_leaf(*at.node).text;
-    std::string text;
-    text.reserve(old.size() + piece.size());
-    text.append(old, 0, kb).append(piece).append(old, kb);
-    Split parts = split_leaf_text(std::move(text), max_bytes);
-    at = std::move(parts.first);
-    return std::move(parts.second);
+  RopeLeaf& leaf = as_leaf(*at.node);
+  size_t size = leaf.size + piece.size();
+  if (size <= max_bytes && size <= room(leaf) && sole_owner(at)) {
+    char* p = leaf.data();
+    open_room(leaf);
+    std::memmove(p + kb + piece.size(), p + kb, leaf.size - kb);
+    std::memcpy(p + kb, piece.data(), piece.size());
+    leaf.size = static_cast<uint32_t>(size);
+    close_room(leaf);
+    at.sum = recount(leaf);
+    return std::nullopt;
   }
-  std::string& text = as_leaf(*at.node).text;
-  text.insert(kb, piece);
-  std::optional<RopeChild> right;
-  if (text.size() > max_bytes) {
-    size_t mid = boundary_near(text, text.size() / 2);
-    right = make_leaf(text.substr(mid));
-    text.resize(mid);
-    text.shrink_to_fit();
-  }
-  at.sum = summarize_text(text);
-  at.text = text.data();
-  return right;
+  std::string_view old = leaf.text();
+  Split parts = split_leaf_text(Runs{{old.substr(0, kb), piece, old.substr(kb)}}, max_bytes);
+  at = std::move(parts.first);
+  return std::move(parts.second);
 }
 
 // Moves the upper half of an overfull node into a new right sibling.
 std::optional<RopeChild> split_if_overfull(RopeInner& node) {
   if (node.count <= kMaxChildren) return std::nullopt;
-  auto right = std::make_shared<RopeInner>();
+  RopeNodeRef right = new_inner();
+  RopeInner& upper = as_inner(*right);
   size_t half = node.count / 2;
-  for (size_t i = half; i < node.count; ++i) right->push(node.take(i));
-  node.count = half;
-  RopeSummary sum = sum_of(*right);
+  for (size_t i = half; i < node.count; ++i) upper.push(node.take(i));
+  node.count = static_cast<uint32_t>(half);
+  RopeSummary sum = sum_of(upper);
   return RopeChild{std::move(right), sum};
 }
 
@@ -249,6 +379,7 @@ std::optional<RopeChild> insert_rec(RopeChild& at, uint64_t char_idx, std::strin
   RopeInner& node = own_inner(at);
   size_t i = 0;
   for (; i + 1 < node.count && char_idx > node.chars[i]; ++i) char_idx -= node.chars[i];
+  prefetch_child(node, i);
   RopeChild kid = node.take(i);
   std::optional<RopeChild> extra = insert_rec(kid, char_idx, piece, max_bytes);
   node.put(i, std::move(kid));
@@ -264,7 +395,7 @@ bool underfull(const RopeChild& child, size_t max_bytes) {
 }
 
 Split merge_pair(const RopeChild& a, const RopeChild& b, size_t max_bytes) {
-  if (a.node->is_leaf()) return split_leaf_text(as_leaf(*a.node).text + as_leaf(*b.node).text, max_bytes);
+  if (a.node->is_leaf()) return split_leaf_text(Runs{{as_leaf(*a.node).text(), as_leaf(*b.node).text()}}, max_bytes);
   std::vector<RopeChild> kids = children_of(*a.node);
   std::vector<RopeChild> more = children_of(*b.node);
   kids.insert(kids.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
@@ -292,15 +423,7 @@ void fix_underfull(std::vector<RopeChild>& kids, size_t max_bytes) {
   }
 }
 
-bool underfull_at(const RopeInner& node, size_t i, size_t max_bytes) {
-  if (has(node.flags[i], RopeInner::kLeaf)) return node.bytes[i] < max_bytes / 4;
-  return as_inner(*node.nodes[i]).count < kMinChildren;
-}
-
 void fix_underfull(RopeInner& node, size_t max_bytes) {
-  bool any = false;
-  for (size_t i = 0; i < node.count && node.count > 1; ++i) any = any || underfull_at(node, i, max_bytes);
-  if (!any) return;
   std::vector<RopeChild> work;
   work.reserve(node.count);
   for (size_t i = 0; i < node.count; ++i) work.push_back(node.take(i));
@@ -311,18 +434,18 @@ void fix_underfull(RopeInner& node, size_t max_bytes) {
 
 // Removes bytes [bs, be) from a leaf that keeps some text.
 void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
+  RopeLeaf& leaf = as_leaf(*at.node);
   if (!sole_owner(at)) {
-    const std::string& old = as_leaf(*at.node).text;
-    std::string text;
-    text.reserve(old.size() - (be - bs));
-    text.append(old, 0, bs).append(old, be);
-    at = make_leaf(std::move(text));
+    std::string_view old = leaf.text();
+    Runs runs{{old.substr(0, bs), old.substr(be)}};
+    at = make_leaf(runs, 0, runs.size());
     return;
   }
-  std::string& text = as_leaf(*at.node).text;
-  text.erase(bs, be - bs);
-  at.sum = summarize_text(text);
-  at.text = text.data();
+  char* p = leaf.data();
+  std::memmove(p + bs, p + be, leaf.size - be);
+  leaf.size -= static_cast<uint32_t>(be - bs);
+  close_room(leaf);
+  at.sum = recount(leaf);
 }
 
 // Removes chars [start, end) from the subtree of `at`, changing nodes this rope owns alone and
@@ -330,9 +453,7 @@ void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
 bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
   if (at.node->is_leaf()) {
     size_t bs = leaf_byte_of(at, start);
-    size_t be = at.sum.chars == at.sum.bytes
-                    ? static_cast<size_t>(end)
-                    : bs + leaf_char_to_byte(std::string_view(as_leaf(*at.node).text).substr(bs), end - start);
+    size_t be = leaf_byte_of(at, end);
     if (bs == 0 && be == at.sum.bytes) return false;
     remove_from_leaf(at, bs, be);
     return true;
@@ -341,25 +462,30 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
   size_t kept = 0;
   uint64_t offset = 0;
   size_t count = node.count;
+  // Only the children cut into can have become thin; checking them alone spares loading the rest.
+  bool thin = false;
   for (size_t i = 0; i < count; ++i) {
     uint64_t kid_start = offset;
     uint64_t kid_end = offset + node.chars[i];
     offset = kid_end;
     if (kid_end <= start || kid_start >= end) {
-      node.put(kept++, node.take(i));
+      if (kept != i) node.put(kept, node.take(i));
+      ++kept;
       continue;
     }
     if (start <= kid_start && end >= kid_end) {
       node.nodes[i].reset();
       continue;
     }
+    prefetch_child(node, i);
     RopeChild kid = node.take(i);
     if (remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start, max_bytes)) {
+      thin = thin || underfull(kid, max_bytes);
       node.put(kept++, std::move(kid));
     }
   }
-  node.count = kept;
-  fix_underfull(node, max_bytes);
+  node.count = static_cast<uint32_t>(kept);
+  if (thin && node.count > 1) fix_underfull(node, max_bytes);
   if (node.count == 0) return false;
   at.sum = sum_of(node);
   return true;
@@ -367,10 +493,10 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
 
 void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_t to, std::string& out) {
   if (node.is_leaf()) {
-    const std::string& text = as_leaf(node).text;
+    std::string_view text = as_leaf(node).text();
     size_t a = static_cast<size_t>(std::max(from, node_start) - node_start);
     size_t b = static_cast<size_t>(std::min<uint64_t>(to - node_start, text.size()));
-    out.append(text, a, b - a);
+    out.append(text.substr(a, b - a));
     return;
   }
   const RopeInner& inner = as_inner(node);
@@ -388,11 +514,6 @@ struct LeafHit {
   RopeSummary own;     // the leaf's own counts
 };
 
-void prefetch_lines(const void* start, uint64_t bytes) {
-  const char* at = static_cast<const char*>(start);
-  for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
-}
-
 // The counts a descent walks by or keeps in LeafHit::before.
 enum Measure : unsigned { kChars = 1, kBytes = 2, kBreaks = 4, kLfs = 8 };
 
@@ -404,7 +525,7 @@ void prefetch_node(const RopeInner& node) {
   if constexpr ((Read & kBreaks) != 0) prefetch_lines(node.breaks.data(), sizeof node.breaks);
   if constexpr ((Read & kLfs) != 0) prefetch_lines(node.lfs.data(), sizeof node.lfs);
   prefetch_lines(node.flags.data(), sizeof node.flags);
-  prefetch_lines(node.refs.data(), sizeof node.refs);
+  prefetch_lines(node.nodes.data(), sizeof node.nodes);
 }
 
 // Adds child i to `before`, joins of CR LF across children included.
@@ -420,28 +541,25 @@ void add_child(RopeSummary& before, const RopeInner& node, size_t i) {
   }
 }
 
-// The child holding `target` in measure Key: for chars and bytes the one where the offset falls,
-// for breaks and lfs the one where that many are first reached; the last child otherwise.
+// Whether child i lies wholly before `target` in measure Key, given the counts before it: for
+// chars and bytes the offset falls after it, for breaks and lfs more of them are wanted.
 template <Measure Key>
-size_t find_child(const RopeInner& node, uint64_t target, const RopeSummary& before) {
-  size_t i = 0;
-  if constexpr (Key == kChars || Key == kBytes) {
-    const auto& counts = Key == kChars ? node.chars : node.bytes;
-    uint64_t left = target - (Key == kChars ? before.chars : before.bytes);
-    for (; i + 1 < node.count && left >= counts[i]; ++i) left -= counts[i];
-  } else if constexpr (Key == kLfs) {
-    uint64_t left = target - before.lfs;
-    for (; i + 1 < node.count && left > node.lfs[i]; ++i) left -= node.lfs[i];
-  } else {
-    uint64_t breaks = before.breaks;
-    bool last_cr = before.last_cr;
-    for (; i + 1 < node.count; ++i) {
-      uint8_t f = node.flags[i];
-      breaks += node.breaks[i] - static_cast<uint64_t>(last_cr && has(f, RopeInner::kFirstLf));
-      if (target <= breaks) break;
-      last_cr = has(f, RopeInner::kLastCr);
-    }
+bool passes(const RopeInner& node, size_t i, uint64_t target, const RopeSummary& before) {
+  if constexpr (Key == kChars) return target - before.chars >= node.chars[i];
+  if constexpr (Key == kBytes) return target - before.bytes >= node.bytes[i];
+  if constexpr (Key == kLfs) return target - before.lfs > node.lfs[i];
+  if constexpr (Key == kBreaks) {
+    bool joined = before.last_cr && has(node.flags[i], RopeInner::kFirstLf);
+    return target > before.breaks + node.breaks[i] - static_cast<uint64_t>(joined);
   }
+}
+
+// The child holding `target` in measure Key (the last child when none does); the children
+// before it are added to `before` on the way.
+template <Measure Key, unsigned Keep>
+size_t find_child(const RopeInner& node, uint64_t target, RopeSummary& before) {
+  size_t i = 0;
+  for (; i + 1 < node.count && passes<Key>(node, i, target, before); ++i) add_child<Keep>(before, node, i);
   return i;
 }
 
@@ -457,25 +575,27 @@ LeafHit descend(const RopeChild& root, uint64_t target) {
   }
   const RopeInner* node = &as_inner(*root.node);
   while (true) {
-    size_t i = find_child<Key>(*node, target, hit.before);
-    for (size_t j = 0; j < i; ++j) add_child<kKeep>(hit.before, *node, j);
-    const void* ref = node->refs[i];
+    size_t i = find_child<Key, kKeep>(*node, target, hit.before);
+    const RopeNode* next = node->nodes[i].get();
     if (has(node->flags[i], RopeInner::kLeaf)) {
-      prefetch_lines(ref, node->bytes[i]);
+      const char* text = node->text_at(i);
+      prefetch_lines(text, node->bytes[i]);
       hit.own = node->sum_at(i);
-      hit.text = std::string_view(static_cast<const char*>(ref), hit.own.bytes);
+      hit.text = std::string_view(text, hit.own.bytes);
       return hit;
     }
-    node = static_cast<const RopeInner*>(ref);
+    node = static_cast<const RopeInner*>(next);
     prefetch_node<kKeep>(*node);
   }
 }
 
-// A leaf whose chars are all ASCII needs no scan.
-size_t hit_char_to_byte(const LeafHit& hit, uint64_t k) {
-  if (hit.own.chars == hit.own.bytes) return static_cast<size_t>(k);
-  return leaf_char_to_byte(hit.text, k);
+const RopeLeaf& leaf_of(const LeafHit& hit) {
+  return *reinterpret_cast<const RopeLeaf*>(hit.text.data() - sizeof(RopeLeaf));
 }
+
+size_t hit_char_to_byte(const LeafHit& hit, uint64_t k) { return leaf_byte_of(leaf_of(hit), hit.own.chars, k); }
+
+uint64_t hit_byte_to_char(const LeafHit& hit, size_t kb) { return leaf_char_of(leaf_of(hit), hit.own.chars, kb); }
 
 // Byte offset just past the need-th break of a plain leaf, in chars.
 uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
@@ -495,11 +615,42 @@ uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
     if (lf == nullptr) fatal("rope line index out of range");
     j = static_cast<size_t>(static_cast<const char*>(lf) - p) + 1;
   }
-  if (hit.own.chars == hit.own.bytes) return j;
-  return count_chars(bytes_of(text), j);
+  return hit_byte_to_char(hit, j);
+}
+
+void destroy_node(RopeNode* node) noexcept {
+  BlockPool& home = pool(node->block_pool);
+  if (node->is_leaf()) {
+    std::destroy_at(&as_leaf(*node));
+  } else {
+    std::destroy_at(&as_inner(*node));
+  }
+  home.release(node);
 }
 
 }  // namespace
+
+RopeNodeRef::RopeNodeRef(const RopeNodeRef& other) : node_(other.node_) {
+  if (node_ != nullptr) node_->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool RopeNodeRef::unique() const { return node_->refs.load(std::memory_order_acquire) == 1; }
+
+// The release pairs with unique()'s acquire and with the last owner's acquire below, so that no
+// read of a node by a former owner can see it changed or freed.
+void RopeNodeRef::release(RopeNode* node) noexcept {
+  if (node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy_node(node);
+}
+
+RopeInner::RopeInner(const RopeInner& other, uint8_t pool)
+    : RopeNode(false, pool),
+      count(other.count),
+      chars(other.chars),
+      bytes(other.bytes),
+      breaks(other.breaks),
+      lfs(other.lfs),
+      nodes(other.nodes),
+      flags(other.flags) {}
 
 RopeSummary summarize_text(std::string_view text) {
   const unsigned char* p = bytes_of(text);
@@ -529,7 +680,6 @@ RopeSummary RopeInner::sum_at(size_t i) const {
 }
 
 void RopeInner::put(size_t i, RopeChild kid) {
-  refs[i] = kid.text != nullptr ? static_cast<const void*>(kid.text) : kid.node.get();
   nodes[i] = std::move(kid.node);
   chars[i] = kid.sum.chars;
   bytes[i] = kid.sum.bytes;
@@ -539,18 +689,45 @@ void RopeInner::put(size_t i, RopeChild kid) {
                                   (kid.sum.plain ? kPlain : 0) | (kid.text != nullptr ? kLeaf : 0));
 }
 
-Rope::Rope() : root_(make_leaf({})) {}
+Rope::Rope() : root_(make_leaf(std::string_view())) {}
 
-Rope::Rope(std::string_view text, size_t leaf_bytes) : leaf_bytes_(std::max(leaf_bytes, kMinLeafBytes)) {
+Rope::Rope(std::string_view text, size_t leaf_bytes) {
+  RopeBuilder builder(leaf_bytes);
+  builder.append(text);
+  *this = builder.finish();
+}
+
+RopeBuilder::RopeBuilder(size_t leaf_bytes) : leaf_bytes_(std::clamp(leaf_bytes, kMinLeafBytes, kMaxLeafBytes)) {}
+
+void RopeBuilder::append(std::string_view text) {
   const unsigned char* p = bytes_of(text);
-  std::vector<RopeChild> level;
-  level.reserve(text.size() / leaf_bytes_ + 1);
-  for (size_t pos = 0; pos < text.size();) {
-    size_t end = std::min(pos + leaf_bytes_, text.size());
-    while (end < text.size() && end > pos + 1 && is_continuation(p[end])) --end;
-    level.push_back(make_leaf(std::string(text.substr(pos, end - pos))));
-    pos = end;
+  while (!text.empty()) {
+    size_t room = leaf_bytes_ - pending_.size();
+    if (text.size() <= room) {
+      pending_.append(text);
+      return;
+    }
+    // Cut at a char boundary; with a started leaf that may leave nothing to add to it.
+    size_t end = room;
+    while (end > 0 && is_continuation(p[end])) --end;
+    std::string_view head = text.substr(0, end);
+    if (pending_.empty()) {
+      leaves_.push_back(make_leaf(head));
+    } else {
+      pending_.append(head);
+      leaves_.push_back(make_leaf(pending_));
+      pending_.clear();
+    }
+    text.remove_prefix(end);
+    p += end;
   }
+}
+
+Rope RopeBuilder::finish() {
+  if (!pending_.empty()) leaves_.push_back(make_leaf(pending_));
+  pending_.clear();
+  std::vector<RopeChild> level = std::move(leaves_);
+  leaves_.clear();
   while (level.size() > 1) {
     // Even groups, so that no parent starts out thin.
     size_t groups = (level.size() + kMaxChildren - 1) / kMaxChildren;
@@ -567,7 +744,7 @@ Rope::Rope(std::string_view text, size_t leaf_bytes) : leaf_bytes_(std::max(leaf
     }
     level = std::move(parents);
   }
-  root_ = level.empty() ? make_leaf({}) : std::move(level.front());
+  return Rope(level.empty() ? make_leaf(std::string_view()) : std::move(level.front()), leaf_bytes_);
 }
 
 uint64_t Rope::char_to_byte(uint64_t char_idx) const {
@@ -582,7 +759,7 @@ uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
   const unsigned char* p = bytes_of(hit.text);
   size_t kb = static_cast<size_t>(byte_idx - hit.before.bytes);
   while (kb > 0 && kb < hit.text.size() && is_continuation(p[kb])) --kb;
-  return hit.before.chars + count_chars(p, kb);
+  return hit.before.chars + hit_byte_to_char(hit, kb);
 }
 
 uint64_t Rope::char_to_line(uint64_t char_idx) const {
@@ -638,7 +815,7 @@ uint64_t Rope::line_to_char(uint64_t line) const {
       lf_in_next_leaf = static_cast<uint64_t>(next < len_bytes() && byte_at(next) == '\n');
     }
   }
-  return hit.before.chars + count_chars(p, end) + lf_in_next_leaf;
+  return hit.before.chars + hit_byte_to_char(hit, end) + lf_in_next_leaf;
 }
 
 LfPoint Rope::lf_point(uint64_t char_idx) const {
@@ -702,7 +879,7 @@ void Rope::remove(uint64_t start, uint64_t end) {
   if (start > end || end > len_chars()) fatal("rope range out of range");
   if (start == end) return;
   if (!remove_rec(root_, start, end, leaf_bytes_)) {
-    root_ = make_leaf({});
+    root_ = make_leaf(std::string_view());
     return;
   }
   while (!root_.node->is_leaf() && as_inner(*root_.node).count == 1) {

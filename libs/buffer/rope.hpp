@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,31 +28,74 @@ struct RopeSummary {
 
 struct RopeNode;
 
+// An owning reference to a node, counted in the node itself.
+class RopeNodeRef {
+ public:
+  RopeNodeRef() = default;
+  // Takes over a node made with one reference.
+  explicit RopeNodeRef(RopeNode* adopted) : node_(adopted) {}
+  RopeNodeRef(const RopeNodeRef& other);
+  RopeNodeRef(RopeNodeRef&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  RopeNodeRef& operator=(RopeNodeRef other) noexcept {
+    std::swap(node_, other.node_);
+    return *this;
+  }
+  ~RopeNodeRef() { reset(); }
+
+  RopeNode* get() const { return node_; }
+  RopeNode& operator*() const { return *node_; }
+  RopeNode* operator->() const { return node_; }
+  // Whether this is the only reference; a later write to the node is ordered after every read
+  // by former owners.
+  bool unique() const;
+  void reset() noexcept {
+    if (node_ != nullptr) release(std::exchange(node_, nullptr));
+  }
+
+ private:
+  static void release(RopeNode* node) noexcept;
+
+  RopeNode* node_ = nullptr;
+};
+
 // A node together with its counts, as the root and as children are handed around.
 struct RopeChild {
-  std::shared_ptr<RopeNode> node;
+  RopeNodeRef node;
   RopeSummary sum;
   const char* text = nullptr;  // the leaf's bytes (sum.bytes of them); null for an inner node
 };
 
-inline constexpr size_t kRopeMaxChildren = 8;
+inline constexpr size_t kRopeMaxChildren = 16;
 
 // Shared between rope copies and immutable while shared; a rope changes a node in place only
-// while it is the node's sole owner. A RopeLeaf holds UTF-8 bytes cut at char boundaries, a
-// RopeInner 1 to kRopeMaxChildren children inline (one spare slot holds an overflow until it splits).
+// while it is the node's sole owner. Nodes live in pooled blocks: a RopeLeaf is followed in its
+// block by its UTF-8 bytes, cut at char boundaries; a RopeInner holds 1 to kRopeMaxChildren
+// children inline (one spare slot holds an overflow until it splits).
 struct RopeNode {
+  RopeNode(bool is_leaf, uint8_t pool) : leaf(is_leaf), block_pool(pool) {}
   bool is_leaf() const { return leaf; }
+
+  std::atomic<uint32_t> refs{1};
   bool leaf;
+  uint8_t block_pool;  // which pool the block returns to
 };
 
 struct RopeLeaf : RopeNode {
-  explicit RopeLeaf(std::string bytes) : RopeNode{true}, text(std::move(bytes)) {}
-  std::string text;
+  explicit RopeLeaf(uint8_t pool) : RopeNode(true, pool) {}
+  char* data() { return reinterpret_cast<char*>(this) + sizeof(RopeLeaf); }
+  const char* data() const { return reinterpret_cast<const char*>(this) + sizeof(RopeLeaf); }
+  std::string_view text() const { return {data(), size}; }
+
+  uint32_t size = 0;
+  // Every multi-byte char lies in bytes [wide_start, wide_end); outside them a char is a byte,
+  // so offsets there convert without a scan.
+  uint16_t wide_start = 0;
+  uint16_t wide_end = 0;
 };
 
 // Children are kept as one array per count, so that a descent by one measure reads a line or two
-// per level instead of every child's whole record; a leaf child's bytes are reachable without
-// loading the leaf node itself.
+// per level instead of every child's whole record; a leaf child's bytes sit at a fixed offset
+// from its node, so the leaf's header need not be read first.
 struct RopeInner : RopeNode {
   static constexpr size_t kSlots = kRopeMaxChildren + 1;
   static constexpr uint8_t kFirstLf = 1;
@@ -60,23 +103,27 @@ struct RopeInner : RopeNode {
   static constexpr uint8_t kPlain = 4;
   static constexpr uint8_t kLeaf = 8;
 
-  RopeInner() : RopeNode{false} {}
+  explicit RopeInner(uint8_t pool) : RopeNode(false, pool) {}
+  RopeInner(const RopeInner& other, uint8_t pool);
   RopeSummary sum_at(size_t i) const;
-  const char* text_at(size_t i) const { return (flags[i] & kLeaf) != 0 ? static_cast<const char*>(refs[i]) : nullptr; }
+  const char* text_at(size_t i) const {
+    return (flags[i] & kLeaf) != 0 ? reinterpret_cast<const char*>(nodes[i].get()) + sizeof(RopeLeaf) : nullptr;
+  }
   RopeChild child(size_t i) const { return {nodes[i], sum_at(i), text_at(i)}; }
-  RopeChild take(size_t i) { return {std::move(nodes[i]), sum_at(i), text_at(i)}; }
+  RopeChild take(size_t i) {
+    const char* text = text_at(i);
+    return {std::move(nodes[i]), sum_at(i), text};
+  }
   void put(size_t i, RopeChild kid);
   void push(RopeChild kid) { put(count++, std::move(kid)); }
 
-  size_t count = 0;
+  uint32_t count = 0;
   std::array<uint64_t, kSlots> chars{};
   std::array<uint64_t, kSlots> bytes{};
-  std::array<uint8_t, kSlots> flags{};
   std::array<uint64_t, kSlots> breaks{};
   std::array<uint64_t, kSlots> lfs{};
-  // A leaf child's bytes or an inner child's node: what a descent reads next.
-  std::array<const void*, kSlots> refs{};
-  std::array<std::shared_ptr<RopeNode>, kSlots> nodes{};
+  std::array<RopeNodeRef, kSlots> nodes{};
+  std::array<uint8_t, kSlots> flags{};
 };
 
 inline const RopeLeaf& as_leaf(const RopeNode& node) { return static_cast<const RopeLeaf&>(node); }
@@ -95,12 +142,16 @@ struct LfPoint {
 // reference counts, so a copy can be handed to another thread. Offsets are in chars (Unicode
 // scalar values) unless a name says bytes; lines follow the break rule of RopeSummary. Out-of-range
 // arguments are caller faults and stop the program.
+class RopeBuilder;
+
 class Rope {
  public:
-  static constexpr size_t kDefaultLeafBytes = 1024;
+  // A leaf and its header fill one 1 KiB block.
+  static constexpr size_t kDefaultLeafBytes = 1024 - sizeof(RopeLeaf);
 
   Rope();
-  // Builds in O(n). `text` must be valid UTF-8. Small `leaf_bytes` (at least 8) are for tests.
+  // Builds in O(n). `text` must be valid UTF-8. `leaf_bytes` is clamped to [16, 2032]; small
+  // ones are for tests.
   explicit Rope(std::string_view text, size_t leaf_bytes = kDefaultLeafBytes);
 
   uint64_t len_bytes() const { return root_.sum.bytes; }
@@ -141,18 +192,36 @@ class Rope {
   template <class Fn>
   static void visit_chunks(const RopeNode& node, Fn& fn) {
     if (node.is_leaf()) {
-      const std::string& text = as_leaf(node).text;
-      if (!text.empty()) fn(std::string_view(text));
+      std::string_view text = as_leaf(node).text();
+      if (!text.empty()) fn(text);
       return;
     }
     const RopeInner& inner = as_inner(node);
     for (size_t i = 0; i < inner.count; ++i) visit_chunks(*inner.nodes[i], fn);
   }
 
+  friend class RopeBuilder;
+  Rope(RopeChild root, size_t leaf_bytes) : root_(std::move(root)), leaf_bytes_(leaf_bytes) {}
+
   void insert_piece(uint64_t char_idx, std::string_view piece);
 
   RopeChild root_;
   size_t leaf_bytes_ = kDefaultLeafBytes;
+};
+
+// Builds a rope in O(n) from text handed over in pieces, as a file is read, so that the whole
+// text need never be held in one string. Each piece must be valid UTF-8 cut at char boundaries.
+class RopeBuilder {
+ public:
+  // `leaf_bytes` as for Rope.
+  explicit RopeBuilder(size_t leaf_bytes = Rope::kDefaultLeafBytes);
+  void append(std::string_view text);
+  Rope finish();
+
+ private:
+  std::vector<RopeChild> leaves_;
+  std::string pending_;  // the start of the next leaf
+  size_t leaf_bytes_;
 };
 
 // Counts of a standalone UTF-8 byte run, as a leaf would keep them.

@@ -159,6 +159,20 @@ TEST(Buffer, OpenReportsReadErrors) {
   EXPECT_FALSE(good->dirty());
 }
 
+// Files are read a block at a time; a char of any width, and a CR LF, may be cut by a block's end.
+TEST(Buffer, OpenKeepsCharsCutByReadBlocks) {
+  testing::TempDir dir;
+  for (size_t pad = 0; pad < 4; ++pad) {
+    std::string text(pad, 'a');
+    uint64_t lines = 1;
+    for (; text.size() < (size_t{3} << 20); ++lines) text += "é😀€a\r\n";
+    auto opened = Buffer::open(dir.write("big.txt", text));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->text(), text);
+    EXPECT_EQ(opened->line_count(), lines);
+  }
+}
+
 TEST(Buffer, SaveKeepsLineBreaksAndClearsDirtyOnlyOnSuccess) {
   testing::TempDir dir;
   std::string text = "one\r\ntwo\rthree\n";

@@ -125,6 +125,14 @@ TEST(Rope, BulkBuildMatchesModelAtEveryLeafSize) {
   for (size_t leaf_bytes : {16u, 17u, 64u, 1024u}) {
     SCOPED_TRACE(leaf_bytes);
     ASSERT_NO_FATAL_FAILURE(expect_matches(Rope(model.utf8(), leaf_bytes), model));
+    // The same text handed over in pieces of a few chars, as a file is read.
+    RopeBuilder builder(leaf_bytes);
+    for (size_t at = 0; at < model.chars.size();) {
+      Model piece;
+      for (size_t n = 1 + rng() % 7; n > 0 && at < model.chars.size(); --n) piece.chars.push_back(model.chars[at++]);
+      builder.append(piece.utf8());
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_matches(builder.finish(), model));
   }
 }
 
@@ -158,6 +166,17 @@ TEST(Rope, LargeInsertAndChunkLookup) {
   EXPECT_TRUE(rope.chunk_at_byte(rope.len_bytes()).first.empty());
   EXPECT_EQ(rope.slice(1, 8), "line é\n");
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Leaves share pooled blocks with spare room; a read past a chunk must still be caught.
+TEST(RopeDeathTest, ReadPastChunkIsCaught) {
+  Rope rope(std::string(500, 'a'), 100);
+  rope.insert(10, "bb");
+  std::string_view chunk = rope.chunks().front();
+  auto* bytes = static_cast<const volatile char*>(chunk.data());
+  EXPECT_DEATH(static_cast<void>(bytes[chunk.size()]), "use-after-poison");
+}
+#endif
 
 }  // namespace
 }  // namespace vyr
