@@ -17,7 +17,8 @@ endif()
 if(NOT ts_old_stamp STREQUAL ts_stamp)
   file(REMOVE_RECURSE ${TS_PATCHED})
   file(COPY ${TS_ROOT}/src DESTINATION ${TS_PATCHED} NO_SOURCE_PERMISSIONS)
-  execute_process(COMMAND patch --quiet --batch -p1 -i ${TS_PATCH}
+  find_program(VYR_PATCH_PROGRAM patch REQUIRED)
+  execute_process(COMMAND ${VYR_PATCH_PROGRAM} --quiet --batch -p1 -i ${TS_PATCH}
                   WORKING_DIRECTORY ${TS_PATCHED} RESULT_VARIABLE ts_patch_result)
   if(NOT ts_patch_result EQUAL 0)
     message(FATAL_ERROR "The tree-sitter runtime patch ${TS_PATCH} does not apply to ${TS_ROOT}")
