@@ -39,8 +39,8 @@ struct Sample {
 
 // Random edits, undos and redos on each sample; after each, the incremental parse must print
 // as a fresh one.
-void check_random_edits(const std::vector<Sample>& samples, const std::vector<std::string>& snippets,
-                        int steps) {
+void check_random_edits(const std::vector<Sample>& samples,
+                        const std::vector<std::string>& snippets, int steps) {
   for (const Sample& sample : samples) {
     std::mt19937 random(7);
     Buffer buffer = Buffer::from_text(sample.path, sample.text);

@@ -145,7 +145,8 @@ Reparse reparse_after_typing(Language language, const std::string& text, size_t 
 }
 
 // After a keystroke the parser must take whole runs of unchanged items from the old tree.
-// Walking the 300 items one by one, as the unpatched runtime does, costs thousands of steps.
+// Walking the 300 items one by one, as the unpatched runtime does, costs at least a step each
+// (over 300 for the JSON array, thousands for the Rust items).
 TEST(Grammar, AKeystrokeReparsesNearTheEditNotItemByItem) {
   struct Case {
     const char* name;
@@ -159,7 +160,8 @@ TEST(Grammar, AKeystrokeReparsesNearTheEditNotItemByItem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Reparse r = reparse_after_typing(c.language, c.text, c.text.find("scaled", c.text.size() / 2) + 3);
+    const size_t at = c.text.find("scaled", c.text.size() / 2) + 3;
+    const Reparse r = reparse_after_typing(c.language, c.text, at);
     EXPECT_LT(r.steps, 200);
     EXPECT_EQ(r.incremental, r.fresh);
   }
