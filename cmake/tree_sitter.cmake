@@ -1,7 +1,33 @@
 # The tree-sitter runtime and the grammars, compiled from the npm sources in deps/.
 set(TS_ROOT ${VYR_DEPS_DIR}/tree-sitter/vendor/tree-sitter/lib)
-add_library(tree-sitter STATIC ${TS_ROOT}/src/lib.c)
-target_include_directories(tree-sitter SYSTEM PUBLIC ${TS_ROOT}/include PRIVATE ${TS_ROOT}/src)
+
+# The runtime's sources are copied into the build tree and patched there (the npm files are
+# shared, never edited). The patch lets a re-parse reuse whole runs of a repetition, so a
+# keystroke costs work near the edit instead of a walk over every top-level item.
+set(TS_PATCH ${CMAKE_CURRENT_LIST_DIR}/tree_sitter_reuse.patch)
+set(TS_PATCHED ${CMAKE_BINARY_DIR}/tree-sitter-runtime)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TS_PATCH} ${TS_ROOT}/src/parser.c)
+file(SHA256 ${TS_PATCH} ts_patch_hash)
+file(SHA256 ${TS_ROOT}/src/parser.c ts_parser_hash)
+set(ts_stamp "${ts_patch_hash} ${ts_parser_hash}")
+set(ts_old_stamp "")
+if(EXISTS ${TS_PATCHED}/stamp)
+  file(READ ${TS_PATCHED}/stamp ts_old_stamp)
+endif()
+if(NOT ts_old_stamp STREQUAL ts_stamp)
+  file(REMOVE_RECURSE ${TS_PATCHED})
+  file(COPY ${TS_ROOT}/src DESTINATION ${TS_PATCHED} NO_SOURCE_PERMISSIONS)
+  find_program(VYR_PATCH_PROGRAM patch REQUIRED)
+  execute_process(COMMAND ${VYR_PATCH_PROGRAM} --quiet --batch -p1 -i ${TS_PATCH}
+                  WORKING_DIRECTORY ${TS_PATCHED} RESULT_VARIABLE ts_patch_result)
+  if(NOT ts_patch_result EQUAL 0)
+    message(FATAL_ERROR "The tree-sitter runtime patch ${TS_PATCH} does not apply to ${TS_ROOT}")
+  endif()
+  file(WRITE ${TS_PATCHED}/stamp "${ts_stamp}")
+endif()
+
+add_library(tree-sitter STATIC ${TS_PATCHED}/src/lib.c)
+target_include_directories(tree-sitter SYSTEM PUBLIC ${TS_ROOT}/include PRIVATE ${TS_PATCHED}/src)
 target_compile_definitions(tree-sitter PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
 set_target_properties(tree-sitter PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON POSITION_INDEPENDENT_CODE ON)
 target_compile_options(tree-sitter PRIVATE -w)

@@ -69,21 +69,43 @@ Keystroke type_at(const std::string& text, uint32_t at) {
   return k;
 }
 
-// One typed character in the middle of the file, handed the edited previous tree.
-void BM_ReparseAfterKeystroke(benchmark::State& state) {
-  const std::string& text = rust_file();
-  const UniqueTree base = parse_tree(Language::Rust, text, nullptr);
-  const auto starts = line_starts(text);
-  const uint32_t row = 5005;  // inside an identifier in a function body
-  const Keystroke k = type_at(text, static_cast<uint32_t>(starts[row] + 14));
+// Re-parses after one character typed at byte `at`, handed the edited previous tree.
+void reparse_after_typing(benchmark::State& state, Language language, const std::string& text,
+                          uint32_t at) {
+  const UniqueTree base = parse_tree(language, text, nullptr);
+  const Keystroke k = type_at(text, at);
   for (auto _ : state) {
     UniqueTree old = copy_tree(base.get());
     ts_tree_edit(old.get(), &k.edit);
-    UniqueTree tree = parse_tree(Language::Rust, k.edited, old.get());
+    UniqueTree tree = parse_tree(language, k.edited, old.get());
     benchmark::DoNotOptimize(tree.get());
   }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+// One typed character in the middle of the file.
+void BM_ReparseAfterKeystroke(benchmark::State& state) {
+  const std::string& text = rust_file();
+  const auto starts = line_starts(text);
+  const uint32_t row = 5005;  // inside an identifier in a function body
+  reparse_after_typing(state, Language::Rust, text, static_cast<uint32_t>(starts[row] + 14));
 }
 BENCHMARK(BM_ReparseAfterKeystroke)->Unit(benchmark::kMicrosecond);
+
+// The same items inside one module, as many crates hold them, and the same keystroke.
+void BM_ReparseAfterKeystrokeInModule(benchmark::State& state) {
+  std::string text = "mod items {\n";
+  const std::string& items = rust_file();
+  for (size_t start = 0; start < items.size();) {
+    const size_t end = items.find('\n', start) + 1;
+    text += "    " + items.substr(start, end - start);
+    start = end;
+  }
+  text += "}\n";
+  const auto starts = line_starts(text);
+  reparse_after_typing(state, Language::Rust, text, static_cast<uint32_t>(starts[5006] + 18));
+}
+BENCHMARK(BM_ReparseAfterKeystrokeInModule)->Unit(benchmark::kMicrosecond);
 
 // The same keystroke with the runtime alone (one parser, one contiguous string): the baseline
 // that separates the runtime's own re-parse cost from ours.
@@ -178,15 +200,8 @@ std::string other_file(Language language) {
 // A character typed inside the word "scaled" of the middle item.
 void reparse_other(benchmark::State& state, Language language) {
   const std::string text = other_file(language);
-  const UniqueTree base = parse_tree(language, text, nullptr);
-  const Keystroke k = type_at(text, static_cast<uint32_t>(text.find("scaled", text.size() / 2) + 3));
-  for (auto _ : state) {
-    UniqueTree old = copy_tree(base.get());
-    ts_tree_edit(old.get(), &k.edit);
-    UniqueTree tree = parse_tree(language, k.edited, old.get());
-    benchmark::DoNotOptimize(tree.get());
-  }
-  state.counters["bytes"] = static_cast<double>(text.size());
+  reparse_after_typing(state, language, text,
+                       static_cast<uint32_t>(text.find("scaled", text.size() / 2) + 3));
 }
 BENCHMARK_CAPTURE(reparse_other, json, Language::Json)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(reparse_other, python, Language::Python)->Unit(benchmark::kMicrosecond);
