@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "main/desktop.hpp"
+#include "main/key_latency_log.hpp"
 #include "ui/platform/sdl/sdl_platform.hpp"
 
 namespace vyr {
@@ -50,7 +51,9 @@ class SdlDesktop final : public Desktop {
   void run(ui::App& app) override {
     bool quit_after_first = exit_after_first_frame();
     bool first = true;
-    platform_->on_present([&app, &first, quit_after_first] {
+    auto key_latency = KeyLatencyLog::from_environment();
+    platform_->on_present([&app, &first, quit_after_first, log = key_latency.get()] {
+      if (log) log->frame_presented();
       if (!std::exchange(first, false)) return;
       // By now every library the session needs is loaded.
       keep_loaded_libraries();

@@ -155,5 +155,36 @@ TEST_F(VyrEditing, CtrlSOnANewFileSavesWhereTheSavePanelAnswers) {
   quit(app, id);
 }
 
+// The measurement aid of the keystroke benchmark: one line per key press, in microseconds, once
+// the frame that shows the key is presented; the Shift of a capital is no key of its own.
+TEST_F(VyrEditing, TheKeyLatencyLogHoldsOneTimeForEachKeyThatIsNoModifier) {
+  fs::path file = temp.write("proj/notes.txt", "x\n");
+  fs::path log = temp / "latency.log";
+  Child app = start({file.string()}, {{"VYR_KEY_LATENCY_LOG", log.string()}});
+  std::string id = the_window();
+  ASSERT_FALSE(id.empty());
+  focus(id);
+
+  type("ab Cd");
+  auto lines = [&] {
+    std::vector<std::string> out;
+    std::istringstream in(fs::exists(log) ? testing::read_file(log) : std::string());
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  wait_until([&] { return lines().size() >= 5; });
+  std::this_thread::sleep_for(500ms);  // room for a wrong extra line to arrive
+  auto times = lines();
+  ASSERT_EQ(times.size(), 5u) << testing::read_file(log);
+  for (const auto& t : times) {
+    EXPECT_FALSE(t.empty()) << t;
+    EXPECT_EQ(t.find_first_not_of("0123456789"), std::string::npos) << t;
+    EXPECT_GT(std::stoll(t), 0) << t;
+  }
+  key("ctrl+s");
+  expect_file(file, "ab Cdx\n");
+  quit(app, id);
+}
+
 }  // namespace
 }  // namespace vyr
