@@ -10,6 +10,7 @@
 
 #include "base/startup_trace.hpp"
 #include "main/desktop.hpp"
+#include "main/key_latency_log.hpp"
 #include "ui/platform/sdl/sdl_platform.hpp"
 
 namespace vyr {
@@ -76,7 +77,9 @@ class SdlDesktop final : public Desktop {
   void run(ui::App& app) override {
     bool quit_after_first = exit_after_first_frame();
     bool first = true;
-    platform_->on_present([&app, &first, quit_after_first] {
+    auto key_latency = KeyLatencyLog::from_environment();
+    platform_->on_present([&app, &first, quit_after_first, log = key_latency.get()] {
+      if (log) log->frame_presented();
       if (!std::exchange(first, false)) return;
       if (quit_after_first) end_after_first_frame(app);
       // By now every library the session needs is loaded.

@@ -2,7 +2,8 @@
 // 10,000 and 1,000,000 lines scrolled to its middle: render, layout, prepaint and paint into a
 // Scene, highlighting included. Only the visible rows are touched, so the three should cost the
 // same. Then a one-row scroll per frame, the highlighting of a one-row scroll against a full
-// re-highlight of the same view, and a keystroke on a 100,000-line file to the finished Scene.
+// re-highlight of the same view, and a keystroke to the finished Scene on a 100,000-line file and
+// on one of 3,200,000 lines (about 100 MB).
 
 #include <benchmark/benchmark.h>
 
@@ -146,6 +147,8 @@ void BM_KeystrokeToScene(benchmark::State& state) {
   state.counters["p95_ms"] = times.empty() ? 0 : times[times.size() * 95 / 100];
 }
 BENCHMARK(BM_KeystrokeToScene)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each keystroke waits, untimed, for the re-parse of the whole 100 MB text: a fixed count keeps the run short.
+BENCHMARK(BM_KeystrokeToScene)->Arg(3'200'000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vyr

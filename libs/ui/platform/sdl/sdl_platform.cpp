@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "base/fatal.hpp"
 #include "base/startup_trace.hpp"
@@ -78,6 +79,7 @@ std::unique_ptr<PlatformWindow> SdlPlatform::open_window(const WindowOptions& op
   auto window = SdlWindow::create(options, app_->text_system(), cursors_, content_scale_);
   if (!window) fatal(window.error());  // no window at all leaves nothing to show the error in
   (*window)->on_present([this] {
+    input_rect_stale_ = true;
     if (on_present_) on_present_();
   });
   if (renderer_name_.empty()) {
@@ -224,8 +226,10 @@ void SdlPlatform::update_text_input(App& app) {
       SDL_StopTextInput();
     }
     text_input_on_ = accepts;
+    input_rect_stale_ = true;
   }
-  if (!accepts) return;
+  // The caret moves only with a new frame; asking the handler costs up to a walk of the whole text.
+  if (!accepts || !std::exchange(input_rect_stale_, false)) return;
   // The input method's candidate list goes beside the caret.
   auto selection = handler->selected_text_range(*window, app);
   auto caret = selection ? handler->bounds_for_range(*selection, *window, app) : std::nullopt;

@@ -72,6 +72,7 @@ class SdlPlatform final : public Platform {
   std::function<void()> on_present_;
   std::string renderer_name_;
   bool text_input_on_ = false;
+  bool input_rect_stale_ = true;
   std::optional<SDL_Rect> input_rect_;
   std::jthread gl_driver_preload_;
 };

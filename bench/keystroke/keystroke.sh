@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Keystroke to frame on the desktop backend, under a virtual X server.
+#
+#   bench/keystroke/keystroke.sh VYR_BINARY [KEYS]
+#
+# vyr opens a generated Rust file at its middle line and xdotool types KEYS keys into it, one every
+# 50 ms. VYR_KEY_LATENCY_LOG=PATH is a measurement aid: for every key press the program logs the
+# time from SDL taking the key off the X connection to the end of SDL_RenderPresent of the first
+# frame that shows it: the app's and the framework's work, the drawing and the present.
+# Two files: 100,000 lines (as the headless keystroke benchmark) and about 100 MB.
+set -euo pipefail
+
+vyr="${1:?usage: keystroke.sh VYR_BINARY [KEYS]}"
+keys="${2:-300}"
+vyr="$(realpath "$vyr")"
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+fi
+
+work="$(mktemp -d)"
+app_pid=""
+trap '[ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/config" "$work/run"
+chmod 700 "$work/run"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+
+# The same five-line cycle as the headless render benchmark's Rust source.
+rust_source() {
+  awk -v n="$1" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      m = i % 5
+      if (m == 0) print "fn step_" i "(count: u32) -> u32 {"
+      else if (m == 1) print "    // doubles the count and adds the line number"
+      else if (m == 2) print "    let label = \"n\"; let factor = 0x2f + count.pow(2);"
+      else if (m == 3) print "    count * 2 + " i " // tail"
+      else print "}"
+    }
+  }'
+}
+
+median_p90() {
+  sort -n | awk '{ v[NR] = $1 } END {
+    if (NR == 0) { print "no samples"; exit }
+    printf "%d keys  median %.2f ms  p90 %.2f ms  max %.2f ms\n", NR, v[int((NR + 1) / 2)] / 1000, v[int((NR * 9 + 9) / 10)] / 1000, v[NR] / 1000
+  }'
+}
+
+# CPU ticks the process has used so far.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# Waits until the process has used under a third of a core for a second: the file is read and its
+# first parse is done (the idle program still takes some CPU time).
+wait_idle() {
+  local before after
+  for _ in $(seq 600); do
+    before=$(cpu_ticks "$1")
+    sleep 1
+    after=$(cpu_ticks "$1")
+    [ $((after - before)) -le 33 ] && return 0
+  done
+  echo "still busy after 10 minutes" >&2
+  return 1
+}
+
+# Typing: words, spaces and line breaks, none of them shifted.
+typed_text() {
+  local text="" words=(let value = 42 ";" fn call step count tail)
+  while [ ${#text} -lt "$keys" ]; do
+    text+="${words[$((RANDOM % ${#words[@]}))]} "
+    [ $((RANDOM % 6)) = 0 ] && text+=$'\n'
+  done
+  printf '%s' "${text:0:$keys}"
+}
+
+measure() {
+  local name="$1" file="$2" line="$3"
+  local log="$work/$name.log"
+  : >"$log"
+  VYR_KEY_LATENCY_LOG="$log" "$vyr" --line "$line" "$file" >/dev/null 2>&1 &
+  app_pid=$!
+  local id
+  id=$(xdotool search --sync --onlyvisible --class '^vyr$' | head -1)
+  xdotool windowfocus --sync "$id"
+  wait_idle "$app_pid"
+  # Warm-up: the first keys fill the glyph cache; the parse of the edit settles.
+  xdotool type --delay 50 "warm "
+  wait_idle "$app_pid"
+  : >"$log"
+  xdotool type --delay 50 "$(typed_text)"
+  for _ in $(seq 100); do
+    [ "$(wc -l <"$log")" -ge "$keys" ] && break
+    sleep 0.1
+  done
+  kill "$app_pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+  printf '%-28s %s\n' "$name" "$(median_p90 <"$log")"
+}
+
+rust_source 100000 >"$work/lines_100k.rs"
+rust_source 3200000 >"$work/large_100mb.rs"
+echo "files: lines_100k.rs $(du -m "$work/lines_100k.rs" | cut -f1) MB, large_100mb.rs $(du -m "$work/large_100mb.rs" | cut -f1) MB"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== keystroke to presented frame, $keys keys each"
+measure "100,000 lines" "$work/lines_100k.rs" 50000
+measure "100 MB (3,200,000 lines)" "$work/large_100mb.rs" 1600000
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
