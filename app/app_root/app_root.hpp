@@ -226,7 +226,7 @@ class AppRoot final : public ui::View,
   ui::Div& attach_input_listeners(ui::Div& root_element);
 
   // ---- input_method.cpp: the text-input target for the input method ----
-  std::string input_text() const;
+  Rope input_text() const;
   CharRange input_selected_range() const;
   // Replaces chars of the target; for the buffer the cursor ends after the text.
   void input_replace_range(CharRange range, std::string_view text);

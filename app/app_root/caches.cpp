@@ -34,6 +34,7 @@ ParseJob parse_job_of(const AppRoot& root) {
 void apply_parse_result(AppRoot& root, ParseResult result) {
   root.active_buffer_mut().set_tree(copy_tree(result.tree.get()));
   root.outline_cache = {result.path, result.version, std::move(result.symbols)};
+  root.fold_cache = {result.path, result.version, std::move(result.folds)};
   root.parse_cache = {std::move(result.path), result.version, std::move(result.text),
                       std::move(result.tree)};
   // Rows coloured meanwhile came from the edited previous tree.

@@ -14,6 +14,11 @@ constexpr float kTextTop = 84.0f;
 
 uint64_t char_count(std::string_view text) { return summarize_text(text).chars; }
 
+std::string text_of(const Rope& text, CharRange r) {
+  uint64_t end = std::min(r.end, text.len_chars());
+  return text.slice(std::min(r.start, end), end);
+}
+
 ui::Utf16Range to_ui(CharRange r) { return {r.start, r.end}; }
 
 CharRange clamped(CharRange r, uint64_t count) {
@@ -43,9 +48,9 @@ class RootInputHandler final : public ui::InputHandler {
                                                                        ui::App&) override {
     auto root = root_.lock();
     if (!root) return std::nullopt;
-    std::string text = root->input_text();
+    Rope text = root->input_text();
     CharRange chars = char_range_for_utf16(text, range.start, range.end);
-    return std::pair{char_range_text(text, chars.start, chars.end),
+    return std::pair{text_of(text, chars),
                      to_ui(utf16_range_for_chars(text, chars.start, chars.end))};
   }
 
@@ -58,7 +63,7 @@ class RootInputHandler final : public ui::InputHandler {
       root->insert_text(text);  // every cursor types, every selection is replaced
       return;
     }
-    std::string current = root->input_text();
+    Rope current = root->input_text();
     CharRange selected = root->input_selected_range();
     if (plain_typing && *range == to_ui(utf16_range_for_chars(current, selected.start, selected.end))) {
       root->insert_text(text);
@@ -73,8 +78,8 @@ class RootInputHandler final : public ui::InputHandler {
                                       std::optional<ui::Utf16Range>, ui::Window&, ui::App&) override {
     auto root = editable();
     if (!root) return;
-    std::string current = root->input_text();
-    CharRange target = clamped(replaced_range(*root, current, range), char_count(current));
+    Rope current = root->input_text();
+    CharRange target = clamped(replaced_range(*root, current, range), current.len_chars());
     root->input_replace_range(target, text);
     uint64_t n = char_count(text);
     root->set_marked_range(n > 0 ? std::optional<CharRange>({target.start, target.start + n}) : std::nullopt);
@@ -116,7 +121,7 @@ class RootInputHandler final : public ui::InputHandler {
   }
 
   // The given range, else the marked text, else the selection.
-  static CharRange replaced_range(const AppRoot& root, const std::string& text, std::optional<ui::Utf16Range> range) {
+  static CharRange replaced_range(const AppRoot& root, const Rope& text, std::optional<ui::Utf16Range> range) {
     if (range) return char_range_for_utf16(text, range->start, range->end);
     if (auto marked = root.live_marked_range()) return *marked;
     return root.input_selected_range();
@@ -143,9 +148,9 @@ class InputElement final : public ui::Element {
 
 }  // namespace
 
-std::string AppRoot::input_text() const {
-  if (query_takes_text()) return overlay_query().value_or("");
-  return active_index < buffers.size() ? active_buffer().text() : std::string();
+Rope AppRoot::input_text() const {
+  if (query_takes_text()) return Rope(overlay_query().value_or(""));
+  return active_index < buffers.size() ? active_buffer().rope() : Rope();
 }
 
 CharRange AppRoot::input_selected_range() const {
@@ -197,7 +202,7 @@ MarkedTarget AppRoot::marked_target() const {
 std::optional<CharRange> AppRoot::live_marked_range() const {
   if (!marked_range || marked_range->target != marked_target()) return std::nullopt;
   uint64_t count = !query_takes_text() ? (active_index < buffers.size() ? active_buffer().char_count() : 0)
-                                          : char_count(input_text());
+                                          : input_text().len_chars();
   if (marked_range->end > count) return std::nullopt;
   return CharRange{marked_range->start, marked_range->end};
 }

@@ -34,6 +34,7 @@ ParseResult run_parse_job(ParseJob job) {
   extract_symbols(ts_tree_root_node(result.tree.get()), job.language, text,
                   rope_line_starts(job.text), 0, result.symbols);
   sort_symbols(result.symbols);
+  result.folds = fold_ranges(result.symbols);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include "buffer/language.hpp"
 #include "buffer/rope.hpp"
 #include "buffer/syntax_tree.hpp"
+#include "symbols/folds.hpp"
 #include "symbols/outline.hpp"
 
 namespace vyr {
@@ -28,6 +29,7 @@ struct ParseResult {
   Rope text;
   SyntaxTree tree;
   std::vector<OutlineSymbol> symbols;  // sorted
+  std::vector<FoldRange> folds;        // of `symbols`, made here so the UI thread need not
 };
 
 // Byte offsets where the rope's lines start, by the buffer's line rule.

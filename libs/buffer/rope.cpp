@@ -39,6 +39,19 @@ uint64_t count_chars(const unsigned char* p, size_t n) {
   return count;
 }
 
+// Lead bytes of 4-byte sequences: the chars past U+FFFF, two UTF-16 units each.
+uint64_t count_4_byte_leads(const unsigned char* p, size_t n) {
+  uint64_t count = 0;
+  for (size_t i = 0; i < n;) {
+    size_t run = std::min(n - i, kByteSumRun);
+    unsigned char part = 0;
+    for (size_t j = 0; j < run; ++j) part = static_cast<unsigned char>(part + (p[i + j] >= 0xF0));
+    count += part;
+    i += run;
+  }
+  return count;
+}
+
 uint64_t count_lfs(const unsigned char* p, size_t n) {
   uint64_t count = 0;
   for (size_t i = 0; i < n;) {
@@ -210,6 +223,7 @@ RopeSummary sum_of(const RopeInner& node) {
     sum.bytes += node.bytes[i];
     sum.chars += node.chars[i];
     sum.lfs += node.lfs[i];
+    sum.utf16 += node.utf16[i];
     // Children are never empty, so the first and last ones give the edge flags.
     sum.breaks += node.breaks[i] - static_cast<uint64_t>(sum.last_cr && has(f, RopeInner::kFirstLf));
     sum.last_cr = has(f, RopeInner::kLastCr);
@@ -515,7 +529,7 @@ struct LeafHit {
 };
 
 // The counts a descent walks by or keeps in LeafHit::before.
-enum Measure : unsigned { kChars = 1, kBytes = 2, kBreaks = 4, kLfs = 8 };
+enum Measure : unsigned { kChars = 1, kBytes = 2, kBreaks = 4, kLfs = 8, kUtf16 = 16 };
 
 // A descent reads a few arrays of each node; asking for their lines at once overlaps the misses.
 template <unsigned Read>
@@ -524,6 +538,7 @@ void prefetch_node(const RopeInner& node) {
   if constexpr ((Read & kBytes) != 0) prefetch_lines(node.bytes.data(), sizeof node.bytes);
   if constexpr ((Read & kBreaks) != 0) prefetch_lines(node.breaks.data(), sizeof node.breaks);
   if constexpr ((Read & kLfs) != 0) prefetch_lines(node.lfs.data(), sizeof node.lfs);
+  if constexpr ((Read & kUtf16) != 0) prefetch_lines(node.utf16.data(), sizeof node.utf16);
   prefetch_lines(node.flags.data(), sizeof node.flags);
   prefetch_lines(node.nodes.data(), sizeof node.nodes);
 }
@@ -534,6 +549,7 @@ void add_child(RopeSummary& before, const RopeInner& node, size_t i) {
   if constexpr ((Keep & kChars) != 0) before.chars += node.chars[i];
   if constexpr ((Keep & kBytes) != 0) before.bytes += node.bytes[i];
   if constexpr ((Keep & kLfs) != 0) before.lfs += node.lfs[i];
+  if constexpr ((Keep & kUtf16) != 0) before.utf16 += node.utf16[i];
   if constexpr ((Keep & kBreaks) != 0) {
     uint8_t f = node.flags[i];
     before.breaks += node.breaks[i] - static_cast<uint64_t>(before.last_cr && has(f, RopeInner::kFirstLf));
@@ -548,6 +564,7 @@ bool passes(const RopeInner& node, size_t i, uint64_t target, const RopeSummary&
   if constexpr (Key == kChars) return target - before.chars >= node.chars[i];
   if constexpr (Key == kBytes) return target - before.bytes >= node.bytes[i];
   if constexpr (Key == kLfs) return target - before.lfs > node.lfs[i];
+  if constexpr (Key == kUtf16) return target - before.utf16 >= node.utf16[i];
   if constexpr (Key == kBreaks) {
     bool joined = before.last_cr && has(node.flags[i], RopeInner::kFirstLf);
     return target > before.breaks + node.breaks[i] - static_cast<uint64_t>(joined);
@@ -649,6 +666,7 @@ RopeInner::RopeInner(const RopeInner& other, uint8_t pool)
       bytes(other.bytes),
       breaks(other.breaks),
       lfs(other.lfs),
+      utf16(other.utf16),
       nodes(other.nodes),
       flags(other.flags) {}
 
@@ -660,6 +678,7 @@ RopeSummary summarize_text(std::string_view text) {
   sum.chars = count_chars(p, n);
   sum.breaks = count_break_starts(p, 0, n, n, false);
   sum.lfs = count_lfs(p, n);
+  sum.utf16 = sum.chars == n ? n : sum.chars + count_4_byte_leads(p, n);
   sum.first_lf = n > 0 && p[0] == '\n';
   sum.last_cr = n > 0 && p[n - 1] == '\r';
   // Other breaks would count in `breaks` but not in `lfs`; a CR could hide an LF's count.
@@ -673,6 +692,7 @@ RopeSummary RopeInner::sum_at(size_t i) const {
   sum.chars = chars[i];
   sum.breaks = breaks[i];
   sum.lfs = lfs[i];
+  sum.utf16 = utf16[i];
   sum.first_lf = has(flags[i], kFirstLf);
   sum.last_cr = has(flags[i], kLastCr);
   sum.plain = has(flags[i], kPlain);
@@ -685,6 +705,7 @@ void RopeInner::put(size_t i, RopeChild kid) {
   bytes[i] = kid.sum.bytes;
   breaks[i] = kid.sum.breaks;
   lfs[i] = kid.sum.lfs;
+  utf16[i] = kid.sum.utf16;
   flags[i] = static_cast<uint8_t>((kid.sum.first_lf ? kFirstLf : 0) | (kid.sum.last_cr ? kLastCr : 0) |
                                   (kid.sum.plain ? kPlain : 0) | (kid.text != nullptr ? kLeaf : 0));
 }
@@ -760,6 +781,31 @@ uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
   size_t kb = static_cast<size_t>(byte_idx - hit.before.bytes);
   while (kb > 0 && kb < hit.text.size() && is_continuation(p[kb])) --kb;
   return hit.before.chars + hit_byte_to_char(hit, kb);
+}
+
+uint64_t Rope::char_to_utf16(uint64_t char_idx) const {
+  if (char_idx > len_chars()) fatal("rope char offset out of range");
+  LeafHit hit = descend<kChars, kUtf16>(root_, char_idx);
+  uint64_t k = char_idx - hit.before.chars;
+  if (hit.own.utf16 == hit.own.chars) return hit.before.utf16 + k;
+  size_t kb = hit_char_to_byte(hit, k);
+  return hit.before.utf16 + k + count_4_byte_leads(bytes_of(hit.text), kb);
+}
+
+uint64_t Rope::utf16_to_char(uint64_t utf16_idx) const {
+  if (utf16_idx >= len_utf16()) return len_chars();
+  LeafHit hit = descend<kUtf16, kChars>(root_, utf16_idx);
+  uint64_t units = hit.before.utf16;
+  uint64_t chars = hit.before.chars;
+  if (hit.own.utf16 == hit.own.chars) return chars + (utf16_idx - units);
+  const unsigned char* p = bytes_of(hit.text);
+  for (size_t i = 0; i < hit.text.size(); ++i) {
+    if (is_continuation(p[i])) continue;
+    units += p[i] >= 0xF0 ? 2 : 1;
+    if (units > utf16_idx) return chars;
+    ++chars;
+  }
+  return chars;
 }
 
 uint64_t Rope::char_to_line(uint64_t char_idx) const {

@@ -20,7 +20,8 @@ struct RopeSummary {
   uint64_t bytes = 0;
   uint64_t chars = 0;
   uint64_t breaks = 0;
-  uint64_t lfs = 0;  // "\n" bytes only: the rows a syntax tree counts
+  uint64_t lfs = 0;    // "\n" bytes only: the rows a syntax tree counts
+  uint64_t utf16 = 0;  // UTF-16 units: a char past U+FFFF takes two
   bool first_lf = false;
   bool last_cr = false;
   bool plain = true;  // every break is a lone "\n": lines can be found by looking for "\n" alone
@@ -122,6 +123,7 @@ struct RopeInner : RopeNode {
   std::array<uint64_t, kSlots> bytes{};
   std::array<uint64_t, kSlots> breaks{};
   std::array<uint64_t, kSlots> lfs{};
+  std::array<uint64_t, kSlots> utf16{};
   std::array<RopeNodeRef, kSlots> nodes{};
   std::array<uint8_t, kSlots> flags{};
 };
@@ -158,6 +160,7 @@ class Rope {
   uint64_t len_chars() const { return root_.sum.chars; }
   // Breaks plus one: an empty text has one line, a text ending in a break an empty last line.
   uint64_t len_lines() const { return root_.sum.breaks + 1; }
+  uint64_t len_utf16() const { return root_.sum.utf16; }
   size_t leaf_bytes() const { return leaf_bytes_; }
 
   uint64_t char_to_byte(uint64_t char_idx) const;
@@ -167,6 +170,11 @@ class Rope {
   uint64_t char_to_line(uint64_t char_idx) const;
   // Char offset where line `line` starts; `line` must be at most len_lines() - 1.
   uint64_t line_to_char(uint64_t line) const;
+  // UTF-16 units before a char offset, for input methods that count in them.
+  uint64_t char_to_utf16(uint64_t char_idx) const;
+  // The char holding UTF-16 unit `utf16_idx` (the first unit of a pair or its second alike);
+  // len_chars() at or past the end.
+  uint64_t utf16_to_char(uint64_t utf16_idx) const;
   // The syntax-tree point of a char offset.
   LfPoint lf_point(uint64_t char_idx) const;
   uint8_t byte_at(uint64_t byte_idx) const;

@@ -108,4 +108,18 @@ CharRange char_range_for_utf16(std::string_view s, uint64_t a, uint64_t b) {
   return {x, std::max(x, y)};
 }
 
+uint64_t utf16_len_of_chars(const Rope& text, uint64_t n) { return text.char_to_utf16(std::min(n, text.len_chars())); }
+
+CharRange utf16_range_for_chars(const Rope& text, uint64_t a, uint64_t b) {
+  uint64_t x = utf16_len_of_chars(text, a);
+  uint64_t y = utf16_len_of_chars(text, b);
+  return {x, std::max(x, y)};
+}
+
+CharRange char_range_for_utf16(const Rope& text, uint64_t a, uint64_t b) {
+  uint64_t x = text.utf16_to_char(a);
+  uint64_t y = text.utf16_to_char(b);
+  return {x, std::max(x, y)};
+}
+
 }  // namespace vyr

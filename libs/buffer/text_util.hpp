@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "buffer/rope.hpp"
+
 namespace vyr {
 
 // A half-open range of char (or UTF-16) indexes.
@@ -38,5 +40,10 @@ uint64_t char_index_for_utf16(std::string_view s, uint64_t u);
 // Conversions of ranges; a reversed range gives the empty range at its start.
 CharRange utf16_range_for_chars(std::string_view s, uint64_t a, uint64_t b);
 CharRange char_range_for_utf16(std::string_view s, uint64_t a, uint64_t b);
+
+// The same over a rope, in O(log n): an input method asks on every frame, and the text may be large.
+uint64_t utf16_len_of_chars(const Rope& text, uint64_t n);
+CharRange utf16_range_for_chars(const Rope& text, uint64_t a, uint64_t b);
+CharRange char_range_for_utf16(const Rope& text, uint64_t a, uint64_t b);
 
 }  // namespace vyr

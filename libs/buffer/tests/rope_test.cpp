@@ -48,6 +48,7 @@ void expect_matches(const Rope& rope, const Model& model) {
   ASSERT_EQ(rope.to_string(), text);
   ASSERT_EQ(rope.len_chars(), model.chars.size());
   ASSERT_EQ(rope.len_bytes(), text.size());
+  ASSERT_EQ(rope.utf16_to_char(rope.len_utf16()), model.chars.size());
   std::vector<uint64_t> starts = model.line_starts();
   ASSERT_EQ(rope.len_lines(), starts.size());
   for (size_t line = 0; line < starts.size(); ++line) ASSERT_EQ(rope.line_to_char(line), starts[line]) << line;
@@ -55,9 +56,15 @@ void expect_matches(const Rope& rope, const Model& model) {
   uint64_t line = 0;
   uint64_t row = 0;
   uint64_t row_start_byte = 0;
+  uint64_t unit = 0;
   for (uint64_t c = 0; c <= model.chars.size(); ++c) {
     while (line + 1 < starts.size() && starts[line + 1] <= c) ++line;
     ASSERT_EQ(rope.char_to_line(c), line) << "char " << c;
+    ASSERT_EQ(rope.char_to_utf16(c), unit) << "char " << c;
+    ASSERT_EQ(rope.utf16_to_char(unit), c) << "unit " << unit;
+    if (c < model.chars.size() && model.chars[c] > 0xFFFF) {
+      ASSERT_EQ(rope.utf16_to_char(unit + 1), c) << "second unit of a pair";
+    }
     ASSERT_EQ(rope.char_to_byte(c), byte) << "char " << c;
     ASSERT_EQ(rope.byte_to_char(byte), c);
     LfPoint point = rope.lf_point(c);
@@ -68,6 +75,7 @@ void expect_matches(const Rope& rope, const Model& model) {
       std::string encoded;
       append_utf8(encoded, model.chars[c]);
       byte += encoded.size();
+      unit += model.chars[c] > 0xFFFF ? 2 : 1;
       if (model.chars[c] == '\n') {
         ++row;
         row_start_byte = byte;

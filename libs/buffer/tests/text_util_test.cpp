@@ -69,16 +69,29 @@ TEST(TextUtil, WordRangeFallsBackToOneCharWithoutAToken) {
   EXPECT_EQ(word_range_at("x ²³¹", 3), (CharRange{3, 4}));
 }
 
+// The string and the rope forms agree; the rope's small leaves put the pair across a leaf edge.
 TEST(TextUtil, Utf16Conversions) {
   const std::string s = "a😀b";
+  const Rope rope(s, 16);
+  const Rope split("abcdefghijklmno😀p", 16);
   const std::vector<std::pair<uint64_t, uint64_t>> index_cases = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {9, 3}};
-  for (const auto& [u, index] : index_cases) EXPECT_EQ(char_index_for_utf16(s, u), index) << u;
-  EXPECT_EQ(utf16_len_of_chars(s, 2), 3u);
-  EXPECT_EQ(utf16_len_of_chars(s, 10), 4u);
-  EXPECT_EQ(utf16_range_for_chars(s, 1, 3), (CharRange{1, 4}));
-  EXPECT_EQ(utf16_range_for_chars(s, 3, 1), (CharRange{4, 4}));
-  EXPECT_EQ(char_range_for_utf16(s, 1, 3), (CharRange{1, 2}));
+  for (const auto& [u, index] : index_cases) {
+    EXPECT_EQ(char_index_for_utf16(s, u), index) << u;
+    EXPECT_EQ(char_range_for_utf16(rope, u, u).start, index) << u;
+  }
+  EXPECT_EQ(char_range_for_utf16(split, 16, 17), (CharRange{15, 16}));
+  EXPECT_EQ(utf16_range_for_chars(split, 15, 17), (CharRange{15, 18}));
+  auto check = [](const auto& text) {
+    EXPECT_EQ(utf16_len_of_chars(text, 2), 3u);
+    EXPECT_EQ(utf16_len_of_chars(text, 10), 4u);
+    EXPECT_EQ(utf16_range_for_chars(text, 1, 3), (CharRange{1, 4}));
+    EXPECT_EQ(utf16_range_for_chars(text, 3, 1), (CharRange{4, 4}));
+    EXPECT_EQ(char_range_for_utf16(text, 1, 3), (CharRange{1, 2}));
+  };
+  check(std::string_view(s));
+  check(rope);
   EXPECT_EQ(char_range_for_utf16("abcdefg", 5, 2), (CharRange{5, 5}));
+  EXPECT_EQ(char_range_for_utf16(Rope("abcdefg"), 5, 2), (CharRange{5, 5}));
 }
 
 }  // namespace
