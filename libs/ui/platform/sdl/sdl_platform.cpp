@@ -44,9 +44,8 @@ std::expected<std::unique_ptr<SdlPlatform>, std::string> SdlPlatform::create() {
   // it is asked for.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-  // On X11, GL through EGL starts tens of milliseconds sooner than through GLX, where SDL makes and drops a
-  // whole context just to read the extension list. A window falls back to GLX where EGL fails.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  // GL goes through GLX on X11. EGL starts a software GL some 30 ms sooner, but then copies every frame to
+  // the X server without shared memory: each keystroke's frame takes about 6 ms longer.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return std::unexpected(std::string("cannot reach the display: ") + SDL_GetError());
   }

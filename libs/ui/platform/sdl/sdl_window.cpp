@@ -55,14 +55,7 @@ std::expected<std::unique_ptr<SdlWindow>, std::string> SdlWindow::create(const W
     SDL_SetWindowMinimumSize(window.get(), std::max(1, scaled(options.min_size.width, content_scale)),
                              std::max(1, scaled(options.min_size.height, content_scale)));
   }
-  auto gpu_renderer = [&] {
-    return SdlRenderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-  };
-  SdlRenderer renderer = gpu_renderer();
-  if (!renderer && SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE)) {
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");  // no EGL: GL through GLX
-    renderer = gpu_renderer();
-  }
+  SdlRenderer renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
   if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));  // no GPU: SDL's software one
   if (!renderer) return std::unexpected(std::string("cannot draw into a window: ") + SDL_GetError());
   SDL_SetRenderDrawBlendMode(renderer.get(), SDL_BLENDMODE_BLEND);
