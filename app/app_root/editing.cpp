@@ -4,11 +4,10 @@
 
 #include "app_root/app_root.hpp"
 #include "app_root/editing_scope.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {
-
-uint64_t char_count(std::string_view text) { return summarize_text(text).chars; }
 
 bool undo_allowed_over(OverlayKind kind) { return kind == OverlayKind::None || kind == OverlayKind::HoverCard; }
 
@@ -73,7 +72,7 @@ std::optional<std::string> AppRoot::selected_text() const {
 void AppRoot::insert_text(std::string_view text) {
   if (text.empty() || !editing_allowed()) return;
   Buffer& buffer = active_buffer_mut();
-  uint64_t n = char_count(text);
+  uint64_t n = count_chars(text);
   bool replaced = with_editing_state(*this, [&](EditingState& s) { return s.replace_selections(text); });
   if (!replaced && !extra_cursors.empty()) {
     uint64_t primary = cursor_offset();
@@ -142,7 +141,7 @@ void AppRoot::select_next_occurrence() {
   if (found == std::string_view::npos) found = whole.substr(0, to).find(needle);
   if (found != std::string_view::npos) {
     uint64_t b = rope.byte_to_char(found);
-    CharRange match{b, b + char_count(needle)};
+    CharRange match{b, b + count_chars(needle)};
     if (std::ranges::find(ranges, match) == ranges.end()) {
       Position end = position_of_offset(match.end);
       extra_cursors.push_back(end);

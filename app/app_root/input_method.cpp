@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app_root/app_root.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {
@@ -11,8 +12,6 @@ namespace {
 constexpr float kRowHeight = 18.0f;
 constexpr float kTextLeft = 58.0f;
 constexpr float kTextTop = 84.0f;
-
-uint64_t char_count(std::string_view text) { return summarize_text(text).chars; }
 
 std::string text_of(const Rope& text, CharRange r) {
   uint64_t end = std::min(r.end, text.len_chars());
@@ -81,7 +80,7 @@ class RootInputHandler final : public ui::InputHandler {
     Rope current = root->input_text();
     CharRange target = clamped(replaced_range(*root, current, range), current.len_chars());
     root->input_replace_range(target, text);
-    uint64_t n = char_count(text);
+    uint64_t n = count_chars(text);
     root->set_marked_range(n > 0 ? std::optional<CharRange>({target.start, target.start + n}) : std::nullopt);
   }
 
@@ -174,7 +173,7 @@ void AppRoot::input_replace_range(CharRange range, std::string_view text) {
   Buffer& buffer = active_buffer_mut();
   CharRange r = clamped(range, buffer.char_count());
   buffer.edit(r.start, r.end, text);
-  Position after = buffer.position_of_offset(r.start + char_count(text));
+  Position after = buffer.position_of_offset(r.start + count_chars(text));
   cursor_line = after.line;
   cursor_column = after.column;
   extra_cursors.clear();

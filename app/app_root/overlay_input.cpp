@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app_root/app_root.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {
@@ -78,7 +79,7 @@ void AppRoot::select_all_query() {
   auto input = query_input();
   if (!input) return;
   input->set_cursor(0, false);
-  input->set_cursor(utf8_char_count(input->text), true);
+  input->set_cursor(count_chars(input->text), true);
   query_anchor = input->anchor;
   query_head = input->head;
   redraw();
@@ -87,12 +88,12 @@ void AppRoot::select_all_query() {
 void AppRoot::edit_query_range(uint64_t start, uint64_t end, std::string_view text) {
   std::string* query = shown_query(*this);
   if (!query) return;
-  const uint64_t n = utf8_char_count(*query);
+  const uint64_t n = count_chars(*query);
   const uint64_t lo = std::min(std::min(start, end), n);
   const uint64_t hi = std::min(std::max(start, end), n);
   const size_t from = utf8_byte_offset(*query, lo);
   query->replace(from, utf8_byte_offset(*query, hi) - from, text);
-  query_head = lo + utf8_char_count(text);
+  query_head = lo + count_chars(text);
   query_anchor.reset();
   if (overlay_kind == OverlayKind::ProjectSearch) run_project_search();
   // Every keystroke in the glob field is saved, incomplete globs too; a failed write keeps the edit.
@@ -156,7 +157,7 @@ void AppRoot::handle_overlay_key_down(const ui::Keystroke& keystroke) {
       edit_query_range(selection->first, selection->second, "");
     } else if (key == "backspace" && input->head > 0) {
       edit_query_range(input->head - 1, input->head, "");
-    } else if (key == "delete" && input->head < utf8_char_count(input->text)) {
+    } else if (key == "delete" && input->head < count_chars(input->text)) {
       edit_query_range(input->head, input->head + 1, "");
     }
     return;
@@ -164,7 +165,7 @@ void AppRoot::handle_overlay_key_down(const ui::Keystroke& keystroke) {
   if (key == "left" || key == "right") {
     input->move_cursor(key == "right", shift);
   } else if (key == "home" || key == "end") {
-    input->set_cursor(key == "home" ? 0 : utf8_char_count(input->text), shift);
+    input->set_cursor(key == "home" ? 0 : count_chars(input->text), shift);
   } else {
     return;
   }

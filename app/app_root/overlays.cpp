@@ -2,14 +2,11 @@
 // end of its query. What the overlays list and draw comes with the overlays themselves.
 
 #include "app_root/app_root.hpp"
+#include "base/utf8.hpp"
 #include "buffer/text_util.hpp"
 
 namespace vyr {
 namespace {
-
-uint64_t char_count(std::string_view utf8) {
-  return static_cast<uint64_t>(std::ranges::count_if(utf8, [](char c) { return (c & 0xC0) != 0x80; }));
-}
 
 std::string word_under_cursor(const AppRoot& root) {
   if (root.active_index >= root.buffers.size()) return {};
@@ -32,7 +29,7 @@ void AppRoot::reset_query_cursor() {
     case OverlayKind::SettingsPanel: query = &settings.editor.search_exclude_glob; break;
     default: break;
   }
-  query_head = query ? char_count(*query) : 0;
+  query_head = query ? count_chars(*query) : 0;
   query_anchor.reset();
 }
 

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/utf8.hpp"
+
 namespace vyr {
 namespace {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
-
-uint64_t utf8_char_count(std::string_view text) {
-  return static_cast<uint64_t>(std::ranges::count_if(text, [](char c) { return !is_continuation(c); }));
-}
 
 size_t utf8_byte_offset(std::string_view text, uint64_t index) {
   uint64_t seen = 0;
@@ -29,7 +27,7 @@ void LineInput::set_cursor(uint64_t position, bool extend) {
   } else if (!anchor) {
     anchor = head;
   }
-  head = std::min(position, utf8_char_count(text));
+  head = std::min(position, count_chars(text));
 }
 
 void LineInput::move_cursor(bool rightward, bool extend) {

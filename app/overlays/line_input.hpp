@@ -7,9 +7,6 @@
 
 namespace vyr {
 
-// Number of chars (code points) in UTF-8 text.
-uint64_t utf8_char_count(std::string_view text);
-
 // Byte offset of char `index` in UTF-8 text; the text's size past its last char.
 size_t utf8_byte_offset(std::string_view text, uint64_t index);
 

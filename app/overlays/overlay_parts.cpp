@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.hpp"
 #include "search/search_state.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
@@ -108,7 +109,7 @@ ui::Div menu_separator_style(ui::Div element) {
 
 ui::Div render_query_input(std::string_view label, const LineInput& input, std::string right_text,
                            Listener on_press_input) {
-  const uint64_t n = utf8_char_count(input.text);
+  const uint64_t n = count_chars(input.text);
   ui::Div field = ui::div();
   field.id("overlay-query")
       .flex_row()

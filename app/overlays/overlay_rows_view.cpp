@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app_root/app_root.hpp"
+#include "base/utf8.hpp"
 #include "theme/palette.hpp"
 #include "theme_color.hpp"
 
@@ -52,7 +53,7 @@ ui::Div finder_row(AppRoot& root, const fuzzy::FuzzyHit<fuzzy::FinderCandidate>&
   name_label.flex_none()
       .max_w(ui::pct(folder.empty() ? 100 : 75))
       .text_ellipsis()
-      .child(label_with_match_runs(name, root.finder_query, hit.positions, utf8_char_count(folder),
+      .child(label_with_match_runs(name, root.finder_query, hit.positions, count_chars(folder),
                                    role(theme::color_text), accent));
   ui::Div path = ui::div();
   path.flex_row().items_center().grow(1).shrink(1).min_w(0).overflow_hidden();

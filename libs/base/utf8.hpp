@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ bool is_valid_utf8(std::string_view text);
 // Decodes the char at `pos` and advances past it. An ill-formed sequence gives U+FFFD and advances
 // past its maximal invalid prefix, the same rule as utf8_lossy.
 char32_t decode_utf8(std::string_view text, size_t& pos);
+
+// Chars of valid UTF-8 text: the bytes that start a sequence.
+uint64_t count_chars(std::string_view text);
 
 // The chars (Unicode scalar values) of UTF-8 text, under decode_utf8's rule.
 std::vector<char32_t> collect_chars(std::string_view text);

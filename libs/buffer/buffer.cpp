@@ -10,8 +10,8 @@
 #include "base/atomic_write.hpp"
 #include "base/fatal.hpp"
 #include "base/unique_fd.hpp"
-#include "buffer/text_util.hpp"
 #include "base/utf8.hpp"
+#include "buffer/text_util.hpp"
 
 namespace vyr {
 namespace {
@@ -55,8 +55,6 @@ std::expected<Rope, std::string> read_rope(const std::filesystem::path& path) {
     std::memmove(block.data(), block.data() + whole, carried);
   }
 }
-
-uint64_t count_chars(std::string_view text) { return summarize_text(text).chars; }
 
 TSPoint ts_point(const LfPoint& point) {
   return {static_cast<uint32_t>(point.row), static_cast<uint32_t>(point.column)};

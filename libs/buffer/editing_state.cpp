@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/utf8.hpp"
+
 namespace vyr {
 namespace {
 
@@ -10,8 +12,6 @@ bool crlf_at(const Rope& text, uint64_t offset) {
   uint64_t byte = text.char_to_byte(offset);
   return text.byte_at(byte) == '\r' && text.byte_at(byte + 1) == '\n';
 }
-
-uint64_t char_count(std::string_view text) { return summarize_text(text).chars; }
 
 // Where `offset` ends up once the (sorted, disjoint) ranges are removed.
 uint64_t shifted_by_removals(uint64_t offset, std::span<const BufferEdit> removals) {
@@ -54,7 +54,7 @@ bool EditingState::replace_selections(std::string_view text) {
       merged.push_back(r);
     }
   }
-  uint64_t n = char_count(text);
+  uint64_t n = count_chars(text);
   std::vector<uint64_t> ends;
   std::vector<BufferEdit> edits;
   uint64_t removed_before = 0;

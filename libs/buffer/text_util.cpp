@@ -96,12 +96,6 @@ uint64_t char_index_for_utf16(std::string_view s, uint64_t u) {
   return index;
 }
 
-CharRange utf16_range_for_chars(std::string_view s, uint64_t a, uint64_t b) {
-  uint64_t x = utf16_len_of_chars(s, a);
-  uint64_t y = utf16_len_of_chars(s, b);
-  return {x, std::max(x, y)};
-}
-
 CharRange char_range_for_utf16(std::string_view s, uint64_t a, uint64_t b) {
   uint64_t x = char_index_for_utf16(s, a);
   uint64_t y = char_index_for_utf16(s, b);

@@ -37,11 +37,11 @@ uint64_t utf16_len_of_chars(std::string_view s, uint64_t n);
 // The index of the char holding UTF-16 offset `u` (the char count at or past the end).
 uint64_t char_index_for_utf16(std::string_view s, uint64_t u);
 
-// Conversions of ranges; a reversed range gives the empty range at its start.
-CharRange utf16_range_for_chars(std::string_view s, uint64_t a, uint64_t b);
+// A range of UTF-16 units as chars; a reversed range gives the empty range at its start.
 CharRange char_range_for_utf16(std::string_view s, uint64_t a, uint64_t b);
 
 // The same over a rope, in O(log n): an input method asks on every frame, and the text may be large.
+// Ranges in either direction; a reversed range gives the empty range at its start.
 uint64_t utf16_len_of_chars(const Rope& text, uint64_t n);
 CharRange utf16_range_for_chars(const Rope& text, uint64_t a, uint64_t b);
 CharRange char_range_for_utf16(const Rope& text, uint64_t a, uint64_t b);

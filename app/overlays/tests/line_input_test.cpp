@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.hpp"
+
 namespace vyr {
 namespace {
 
@@ -36,7 +38,7 @@ TEST(LineInput, CursorMovesCollapseSelectionsAndStayInsideTheText) {
 }
 
 TEST(Utf8Offsets, CharIndexesMapToByteOffsets) {
-  EXPECT_EQ(utf8_char_count("é€x"), 3u);
+  EXPECT_EQ(count_chars("é€x"), 3u);
   EXPECT_EQ(utf8_byte_offset("é€x", 1), 2u);
   EXPECT_EQ(utf8_byte_offset("é€x", 2), 5u);
   EXPECT_EQ(utf8_byte_offset("é€x", 3), 6u);

@@ -84,12 +84,12 @@ TEST(TextUtil, Utf16Conversions) {
   auto check = [](const auto& text) {
     EXPECT_EQ(utf16_len_of_chars(text, 2), 3u);
     EXPECT_EQ(utf16_len_of_chars(text, 10), 4u);
-    EXPECT_EQ(utf16_range_for_chars(text, 1, 3), (CharRange{1, 4}));
-    EXPECT_EQ(utf16_range_for_chars(text, 3, 1), (CharRange{4, 4}));
     EXPECT_EQ(char_range_for_utf16(text, 1, 3), (CharRange{1, 2}));
   };
   check(std::string_view(s));
   check(rope);
+  EXPECT_EQ(utf16_range_for_chars(rope, 1, 3), (CharRange{1, 4}));
+  EXPECT_EQ(utf16_range_for_chars(rope, 3, 1), (CharRange{4, 4}));
   EXPECT_EQ(char_range_for_utf16("abcdefg", 5, 2), (CharRange{5, 5}));
   EXPECT_EQ(char_range_for_utf16(Rope("abcdefg"), 5, 2), (CharRange{5, 5}));
 }
