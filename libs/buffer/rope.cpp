@@ -27,41 +27,31 @@ bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 // Plain byte loops with byte-wide partial sums, written so that the compiler vectorises them.
 constexpr size_t kByteSumRun = 255;
 
-uint64_t count_chars(const unsigned char* p, size_t n) {
+// Bytes of p[0, n) for which `take` holds.
+template <class Take>
+uint64_t count_bytes(const unsigned char* p, size_t n, Take take) {
   uint64_t count = 0;
   for (size_t i = 0; i < n;) {
     size_t run = std::min(n - i, kByteSumRun);
     unsigned char part = 0;
-    for (size_t j = 0; j < run; ++j) part = static_cast<unsigned char>(part + !is_continuation(p[i + j]));
+    for (size_t j = 0; j < run; ++j) part = static_cast<unsigned char>(part + take(p[i + j]));
     count += part;
     i += run;
   }
   return count;
+}
+
+uint64_t count_chars(const unsigned char* p, size_t n) {
+  return count_bytes(p, n, [](unsigned char b) { return !is_continuation(b); });
 }
 
 // Lead bytes of 4-byte sequences: the chars past U+FFFF, two UTF-16 units each.
 uint64_t count_4_byte_leads(const unsigned char* p, size_t n) {
-  uint64_t count = 0;
-  for (size_t i = 0; i < n;) {
-    size_t run = std::min(n - i, kByteSumRun);
-    unsigned char part = 0;
-    for (size_t j = 0; j < run; ++j) part = static_cast<unsigned char>(part + (p[i + j] >= 0xF0));
-    count += part;
-    i += run;
-  }
-  return count;
+  return count_bytes(p, n, [](unsigned char b) { return b >= 0xF0; });
 }
 
 uint64_t count_lfs(const unsigned char* p, size_t n) {
-  uint64_t count = 0;
-  for (size_t i = 0; i < n;) {
-    size_t run = std::min(n - i, kByteSumRun);
-    unsigned char part = 0;
-    for (size_t j = 0; j < run; ++j) part = static_cast<unsigned char>(part + (p[i + j] == '\n'));
-    count += part;
-    i += run;
-  }
-  return count;
+  return count_bytes(p, n, [](unsigned char b) { return b == '\n'; });
 }
 
 // Whether a break starts at p[j]; `prev_cr` stands for the byte before p[0].
