@@ -180,6 +180,61 @@ RopeSummary recount(RopeLeaf& leaf) {
   return sum;
 }
 
+// A leaf whose text and the piece edited into it hold no CR and no break but "\n" adds or loses
+// counts without regard to their neighbours, so a small edit need not rescan the whole leaf.
+bool counts_add_up(const RopeSummary& leaf, const RopeSummary& piece) { return leaf.plain && piece.plain; }
+
+void set_edge_flags(const RopeLeaf& leaf, RopeSummary& sum) {
+  sum.first_lf = leaf.size > 0 && leaf.data()[0] == '\n';
+  sum.last_cr = leaf.size > 0 && leaf.data()[leaf.size - 1] == '\r';
+}
+
+// Counts of a plain leaf after `piece` went in at byte `kb`.
+RopeSummary counts_after_insert(RopeLeaf& leaf, RopeSummary sum, const RopeSummary& piece, size_t kb) {
+  bool was_ascii = sum.chars == sum.bytes;
+  sum.bytes += piece.bytes;
+  sum.chars += piece.chars;
+  sum.breaks += piece.breaks;
+  sum.lfs += piece.lfs;
+  sum.utf16 += piece.utf16;
+  set_edge_flags(leaf, sum);
+  auto n = static_cast<uint16_t>(piece.bytes);
+  if (sum.chars == sum.bytes) {
+    leaf.wide_start = leaf.wide_end = static_cast<uint16_t>(leaf.size);
+  } else if (was_ascii) {
+    leaf.wide_start = static_cast<uint16_t>(kb);
+    leaf.wide_end = static_cast<uint16_t>(kb + n);
+  } else {
+    // Bounds at or after the insertion point move with the text; a wide piece widens the span.
+    if (kb <= leaf.wide_start) leaf.wide_start = static_cast<uint16_t>(leaf.wide_start + n);
+    if (kb < leaf.wide_end) leaf.wide_end = static_cast<uint16_t>(leaf.wide_end + n);
+    if (piece.chars != piece.bytes) {
+      leaf.wide_start = std::min(leaf.wide_start, static_cast<uint16_t>(kb));
+      leaf.wide_end = std::max(leaf.wide_end, static_cast<uint16_t>(kb + n));
+    }
+  }
+  return sum;
+}
+
+// Counts of a plain leaf after bytes [bs, be) holding `gone` were removed. The span of wide chars
+// may come out wider than they are, which only costs a scan.
+RopeSummary counts_after_remove(RopeLeaf& leaf, RopeSummary sum, const RopeSummary& gone, size_t bs, size_t be) {
+  sum.bytes -= gone.bytes;
+  sum.chars -= gone.chars;
+  sum.breaks -= gone.breaks;
+  sum.lfs -= gone.lfs;
+  sum.utf16 -= gone.utf16;
+  set_edge_flags(leaf, sum);
+  auto moved = [&](uint16_t x) { return static_cast<uint16_t>(x <= bs ? x : x >= be ? x - (be - bs) : bs); };
+  if (sum.chars == sum.bytes) {
+    leaf.wide_start = leaf.wide_end = static_cast<uint16_t>(leaf.size);
+  } else {
+    leaf.wide_start = moved(leaf.wide_start);
+    leaf.wide_end = moved(leaf.wide_end);
+  }
+  return sum;
+}
+
 RopeChild make_leaf(const Runs& runs, size_t from, size_t to) {
   size_t size = to - from;
   uint8_t index = leaf_pool_for(size);
@@ -355,7 +410,8 @@ std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_
     std::memcpy(p + kb, piece.data(), piece.size());
     leaf.size = static_cast<uint32_t>(size);
     close_room(leaf);
-    at.sum = recount(leaf);
+    RopeSummary added = summarize_text(piece);
+    at.sum = counts_add_up(at.sum, added) ? counts_after_insert(leaf, at.sum, added, kb) : recount(leaf);
     return std::nullopt;
   }
   std::string_view old = leaf.text();
@@ -446,10 +502,11 @@ void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
     return;
   }
   char* p = leaf.data();
+  RopeSummary gone = summarize_text(std::string_view(p + bs, be - bs));
   std::memmove(p + bs, p + be, leaf.size - be);
   leaf.size -= static_cast<uint32_t>(be - bs);
   close_room(leaf);
-  at.sum = recount(leaf);
+  at.sum = counts_add_up(at.sum, gone) ? counts_after_remove(leaf, at.sum, gone, bs, be) : recount(leaf);
 }
 
 // Removes chars [start, end) from the subtree of `at`, changing nodes this rope owns alone and
@@ -708,12 +765,13 @@ Rope::Rope(std::string_view text, size_t leaf_bytes) {
   *this = builder.finish();
 }
 
-RopeBuilder::RopeBuilder(size_t leaf_bytes) : leaf_bytes_(std::clamp(leaf_bytes, kMinLeafBytes, kMaxLeafBytes)) {}
+RopeBuilder::RopeBuilder(size_t leaf_bytes)
+    : leaf_bytes_(std::clamp(leaf_bytes, kMinLeafBytes, kMaxLeafBytes)), fill_bytes_(leaf_bytes_ - leaf_bytes_ / 32) {}
 
 void RopeBuilder::append(std::string_view text) {
   const unsigned char* p = bytes_of(text);
   while (!text.empty()) {
-    size_t room = leaf_bytes_ - pending_.size();
+    size_t room = fill_bytes_ - pending_.size();
     if (text.size() <= room) {
       pending_.append(text);
       return;

@@ -230,6 +230,9 @@ class RopeBuilder {
   std::vector<RopeChild> leaves_;
   std::string pending_;  // the start of the next leaf
   size_t leaf_bytes_;
+  // Built leaves keep a little room, so that typing into a freshly read text edits leaves in
+  // place instead of splitting each one it touches first.
+  size_t fill_bytes_;
 };
 
 // Counts of a standalone UTF-8 byte run, as a leaf would keep them.
