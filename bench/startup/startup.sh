@@ -21,7 +21,9 @@ runs="${2:-20}"
 vyr="$(realpath "$vyr")"
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+  # -noreset: a desktop's X server keeps running between programs (its window manager and panels stay
+  # connected); by default Xvfb resets when its last client leaves, and the next start would wait for that.
+  exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$0" "$@"
 fi
 
 work="$(mktemp -d)"
