@@ -709,13 +709,13 @@ void RopeNodeRef::release(RopeNode* node) noexcept {
 RopeInner::RopeInner(const RopeInner& other, uint8_t pool)
     : RopeNode(false, pool),
       count(other.count),
+      flags(other.flags),
       chars(other.chars),
-      bytes(other.bytes),
       breaks(other.breaks),
-      lfs(other.lfs),
-      utf16(other.utf16),
       nodes(other.nodes),
-      flags(other.flags) {}
+      bytes(other.bytes),
+      lfs(other.lfs),
+      utf16(other.utf16) {}
 
 RopeSummary summarize_text(std::string_view text) {
   const unsigned char* p = bytes_of(text);

@@ -118,14 +118,15 @@ struct RopeInner : RopeNode {
   void put(size_t i, RopeChild kid);
   void push(RopeChild kid) { put(count++, std::move(kid)); }
 
+  // What a descent by chars or lines reads comes first and together.
   uint32_t count = 0;
+  std::array<uint8_t, kSlots> flags{};
   std::array<uint64_t, kSlots> chars{};
-  std::array<uint64_t, kSlots> bytes{};
   std::array<uint64_t, kSlots> breaks{};
+  std::array<RopeNodeRef, kSlots> nodes{};
+  std::array<uint64_t, kSlots> bytes{};
   std::array<uint64_t, kSlots> lfs{};
   std::array<uint64_t, kSlots> utf16{};
-  std::array<RopeNodeRef, kSlots> nodes{};
-  std::array<uint8_t, kSlots> flags{};
 };
 
 inline const RopeLeaf& as_leaf(const RopeNode& node) { return static_cast<const RopeLeaf&>(node); }
