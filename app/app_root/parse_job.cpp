@@ -7,15 +7,6 @@
 
 namespace vyr {
 
-std::vector<uint64_t> rope_line_starts(const Rope& rope) {
-  std::vector<uint64_t> starts;
-  starts.reserve(rope.len_lines());
-  for (uint64_t line = 0; line < rope.len_lines(); ++line) {
-    starts.push_back(rope.char_to_byte(rope.line_to_char(line)));
-  }
-  return starts;
-}
-
 ParseResult run_parse_job(ParseJob job) {
   ParseResult result{std::move(job.path), job.version, job.text, {}, {}};
   if (job.text.len_bytes() >= kMaxSyntaxTreeBytes) {
@@ -32,7 +23,7 @@ ParseResult run_parse_job(ParseJob job) {
   // Symbol names are cut from one contiguous copy; this runs off the UI thread for large texts.
   const std::string text = job.text.to_string();
   extract_symbols(ts_tree_root_node(result.tree.get()), job.language, text,
-                  rope_line_starts(job.text), 0, result.symbols);
+                  job.text.line_start_bytes(), 0, result.symbols);
   sort_symbols(result.symbols);
   result.folds = fold_ranges(result.symbols);
   return result;

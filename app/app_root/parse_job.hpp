@@ -32,9 +32,6 @@ struct ParseResult {
   std::vector<FoldRange> folds;        // of `symbols`, made here so the UI thread need not
 };
 
-// Byte offsets where the rope's lines start, by the buffer's line rule.
-std::vector<uint64_t> rope_line_starts(const Rope& rope);
-
 // Parses incrementally (reading the rope, reusing the previous tree) and extracts the outline.
 ParseResult run_parse_job(ParseJob job);
 

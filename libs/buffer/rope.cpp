@@ -1005,6 +1005,87 @@ std::vector<std::string_view> Rope::chunks() const {
   return out;
 }
 
+namespace {
+
+// Appends the line starts after the breaks in one leaf. `cr_ends_before` says the text before the
+// leaf ended in a CR whose line start waits on this leaf's first byte.
+class LineStartCollector {
+ public:
+  explicit LineStartCollector(std::vector<uint64_t>& out) : out_(out) {}
+
+  void visit(const RopeNode& node, bool plain) {
+    if (node.is_leaf()) {
+      add_leaf(as_leaf(node).text(), plain);
+      return;
+    }
+    const RopeInner& inner = as_inner(node);
+    for (size_t i = 0; i < inner.count; ++i) visit(*inner.nodes[i], has(inner.flags[i], RopeInner::kPlain));
+  }
+
+  void finish() {
+    if (cr_ends_before_) out_.push_back(offset_);
+  }
+
+ private:
+  void add_leaf(std::string_view text, bool plain) {
+    const auto* p = bytes_of(text);
+    size_t n = text.size();
+    size_t j = 0;
+    if (cr_ends_before_ && n > 0) {
+      j = p[0] == '\n' ? 1 : 0;
+      out_.push_back(offset_ + j);
+      cr_ends_before_ = false;
+    }
+    if (plain) {
+      add_lfs(text, j);
+    } else {
+      add_breaks(p, n, j);
+    }
+    offset_ += n;
+  }
+
+  void add_lfs(std::string_view text, size_t from) {
+    for (size_t at = text.find('\n', from); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+      out_.push_back(offset_ + at + 1);
+    }
+  }
+
+  void add_breaks(const unsigned char* p, size_t n, size_t from) {
+    for (size_t j = from; j < n; ++j) {
+      unsigned char b = p[j];
+      if (b == '\r') {
+        if (j + 1 == n) {
+          cr_ends_before_ = true;
+        } else if (p[j + 1] != '\n') {
+          out_.push_back(offset_ + j + 1);
+        }
+      } else if (b >= 0x0A && b <= 0x0C) {
+        out_.push_back(offset_ + j + 1);
+      } else if (b == 0xC2 && j + 1 < n && p[j + 1] == 0x85) {
+        out_.push_back(offset_ + j + 2);
+      } else if (b == 0xE2 && j + 2 < n && p[j + 1] == 0x80 && (p[j + 2] | 1) == 0xA9) {
+        out_.push_back(offset_ + j + 3);
+      }
+    }
+  }
+
+  std::vector<uint64_t>& out_;
+  uint64_t offset_ = 0;
+  bool cr_ends_before_ = false;
+};
+
+}  // namespace
+
+std::vector<uint64_t> Rope::line_start_bytes() const {
+  std::vector<uint64_t> starts;
+  starts.reserve(len_lines());
+  starts.push_back(0);
+  LineStartCollector collector(starts);
+  collector.visit(*root_.node, root_.sum.plain);
+  collector.finish();
+  return starts;
+}
+
 std::pair<std::string_view, uint64_t> Rope::chunk_at_byte(uint64_t byte_idx) const {
   if (byte_idx >= len_bytes()) return {std::string_view(), len_bytes()};
   LeafHit hit = descend<kBytes, 0>(root_, byte_idx);

@@ -193,6 +193,9 @@ class Rope {
     visit_chunks(*root_.node, fn);
   }
   std::vector<std::string_view> chunks() const;
+  // Byte offsets where the lines start, in one pass: what line_to_char and char_to_byte give
+  // line by line.
+  std::vector<uint64_t> line_start_bytes() const;
   // The leaf holding `byte_idx` and the byte offset where it starts; at or past the end an
   // empty view at len_bytes().
   std::pair<std::string_view, uint64_t> chunk_at_byte(uint64_t byte_idx) const;

@@ -125,12 +125,6 @@ TEST(ParseJob, PlainTextGivesNoTreeAndNoSymbols) {
   EXPECT_EQ(result.text.to_string(), "fn main() {}\n");
 }
 
-TEST(RopeLineStarts, FollowTheBuffersLineRule) {
-  const Rope rope("a\rb\r\nc\vd\fe\u0085f\u2028g\u2029h\n");
-  EXPECT_EQ(rope_line_starts(rope), (std::vector<uint64_t>{0, 2, 5, 7, 9, 12, 16, 20, 22}));
-  EXPECT_EQ(rope_line_starts(Rope("")), (std::vector<uint64_t>{0}));
-}
-
 // Outline lines follow the buffer's lines, not the parser's "\n" rows.
 TEST(ParseJob, OutlineLinesFollowTheBuffersLines) {
   Buffer buffer = Buffer::from_text("a.rs", "fn a() {}\rfn b() {\u2028}\n");

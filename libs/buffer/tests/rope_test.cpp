@@ -52,6 +52,9 @@ void expect_matches(const Rope& rope, const Model& model) {
   std::vector<uint64_t> starts = model.line_starts();
   ASSERT_EQ(rope.len_lines(), starts.size());
   for (size_t line = 0; line < starts.size(); ++line) ASSERT_EQ(rope.line_to_char(line), starts[line]) << line;
+  std::vector<uint64_t> start_bytes = rope.line_start_bytes();
+  ASSERT_EQ(start_bytes.size(), starts.size());
+  for (size_t line = 0; line < starts.size(); ++line) ASSERT_EQ(start_bytes[line], rope.char_to_byte(starts[line]));
   uint64_t byte = 0;
   uint64_t line = 0;
   uint64_t row = 0;
@@ -121,6 +124,13 @@ TEST(Rope, RandomEditsMatchNaiveModel) {
     }
     for (const auto& [copy, copy_model] : copies) ASSERT_NO_FATAL_FAILURE(expect_matches(copy, copy_model));
   }
+}
+
+TEST(Rope, LineStartBytesFollowEveryBreak) {
+  const Rope rope("a\rb\r\nc\vd\fe\u0085f\u2028g\u2029h\n");
+  EXPECT_EQ(rope.line_start_bytes(), (std::vector<uint64_t>{0, 2, 5, 7, 9, 12, 16, 20, 22}));
+  EXPECT_EQ(Rope("").line_start_bytes(), (std::vector<uint64_t>{0}));
+  EXPECT_EQ(Rope("x\r", 16).line_start_bytes(), (std::vector<uint64_t>{0, 2}));
 }
 
 TEST(Rope, BulkBuildMatchesModelAtEveryLeafSize) {
