@@ -1,5 +1,9 @@
 #pragma once
 
+#include <span>
+#include <vector>
+
+#include "ui/render/damage.hpp"
 #include "ui/render/glyph_atlas.hpp"
 #include "ui/render/texture_cache.hpp"
 #include "ui/scene.hpp"
@@ -19,12 +23,19 @@ class Renderer {
   // Draws the scene's primitives in order over what the target holds, at scene.scale_factor device px per
   // logical px. One call is one frame for the texture cache.
   void draw(const Scene& scene);
+  // For a target that kept the last frame `tracker` saw: draws only where the scene changed since then. Each
+  // damaged rectangle is cleared to `background` and the primitives that paint in it are drawn again, clipped
+  // to it. Returns the damaged rectangles (device px), none when nothing changed.
+  std::vector<SDL_Rect> draw_changes(const Scene& scene, DamageTracker& tracker, Rgba8 background);
 
   // Image textures uploaded so far: unchanged by a frame that draws only images it drew the frame before.
   size_t image_uploads() const { return images_.uploads(); }
 
  private:
   void add_new_glyphs(const Scene& scene);
+  SDL_Rect paint_area(const Primitive& primitive);
+  SDL_Rect glyphs_area(const GlyphRun& run);
+  void draw_primitive(const Primitive& primitive, const SDL_Rect* within);
   void draw_quad(const Quad& quad);
   void draw_plain_quad(const SDL_Rect& rect, Rgba8 fill, const Edges<float>& widths, Rgba8 border);
   void draw_shadow(const Shadow& shadow);
@@ -34,7 +45,9 @@ class Renderer {
   void fill_rect(const SDL_Rect& rect, Rgba8 color);
   void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect& destination);
   void copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_Rect& destination);
-  bool set_clip(const Bounds& clip);
+  void fill_runs(std::span<const Rgba8> texels, const SDL_Rect& line, bool across);
+  bool set_clip(const Bounds& clip, const SDL_Rect* within);
+  std::pair<const GlyphAtlas::Entry*, SDL_Rect> place(const PositionedGlyph& glyph);
 
   SDL_Renderer* target_;
   TextSystem& text_;
@@ -42,6 +55,9 @@ class Renderer {
   TextureCache shapes_;
   TextureCache images_;  // filtered when scaled, unlike shapes
   float scale_ = 1;
+  bool software_ = false;  // SDL's software renderer: stretched copies are avoided
+  SDL_Rect clip_{};  // what set_clip set last
+  std::vector<SDL_Rect> areas_;  // where each primitive of the frame being drawn paints
 };
 
 }  // namespace vyr::ui
