@@ -107,28 +107,29 @@ std::vector<SDL_Rect> Renderer::draw_changes(const Scene& scene, DamageTracker& 
   std::vector<SDL_Rect> damage = tracker.finish();
   SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(target_, background.r, background.g, background.b, background.a);
-  for (const SDL_Rect& rect : damage) {
-    SDL_RenderSetClipRect(target_, &rect);
-    SDL_RenderFillRect(target_, &rect);
-  }
+  SDL_RenderSetClipRect(target_, nullptr);
+  if (!damage.empty()) SDL_RenderFillRects(target_, damage.data(), static_cast<int>(damage.size()));
   for (size_t i = 0; i < scene.primitives.size(); ++i) {
     for (const SDL_Rect& rect : damage) {
       if (SDL_HasIntersection(&areas_[i], &rect)) draw_primitive(scene.primitives[i], &rect);
     }
   }
   SDL_RenderSetClipRect(target_, nullptr);
-  bool full = damage.size() == 1 && damage[0].w == width && damage[0].h == height;
-  if (full) {
+  finish_caches(damage.size() == 1 && damage[0].w == width && damage[0].h == height, tracker);
+  return damage;
+}
+
+void Renderer::finish_caches(bool whole_frame, DamageTracker& tracker) {
+  if (whole_frame) {
     shapes_.finish_frame();
     images_.finish_frame();
-  } else {
-    // Primitives outside the damage were not drawn, so their textures were not asked for: all stay until a
-    // full frame, which the tracker is made to draw once the caches grow large.
-    shapes_.finish_partial_frame();
-    images_.finish_partial_frame();
-    if (shapes_.size() + images_.size() > kMaxKeptTextures) tracker.invalidate();
+    return;
   }
-  return damage;
+  // Primitives outside the damage were not drawn, so their textures were not asked for: all stay until a
+  // whole frame, which the tracker is made to draw once the caches grow large.
+  shapes_.finish_partial_frame();
+  images_.finish_partial_frame();
+  if (shapes_.size() + images_.size() > kMaxKeptTextures) tracker.invalidate();
 }
 
 void Renderer::draw_primitive(const Primitive& primitive, const SDL_Rect* within) {
@@ -232,10 +233,9 @@ void Renderer::copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect
   SDL_RenderCopy(target_, texture, &source, &destination);
 }
 
-// `shape` is (2 * corner + 1) px square: corners drawn as they are, the middle row and column repeated along
-// the edges, the middle filled with its colour. The edges are fills, one per run of equal texels: cheaper than
-// stretched copies in the software renderer, and exact wherever a clip cuts them (SDL clips a stretched copy by
-// cutting its source in proportion, rounded, and blends it with other arithmetic than an unstretched one).
+// `shape` is (2 * corner + 1) px square: corners drawn as they are, the middle row and column stretched along
+// the edges, the middle filled with its colour (a fill is far cheaper than a stretched copy in the software
+// renderer).
 void Renderer::copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_Rect& d) {
   SDL_Texture* texture = shape.texture.get();
   int c = corner, mid_w = d.w - 2 * c, mid_h = d.h - 2 * c;
@@ -244,12 +244,22 @@ void Renderer::copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_
   copy(texture, {c + 1, 0, c, c}, {right, d.y, c, c});
   copy(texture, {0, c + 1, c, c}, {d.x, bottom, c, c});
   copy(texture, {c + 1, c + 1, c, c}, {right, bottom, c, c});
-  std::span<const Rgba8> row(shape.middle_row), column(shape.middle_column);
-  auto size = static_cast<size_t>(c);
-  fill_runs(column.first(size), {d.x + c, d.y, mid_w, 1}, false);
-  fill_runs(column.subspan(size + 1, size), {d.x + c, bottom, mid_w, 1}, false);
-  fill_runs(row.first(size), {d.x, d.y + c, 1, mid_h}, true);
-  fill_runs(row.subspan(size + 1, size), {right, d.y + c, 1, mid_h}, true);
+  if (software_) {
+    // Fills too, one per run of equal texels: cheaper, and exact wherever a clip cuts them (the software
+    // renderer clips a stretched copy by cutting its source in proportion, rounded, and blends it with other
+    // arithmetic than an unstretched one).
+    std::span<const Rgba8> row(shape.middle_row), column(shape.middle_column);
+    auto size = static_cast<size_t>(c);
+    fill_runs(column.first(size), {d.x + c, d.y, mid_w, 1}, false);
+    fill_runs(column.subspan(size + 1, size), {d.x + c, bottom, mid_w, 1}, false);
+    fill_runs(row.first(size), {d.x, d.y + c, 1, mid_h}, true);
+    fill_runs(row.subspan(size + 1, size), {right, d.y + c, 1, mid_h}, true);
+  } else {
+    copy(texture, {c, 0, 1, c}, {d.x + c, d.y, mid_w, c});
+    copy(texture, {c, c + 1, 1, c}, {d.x + c, bottom, mid_w, c});
+    copy(texture, {0, c, c, 1}, {d.x, d.y + c, c, mid_h});
+    copy(texture, {c + 1, c, c, 1}, {right, d.y + c, c, mid_h});
+  }
   fill_rect({d.x + c, d.y + c, mid_w, mid_h}, shape.middle);
 }
 

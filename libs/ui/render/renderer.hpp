@@ -36,6 +36,7 @@ class Renderer {
   SDL_Rect paint_area(const Primitive& primitive);
   SDL_Rect glyphs_area(const GlyphRun& run);
   void draw_primitive(const Primitive& primitive, const SDL_Rect* within);
+  void finish_caches(bool whole_frame, DamageTracker& tracker);
   void draw_quad(const Quad& quad);
   void draw_plain_quad(const SDL_Rect& rect, Rgba8 fill, const Edges<float>& widths, Rgba8 border);
   void draw_shadow(const Shadow& shadow);
@@ -55,7 +56,7 @@ class Renderer {
   TextureCache shapes_;
   TextureCache images_;  // filtered when scaled, unlike shapes
   float scale_ = 1;
-  bool software_ = false;  // SDL's software renderer: stretched copies are avoided
+  bool software_ = false;  // SDL's software renderer, whose stretched copies are avoided
   SDL_Rect clip_{};  // what set_clip set last
   std::vector<SDL_Rect> areas_;  // where each primitive of the frame being drawn paints
 };

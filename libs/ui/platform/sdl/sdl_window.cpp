@@ -105,7 +105,12 @@ Size SdlWindow::content_size() const {
 float SdlWindow::scale_factor() const {
   int w = 0, h = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_.get(), &w, &h);
-  SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
+  // The window surface follows a new size only at the next frame; the window knows it at once.
+  if (path_ == RenderPath::Software) {
+    SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
+  } else {
+    SDL_GetRendererOutputSize(sdl_renderer_.get(), &pw, &ph);
+  }
   float pixels_per_point = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
   return pixels_per_point * content_scale_;
 }
