@@ -36,6 +36,14 @@ class KeyBuilder {
 // Textures kept through frames drawn only in part before a full frame sorts out those still in use.
 constexpr size_t kMaxKeptTextures = 1024;
 
+// Opaque rectangles looked for above each primitive when finding hidden ones.
+constexpr size_t kMaxCovers = 8;
+
+bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
 int device(float logical, float scale) { return static_cast<int>(std::lround(logical * scale)); }
 
 SDL_Rect snap(const Bounds& b, float scale) {
@@ -100,10 +108,9 @@ std::vector<SDL_Rect> Renderer::draw_changes(const Scene& scene, DamageTracker& 
   SDL_GetRendererOutputSize(target_, &width, &height);
   tracker.begin(width, height, scale_);
   areas_.clear();
-  for (const Primitive& primitive : scene.primitives) {
-    areas_.push_back(paint_area(primitive));
-    tracker.add(primitive, areas_.back());
-  }
+  for (const Primitive& primitive : scene.primitives) areas_.push_back(paint_area(primitive));
+  drop_hidden(scene);
+  for (size_t i = 0; i < scene.primitives.size(); ++i) tracker.add(scene.primitives[i], areas_[i]);
   std::vector<SDL_Rect> damage = tracker.finish();
   SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(target_, background.r, background.g, background.b, background.a);
@@ -117,6 +124,29 @@ std::vector<SDL_Rect> Renderer::draw_changes(const Scene& scene, DamageTracker& 
   SDL_RenderSetClipRect(target_, nullptr);
   finish_caches(damage.size() == 1 && damage[0].w == width && damage[0].h == height, tracker);
   return damage;
+}
+
+// A primitive wholly under a later opaque rectangle shows nowhere (a window's own shadow under its background
+// does not, yet blurring it over the whole window is the dearest part of a first frame): its area is emptied.
+void Renderer::drop_hidden(const Scene& scene) {
+  std::vector<SDL_Rect> covers;  // the largest opaque rectangles above the primitive looked at
+  for (size_t i = scene.primitives.size(); i-- > 0;) {
+    SDL_Rect& area = areas_[i];
+    if (area.w <= 0 || area.h <= 0) continue;
+    if (std::ranges::any_of(covers, [&](const SDL_Rect& c) { return contains(c, area); })) {
+      area = {};
+      continue;
+    }
+    const auto* quad = std::get_if<Quad>(&scene.primitives[i]);
+    const auto* fill = quad ? std::get_if<Hsla>(&quad->fill) : nullptr;
+    if (!fill || to_rgba8(*fill).a != 255 || largest(quad->radii) > 0) continue;  // not drawn as an opaque fill
+    if (covers.size() < kMaxCovers) {
+      covers.push_back(area);
+      continue;
+    }
+    auto smallest = std::ranges::min_element(covers, {}, [](const SDL_Rect& c) { return int64_t{c.w} * c.h; });
+    if (int64_t{smallest->w} * smallest->h < int64_t{area.w} * area.h) *smallest = area;
+  }
 }
 
 void Renderer::finish_caches(bool whole_frame, DamageTracker& tracker) {

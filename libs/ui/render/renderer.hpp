@@ -36,6 +36,7 @@ class Renderer {
   SDL_Rect paint_area(const Primitive& primitive);
   SDL_Rect glyphs_area(const GlyphRun& run);
   void draw_primitive(const Primitive& primitive, const SDL_Rect* within);
+  void drop_hidden(const Scene& scene);
   void finish_caches(bool whole_frame, DamageTracker& tracker);
   void draw_quad(const Quad& quad);
   void draw_plain_quad(const SDL_Rect& rect, Rgba8 fill, const Edges<float>& widths, Rgba8 border);

@@ -110,10 +110,12 @@ class DamagedDrawTest : public ::testing::Test {
   }
 
   // An editor-like frame: panels, a gutter, lines of code, a selection, a caret, a squiggle and a popup.
+  // The window's own shadow, hidden under its background, is drawn in `shadow`.
   Scene editor(const std::vector<std::string>& lines, float caret_x, bool popup, float scale,
-               std::string_view label = "completion_item()") {
+               std::string_view label = "completion_item()", Hsla shadow = kBlack, bool sheet = false) {
     Scene scene{{kWidth, kHeight}, scale, {}};
     auto& p = scene.primitives;
+    p.push_back(Shadow{kAll, kAll, {8, 8, 8, 8}, shadow, 20});
     p.push_back(quad(kAll, hsla_from_rgb_hex(0xf6f8fa)));
     p.push_back(quad({{0, 0}, {40, kHeight}}, hsla_from_rgb_hex(0xeaeef2), 0, 0.5f));
     Bounds code{{40, 0}, {kWidth - 40, kHeight}};
@@ -133,6 +135,7 @@ class DamagedDrawTest : public ::testing::Test {
       p.push_back(ImageQuad{{{158, 120}, {30, 30}}, kAll, {}, 1, icon});
       p.push_back(ImageQuad{{{200, 120}, {30, 30}}, kAll, {8, 8, 8, 8}, 0.8f, icon});
     }
+    if (sheet) p.push_back(quad({{44, 20}, {200, 60}}, kWhite, 0, 1));  // opaque, over lines 2 to 4
     return scene;
   }
 
@@ -160,6 +163,11 @@ TEST_F(DamagedDrawTest, ChangesDrawnOverTheLastFrameMatchTheWholeFrame) {
         {"popup closed", editor(lines, 120, true, scale), editor(lines, 120, false, scale)},
         {"caret moved", editor(lines, 120, true, scale), editor(lines, 60, true, scale)},
         {"popup label changed", editor(lines, 120, true, scale), editor(lines, 120, true, scale, "completion_items()")},
+        {"sheet opened", editor(lines, 120, true, scale), editor(lines, 120, true, scale, "x()", kBlack, true)},
+        {"typed under the sheet", editor(lines, 120, true, scale, "x()", kBlack, true),
+         editor(edited, 120, true, scale, "x()", kBlack, true)},
+        {"sheet closed", editor(edited, 120, true, scale, "x()", kBlack, true), editor(edited, 120, true, scale)},
+        {"hidden shadow changed", editor(lines, 120, true, scale), editor(lines, 120, true, scale, "completion_item()", kRed)},
         {"unchanged", editor(lines, 120, true, scale), editor(lines, 120, true, scale)},
     };
     int width = static_cast<int>(kWidth * scale), height = static_cast<int>(kHeight * scale);
@@ -176,7 +184,8 @@ TEST_F(DamagedDrawTest, ChangesDrawnOverTheLastFrameMatchTheWholeFrame) {
       int damaged = 0;
       for (const SDL_Rect& r : damage) damaged += r.w * r.h;
       EXPECT_LT(damaged, width * height / 2) << "only part of the frame changed";
-      EXPECT_EQ(damage.empty(), std::string(c.name) == "unchanged");
+      std::string name = c.name;
+      EXPECT_EQ(damage.empty(), name == "unchanged" || name.starts_with("hidden") || name.ends_with("under the sheet"));
       whole->clear(to_rgba8(kWhite));
       full.draw(c.after);
       RgbaImage got = kept->read_pixels(), want = whole->read_pixels();
