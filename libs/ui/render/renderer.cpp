@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -107,18 +108,17 @@ std::vector<SDL_Rect> Renderer::draw_changes(const Scene& scene, DamageTracker& 
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(target_, &width, &height);
   tracker.begin(width, height, scale_);
-  areas_.clear();
-  for (const Primitive& primitive : scene.primitives) areas_.push_back(paint_area(primitive));
-  drop_hidden(scene);
-  for (size_t i = 0; i < scene.primitives.size(); ++i) tracker.add(scene.primitives[i], areas_[i]);
+  find_visible_pieces(scene);
+  for (const Piece& piece : pieces_) tracker.add(scene.primitives[piece.primitive], piece.region);
   std::vector<SDL_Rect> damage = tracker.finish();
   SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(target_, background.r, background.g, background.b, background.a);
   SDL_RenderSetClipRect(target_, nullptr);
   if (!damage.empty()) SDL_RenderFillRects(target_, damage.data(), static_cast<int>(damage.size()));
-  for (size_t i = 0; i < scene.primitives.size(); ++i) {
+  for (const Piece& piece : pieces_) {
     for (const SDL_Rect& rect : damage) {
-      if (SDL_HasIntersection(&areas_[i], &rect)) draw_primitive(scene.primitives[i], &rect);
+      SDL_Rect within{};
+      if (SDL_IntersectRect(&piece.region, &rect, &within)) draw_primitive(scene.primitives[piece.primitive], &within);
     }
   }
   SDL_RenderSetClipRect(target_, nullptr);
@@ -126,27 +126,53 @@ std::vector<SDL_Rect> Renderer::draw_changes(const Scene& scene, DamageTracker& 
   return damage;
 }
 
-// A primitive wholly under a later opaque rectangle shows nowhere (a window's own shadow under its background
-// does not, yet blurring it over the whole window is the dearest part of a first frame): its area is emptied.
-void Renderer::drop_hidden(const Scene& scene) {
-  std::vector<SDL_Rect> covers;  // the largest opaque rectangles above the primitive looked at
+// What of each primitive can show. One wholly under a later opaque rectangle shows nowhere; under a later
+// opaque rounded rectangle, only in its corners (a window's own shadow under its rounded background: blurring it
+// over the whole window would be the dearest part of a first frame).
+void Renderer::find_visible_pieces(const Scene& scene) {
+  struct Cover {
+    SDL_Rect rect;
+    int corner;  // device px at each corner that may let through what is below
+  };
+  std::vector<Cover> covers;  // the largest opaque rectangles above the primitive looked at
+  pieces_.clear();
   for (size_t i = scene.primitives.size(); i-- > 0;) {
-    SDL_Rect& area = areas_[i];
+    SDL_Rect area = paint_area(scene.primitives[i]);
     if (area.w <= 0 || area.h <= 0) continue;
-    if (std::ranges::any_of(covers, [&](const SDL_Rect& c) { return contains(c, area); })) {
-      area = {};
-      continue;
+    auto cover = std::ranges::find_if(covers, [&](const Cover& c) { return contains(c.rect, area); });
+    if (cover == covers.end()) {
+      pieces_.push_back({i, area});
+    } else if (cover->corner > 0) {
+      const SDL_Rect& r = cover->rect;
+      int k = std::min({cover->corner, r.w, r.h});
+      for (SDL_Rect corner : {SDL_Rect{r.x, r.y, k, k}, SDL_Rect{r.x + r.w - k, r.y, k, k},
+                              SDL_Rect{r.x, r.y + r.h - k, k, k}, SDL_Rect{r.x + r.w - k, r.y + r.h - k, k, k}}) {
+        SDL_Rect piece{};
+        if (SDL_IntersectRect(&corner, &area, &piece)) pieces_.push_back({i, piece});
+      }
     }
-    const auto* quad = std::get_if<Quad>(&scene.primitives[i]);
-    const auto* fill = quad ? std::get_if<Hsla>(&quad->fill) : nullptr;
-    if (!fill || to_rgba8(*fill).a != 255 || largest(quad->radii) > 0) continue;  // not drawn as an opaque fill
+    auto corner = opaque_corner(scene.primitives[i]);
+    if (!corner) continue;
     if (covers.size() < kMaxCovers) {
-      covers.push_back(area);
+      covers.push_back({area, *corner});
       continue;
     }
-    auto smallest = std::ranges::min_element(covers, {}, [](const SDL_Rect& c) { return int64_t{c.w} * c.h; });
-    if (int64_t{smallest->w} * smallest->h < int64_t{area.w} * area.h) *smallest = area;
+    auto smallest = std::ranges::min_element(covers, {}, [](const Cover& c) { return int64_t{c.rect.w} * c.rect.h; });
+    if (int64_t{smallest->rect.w} * smallest->rect.h < int64_t{area.w} * area.h) *smallest = {area, *corner};
   }
+  std::ranges::reverse(pieces_);
+}
+
+// For a quad that paints every pixel of its area opaque but in its rounded corners: how far those reach.
+std::optional<int> Renderer::opaque_corner(const Primitive& primitive) const {
+  const auto* quad = std::get_if<Quad>(&primitive);
+  const auto* fill = quad ? std::get_if<Hsla>(&quad->fill) : nullptr;
+  if (!fill || to_rgba8(*fill).a != 255) return std::nullopt;
+  float radius = largest(quad->radii) * scale_;
+  if (radius <= 0) return 0;  // a plain fill, its borders blended over it
+  // Rounded quads are painted whole, a translucent border over nothing below.
+  if (largest(quad->border_widths) > 0 && to_rgba8(quad->border_color).a != 255) return std::nullopt;
+  return static_cast<int>(std::ceil(radius)) + 1;
 }
 
 void Renderer::finish_caches(bool whole_frame, DamageTracker& tracker) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -36,7 +37,8 @@ class Renderer {
   SDL_Rect paint_area(const Primitive& primitive);
   SDL_Rect glyphs_area(const GlyphRun& run);
   void draw_primitive(const Primitive& primitive, const SDL_Rect* within);
-  void drop_hidden(const Scene& scene);
+  void find_visible_pieces(const Scene& scene);
+  std::optional<int> opaque_corner(const Primitive& primitive) const;
   void finish_caches(bool whole_frame, DamageTracker& tracker);
   void draw_quad(const Quad& quad);
   void draw_plain_quad(const SDL_Rect& rect, Rgba8 fill, const Edges<float>& widths, Rgba8 border);
@@ -59,7 +61,11 @@ class Renderer {
   float scale_ = 1;
   bool software_ = false;  // SDL's software renderer, whose stretched copies are avoided
   SDL_Rect clip_{};  // what set_clip set last
-  std::vector<SDL_Rect> areas_;  // where each primitive of the frame being drawn paints
+  struct Piece {
+    size_t primitive;
+    SDL_Rect region;
+  };
+  std::vector<Piece> pieces_;  // where each primitive of the frame being drawn can show, in paint order
 };
 
 }  // namespace vyr::ui

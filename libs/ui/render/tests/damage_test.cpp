@@ -110,13 +110,13 @@ class DamagedDrawTest : public ::testing::Test {
   }
 
   // An editor-like frame: panels, a gutter, lines of code, a selection, a caret, a squiggle and a popup.
-  // The window's own shadow, hidden under its background, is drawn in `shadow`.
+  // The window's own shadow, under its background, is drawn in `shadow`.
   Scene editor(const std::vector<std::string>& lines, float caret_x, bool popup, float scale,
                std::string_view label = "completion_item()", Hsla shadow = kBlack, bool sheet = false) {
     Scene scene{{kWidth, kHeight}, scale, {}};
     auto& p = scene.primitives;
     p.push_back(Shadow{kAll, kAll, {8, 8, 8, 8}, shadow, 20});
-    p.push_back(quad(kAll, hsla_from_rgb_hex(0xf6f8fa)));
+    p.push_back(quad(kAll, hsla_from_rgb_hex(0xf6f8fa), 8));  // the shadow shows only at its corners
     p.push_back(quad({{0, 0}, {40, kHeight}}, hsla_from_rgb_hex(0xeaeef2), 0, 0.5f));
     Bounds code{{40, 0}, {kWidth - 40, kHeight}};
     p.push_back(quad({{44, 38}, {90, 17}}, hsla_from_rgba_hex(0x0969da33), 3));
@@ -167,7 +167,7 @@ TEST_F(DamagedDrawTest, ChangesDrawnOverTheLastFrameMatchTheWholeFrame) {
         {"typed under the sheet", editor(lines, 120, true, scale, "x()", kBlack, true),
          editor(edited, 120, true, scale, "x()", kBlack, true)},
         {"sheet closed", editor(edited, 120, true, scale, "x()", kBlack, true), editor(edited, 120, true, scale)},
-        {"hidden shadow changed", editor(lines, 120, true, scale), editor(lines, 120, true, scale, "completion_item()", kRed)},
+        {"window shadow changed", editor(lines, 120, true, scale), editor(lines, 120, true, scale, "completion_item()", kRed)},
         {"unchanged", editor(lines, 120, true, scale), editor(lines, 120, true, scale)},
     };
     int width = static_cast<int>(kWidth * scale), height = static_cast<int>(kHeight * scale);
@@ -185,7 +185,7 @@ TEST_F(DamagedDrawTest, ChangesDrawnOverTheLastFrameMatchTheWholeFrame) {
       for (const SDL_Rect& r : damage) damaged += r.w * r.h;
       EXPECT_LT(damaged, width * height / 2) << "only part of the frame changed";
       std::string name = c.name;
-      EXPECT_EQ(damage.empty(), name == "unchanged" || name.starts_with("hidden") || name.ends_with("under the sheet"));
+      EXPECT_EQ(damage.empty(), name == "unchanged" || name.ends_with("under the sheet"));
       whole->clear(to_rgba8(kWhite));
       full.draw(c.after);
       RgbaImage got = kept->read_pixels(), want = whole->read_pixels();
