@@ -170,7 +170,7 @@ std::optional<int> Renderer::opaque_corner(const Primitive& primitive) const {
   if (!fill || to_rgba8(*fill).a != 255) return std::nullopt;
   float radius = largest(quad->radii) * scale_;
   if (radius <= 0) return 0;  // a plain fill, its borders blended over it
-  // Rounded quads are painted whole, a translucent border over nothing below.
+  // A rounded quad is one painted texture, in which a translucent border may stay translucent.
   if (largest(quad->border_widths) > 0 && to_rgba8(quad->border_color).a != 255) return std::nullopt;
   return static_cast<int>(std::ceil(radius)) + 1;
 }
