@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -32,6 +33,17 @@ class KeyBuilder {
   }
   std::string key_;
 };
+
+// Textures kept through frames drawn only in part before a full frame sorts out those still in use.
+constexpr size_t kMaxKeptTextures = 1024;
+
+// Opaque rectangles looked for above each primitive when finding hidden ones.
+constexpr size_t kMaxCovers = 8;
+
+bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
 
 int device(float logical, float scale) { return static_cast<int>(std::lround(logical * scale)); }
 
@@ -76,27 +88,118 @@ std::pair<float, GlyphKey> place_glyph(const PositionedGlyph& glyph, float scale
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* target, TextSystem& text)
-    : target_(target), text_(text), atlas_(target), shapes_(target), images_(target, SDL_ScaleModeLinear) {}
+    : target_(target), text_(text), atlas_(target), shapes_(target), images_(target, SDL_ScaleModeLinear) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(target, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 void Renderer::draw(const Scene& scene) {
   scale_ = scene.scale_factor;
   add_new_glyphs(scene);
-  for (const Primitive& primitive : scene.primitives) {
-    std::visit(
-        [this](const auto& p) {
-          if (!set_clip(p.clip)) return;
-          using T = std::decay_t<decltype(p)>;
-          if constexpr (std::is_same_v<T, Quad>) draw_quad(p);
-          if constexpr (std::is_same_v<T, Shadow>) draw_shadow(p);
-          if constexpr (std::is_same_v<T, GlyphRun>) draw_glyphs(p);
-          if constexpr (std::is_same_v<T, Underline>) draw_underline(p);
-          if constexpr (std::is_same_v<T, ImageQuad>) draw_image(p);
-        },
-        primitive);
-  }
+  for (const Primitive& primitive : scene.primitives) draw_primitive(primitive, nullptr);
   SDL_RenderSetClipRect(target_, nullptr);
   shapes_.finish_frame();
   images_.finish_frame();
+}
+
+std::vector<SDL_Rect> Renderer::draw_changes(const Scene& scene, DamageTracker& tracker, Rgba8 background) {
+  scale_ = scene.scale_factor;
+  add_new_glyphs(scene);
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(target_, &width, &height);
+  tracker.begin(width, height, scale_);
+  find_visible_pieces(scene);
+  for (const Piece& piece : pieces_) tracker.add(scene.primitives[piece.primitive], piece.region);
+  std::vector<SDL_Rect> damage = tracker.finish();
+  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(target_, background.r, background.g, background.b, background.a);
+  SDL_RenderSetClipRect(target_, nullptr);
+  if (!damage.empty()) SDL_RenderFillRects(target_, damage.data(), static_cast<int>(damage.size()));
+  for (const Piece& piece : pieces_) {
+    for (const SDL_Rect& rect : damage) {
+      SDL_Rect within{};
+      if (SDL_IntersectRect(&piece.region, &rect, &within)) draw_primitive(scene.primitives[piece.primitive], &within);
+    }
+  }
+  SDL_RenderSetClipRect(target_, nullptr);
+  finish_caches(damage.size() == 1 && damage[0].w == width && damage[0].h == height, tracker);
+  return damage;
+}
+
+// What of each primitive can show. One wholly under a later opaque rectangle shows nowhere; under a later
+// opaque rounded rectangle, only in its corners (a window's own shadow under its rounded background: blurring it
+// over the whole window would be the dearest part of a first frame).
+void Renderer::find_visible_pieces(const Scene& scene) {
+  struct Cover {
+    SDL_Rect rect;
+    int corner;  // device px at each corner that may let through what is below
+  };
+  std::vector<Cover> covers;  // the largest opaque rectangles above the primitive looked at
+  pieces_.clear();
+  for (size_t i = scene.primitives.size(); i-- > 0;) {
+    SDL_Rect area = paint_area(scene.primitives[i]);
+    if (area.w <= 0 || area.h <= 0) continue;
+    auto cover = std::ranges::find_if(covers, [&](const Cover& c) { return contains(c.rect, area); });
+    if (cover == covers.end()) {
+      pieces_.push_back({i, area});
+    } else if (cover->corner > 0) {
+      const SDL_Rect& r = cover->rect;
+      int k = std::min({cover->corner, r.w, r.h});
+      for (SDL_Rect corner : {SDL_Rect{r.x, r.y, k, k}, SDL_Rect{r.x + r.w - k, r.y, k, k},
+                              SDL_Rect{r.x, r.y + r.h - k, k, k}, SDL_Rect{r.x + r.w - k, r.y + r.h - k, k, k}}) {
+        SDL_Rect piece{};
+        if (SDL_IntersectRect(&corner, &area, &piece)) pieces_.push_back({i, piece});
+      }
+    }
+    auto corner = opaque_corner(scene.primitives[i]);
+    if (!corner) continue;
+    if (covers.size() < kMaxCovers) {
+      covers.push_back({area, *corner});
+      continue;
+    }
+    auto smallest = std::ranges::min_element(covers, {}, [](const Cover& c) { return int64_t{c.rect.w} * c.rect.h; });
+    if (int64_t{smallest->rect.w} * smallest->rect.h < int64_t{area.w} * area.h) *smallest = {area, *corner};
+  }
+  std::ranges::reverse(pieces_);
+}
+
+// For a quad that paints every pixel of its area opaque but in its rounded corners: how far those reach.
+std::optional<int> Renderer::opaque_corner(const Primitive& primitive) const {
+  const auto* quad = std::get_if<Quad>(&primitive);
+  const auto* fill = quad ? std::get_if<Hsla>(&quad->fill) : nullptr;
+  if (!fill || to_rgba8(*fill).a != 255) return std::nullopt;
+  float radius = largest(quad->radii) * scale_;
+  if (radius <= 0) return 0;  // a plain fill, its borders blended over it
+  // A rounded quad is one painted texture, in which a translucent border may stay translucent.
+  if (largest(quad->border_widths) > 0 && to_rgba8(quad->border_color).a != 255) return std::nullopt;
+  return static_cast<int>(std::ceil(radius)) + 1;
+}
+
+void Renderer::finish_caches(bool whole_frame, DamageTracker& tracker) {
+  if (whole_frame) {
+    shapes_.finish_frame();
+    images_.finish_frame();
+    return;
+  }
+  // Primitives outside the damage were not drawn, so their textures were not asked for: all stay until a
+  // whole frame, which the tracker is made to draw once the caches grow large.
+  shapes_.finish_partial_frame();
+  images_.finish_partial_frame();
+  if (shapes_.size() + images_.size() > kMaxKeptTextures) tracker.invalidate();
+}
+
+void Renderer::draw_primitive(const Primitive& primitive, const SDL_Rect* within) {
+  std::visit(
+      [&](const auto& p) {
+        if (!set_clip(p.clip, within)) return;
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, Quad>) draw_quad(p);
+        if constexpr (std::is_same_v<T, Shadow>) draw_shadow(p);
+        if constexpr (std::is_same_v<T, GlyphRun>) draw_glyphs(p);
+        if constexpr (std::is_same_v<T, Underline>) draw_underline(p);
+        if constexpr (std::is_same_v<T, ImageQuad>) draw_image(p);
+      },
+      primitive);
 }
 
 // An atlas upload has to wait until every draw already queued that reads the atlas is done, so uploads between
@@ -110,11 +213,64 @@ void Renderer::add_new_glyphs(const Scene& scene) {
   }
 }
 
-bool Renderer::set_clip(const Bounds& clip) {
+bool Renderer::set_clip(const Bounds& clip, const SDL_Rect* within) {
   SDL_Rect rect = snap(clip, scale_);
+  if (within && !SDL_IntersectRect(&rect, within, &rect)) return false;
   if (rect.w <= 0 || rect.h <= 0) return false;
+  clip_ = rect;
   SDL_RenderSetClipRect(target_, &rect);
   return true;
+}
+
+// Where a primitive may paint, in device px: what its drawing below covers, within its clip.
+SDL_Rect Renderer::paint_area(const Primitive& primitive) {
+  SDL_Rect area = std::visit(
+      [&](const auto& p) -> SDL_Rect {
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, Quad> || std::is_same_v<T, ImageQuad>) return snap(p.bounds, scale_);
+        if constexpr (std::is_same_v<T, Shadow>) {
+          SDL_Rect box = snap(p.bounds, scale_);
+          int margin = static_cast<int>(std::ceil(3 * p.blur_radius * scale_ / 2));
+          return {box.x - margin, box.y - margin, box.w + 2 * margin, box.h + 2 * margin};
+        }
+        if constexpr (std::is_same_v<T, GlyphRun>) return glyphs_area(p);
+        if constexpr (std::is_same_v<T, Underline>) {
+          // Wider than the wave's band, which is at most 2 * amplitude + thickness + 3 px high.
+          float reach = std::max(1.0f, p.thickness * scale_) + p.thickness * scale_ + 2;
+          float centre = p.origin.y * scale_;
+          int left = device(p.origin.x, scale_), right = device(p.origin.x + p.width, scale_);
+          int top = static_cast<int>(std::floor(centre - reach)), bottom = static_cast<int>(std::ceil(centre + reach));
+          return {left, top, right - left, bottom - top};
+        }
+      },
+      primitive);
+  SDL_Rect clip = std::visit([&](const auto& p) { return snap(p.clip, scale_); }, primitive);
+  SDL_Rect visible{};
+  if (!SDL_IntersectRect(&area, &clip, &visible)) return {};
+  return visible;
+}
+
+SDL_Rect Renderer::glyphs_area(const GlyphRun& run) {
+  SDL_Rect area{};
+  if (to_rgba8(run.color).a == 0) return area;
+  for (const PositionedGlyph& glyph : run.glyphs) {
+    auto [entry, destination] = place(glyph);
+    if (!entry || destination.w == 0) continue;
+    if (area.w == 0) {
+      area = destination;
+    } else {
+      SDL_UnionRect(&area, &destination, &area);
+    }
+  }
+  return area;
+}
+
+std::pair<const GlyphAtlas::Entry*, SDL_Rect> Renderer::place(const PositionedGlyph& glyph) {
+  auto [pen, key] = place_glyph(glyph, scale_);
+  const GlyphAtlas::Entry* entry = atlas_.find_or_add(text_, key, scale_);
+  if (!entry) return {nullptr, {}};
+  return {entry, {static_cast<int>(pen) + entry->left, device(glyph.origin.y, scale_) - entry->top, entry->source.w,
+                  entry->source.h}};
 }
 
 void Renderer::fill_rect(const SDL_Rect& rect, Rgba8 color) {
@@ -133,8 +289,9 @@ void Renderer::copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect
   SDL_RenderCopy(target_, texture, &source, &destination);
 }
 
-// `shape` is (2 * corner + 1) px square: corners drawn as they are, the middle row and column stretched, the
-// middle filled with its colour (a fill is far cheaper than a stretched copy in the software renderer).
+// `shape` is (2 * corner + 1) px square: corners drawn as they are, the middle row and column stretched along
+// the edges, the middle filled with its colour (a fill is far cheaper than a stretched copy in the software
+// renderer).
 void Renderer::copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_Rect& d) {
   SDL_Texture* texture = shape.texture.get();
   int c = corner, mid_w = d.w - 2 * c, mid_h = d.h - 2 * c;
@@ -143,11 +300,40 @@ void Renderer::copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_
   copy(texture, {c + 1, 0, c, c}, {right, d.y, c, c});
   copy(texture, {0, c + 1, c, c}, {d.x, bottom, c, c});
   copy(texture, {c + 1, c + 1, c, c}, {right, bottom, c, c});
-  copy(texture, {c, 0, 1, c}, {d.x + c, d.y, mid_w, c});
-  copy(texture, {c, c + 1, 1, c}, {d.x + c, bottom, mid_w, c});
-  copy(texture, {0, c, c, 1}, {d.x, d.y + c, c, mid_h});
-  copy(texture, {c + 1, c, c, 1}, {right, d.y + c, c, mid_h});
+  if (software_) {
+    // Fills too, one per run of equal texels: cheaper, and exact wherever a clip cuts them (the software
+    // renderer clips a stretched copy by cutting its source in proportion, rounded, and blends it with other
+    // arithmetic than an unstretched one).
+    std::span<const Rgba8> row(shape.middle_row), column(shape.middle_column);
+    auto size = static_cast<size_t>(c);
+    fill_runs(column.first(size), {d.x + c, d.y, mid_w, 1}, false);
+    fill_runs(column.subspan(size + 1, size), {d.x + c, bottom, mid_w, 1}, false);
+    fill_runs(row.first(size), {d.x, d.y + c, 1, mid_h}, true);
+    fill_runs(row.subspan(size + 1, size), {right, d.y + c, 1, mid_h}, true);
+  } else {
+    copy(texture, {c, 0, 1, c}, {d.x + c, d.y, mid_w, c});
+    copy(texture, {c, c + 1, 1, c}, {d.x + c, bottom, mid_w, c});
+    copy(texture, {0, c, c, 1}, {d.x, d.y + c, c, mid_h});
+    copy(texture, {c + 1, c, c, 1}, {right, d.y + c, c, mid_h});
+  }
   fill_rect({d.x + c, d.y + c, mid_w, mid_h}, shape.middle);
+}
+
+// Fills `line` with texels[0], then the next line over (right when `across`, else down) with texels[1], ...
+void Renderer::fill_runs(std::span<const Rgba8> texels, const SDL_Rect& line, bool across) {
+  for (size_t i = 0; i < texels.size();) {
+    size_t end = i + 1;
+    while (end < texels.size() && texels[end] == texels[i]) ++end;
+    SDL_Rect run = line;
+    int offset = static_cast<int>(i), length = static_cast<int>(end - i);
+    if (across) {
+      run.x += offset, run.w = length;
+    } else {
+      run.y += offset, run.h = length;
+    }
+    fill_rect(run, texels[i]);
+    i = end;
+  }
 }
 
 void Renderer::draw_quad(const Quad& quad) {
@@ -236,17 +422,14 @@ void Renderer::draw_glyphs(const GlyphRun& run) {
   if (color.a == 0) return;
   bool tinted = false;
   for (const PositionedGlyph& glyph : run.glyphs) {
-    auto [pen, key] = place_glyph(glyph, scale_);
-    const GlyphAtlas::Entry* entry = atlas_.find_or_add(text_, key, scale_);
-    if (!entry || entry->source.w == 0) continue;
+    auto [entry, destination] = place(glyph);
+    if (!entry || entry->source.w == 0 || !SDL_HasIntersection(&destination, &clip_)) continue;
     SDL_Texture* texture = atlas_.texture();
     if (!tinted) {
       SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
       SDL_SetTextureAlphaMod(texture, color.a);
       tinted = true;
     }
-    SDL_Rect destination{static_cast<int>(pen) + entry->left, device(glyph.origin.y, scale_) - entry->top,
-                         entry->source.w, entry->source.h};
     SDL_RenderCopy(target_, texture, &entry->source, &destination);
   }
 }
@@ -288,12 +471,15 @@ void Renderer::draw_image(const ImageQuad& quad) {
   Corners<float> radii = scaled(quad.radii, scale_);
   const ShapeTexture* texture = nullptr;
   SDL_Rect source{0, 0, pixels.width, pixels.height};
-  if (largest(radii) <= 0) {
+  bool stretched = rect.w != pixels.width || rect.h != pixels.height;
+  if (largest(radii) <= 0 && !(software_ && stretched)) {
     KeyBuilder key('i');
     key.add(quad.image->id());
     texture = images_.get(key.take(), [&]() -> const RgbaImage& { return pixels; });
   } else {
-    // The rounded cut has to be made at the drawn size, so the image is scaled once per size on the CPU.
+    // The rounded cut has to be made at the drawn size, so the image is scaled once per size on the CPU. So
+    // is any stretched image for the software renderer: it clips a stretched copy by cutting its source in
+    // proportion, rounded, so a clip through the image would shift the texels drawn.
     KeyBuilder key('r');
     key.add(quad.image->id(), rect.w, rect.h, radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
     texture = images_.get(key.take(), [&] { return paint_rounded_image(pixels, rect.w, rect.h, radii); });

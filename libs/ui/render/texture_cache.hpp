@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/render/rgba_image.hpp"
 #include "ui/render/sdl_handles.hpp"
@@ -11,10 +12,13 @@ namespace vyr::ui {
 SdlTexture upload_texture(SDL_Renderer* renderer, const RgbaImage& image,
                           SDL_ScaleMode scale_mode = SDL_ScaleModeNearest);
 
-// A painted shape on the GPU, with its middle pixel (what a nine-slice middle is filled with).
+// A painted shape on the GPU, with its middle pixel, row and column: what a nine-slice middle and edges are
+// filled with.
 struct ShapeTexture {
   SdlTexture texture;
   Rgba8 middle;
+  std::vector<Rgba8> middle_row;
+  std::vector<Rgba8> middle_column;
 };
 
 // Painted textures by key; a texture not used during a frame is dropped at the end of that frame.
@@ -38,7 +42,11 @@ class TextureCache {
       decltype(auto) image = paint();
       shape.texture = upload_texture(renderer_, image, scale_mode_);
       ++uploads_;
-      if (shape.texture) shape.middle = image.at(image.width / 2, image.height / 2);
+      if (shape.texture) {
+        shape.middle = image.at(image.width / 2, image.height / 2);
+        for (int x = 0; x < image.width; ++x) shape.middle_row.push_back(image.at(x, image.height / 2));
+        for (int y = 0; y < image.height; ++y) shape.middle_column.push_back(image.at(image.width / 2, y));
+      }
     }
     if (!shape.texture) return nullptr;
     return &this_frame_.emplace(std::move(key), std::move(shape)).first->second;
@@ -48,6 +56,13 @@ class TextureCache {
     last_frame_ = std::move(this_frame_);
     this_frame_.clear();
   }
+
+  // Ends a frame that drew only some of what is on screen: what it did not use stays too.
+  void finish_partial_frame() {
+    for (auto& [key, shape] : this_frame_) last_frame_.insert_or_assign(key, std::move(shape));
+    this_frame_.clear();
+  }
+  size_t size() const { return this_frame_.size() + last_frame_.size(); }
 
   // Uploads so far; a frame that found every texture it needed cached adds none.
   size_t uploads() const { return uploads_; }

@@ -8,6 +8,7 @@
 #include "base/fatal.hpp"
 #include "base/startup_trace.hpp"
 #include "ui/platform/sdl/gl_driver_preload.hpp"
+#include "ui/platform/sdl/render_choice.hpp"
 
 namespace vyr::ui {
 namespace {
@@ -29,7 +30,8 @@ SdlWindow& sdl_window(const Window& window) { return static_cast<SdlWindow&>(win
 struct SdlPlatform::Key {};
 
 std::expected<std::unique_ptr<SdlPlatform>, std::string> SdlPlatform::create() {
-  std::jthread preload = preload_gl_driver();  // while SDL waits for the display server
+  // While SDL waits for the display server; without a GPU the window draws in software and needs no GL.
+  std::jthread preload = gl_likely() ? preload_gl_driver() : std::jthread();
   // The window class must be known before SDL's video starts.
   setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
@@ -204,8 +206,10 @@ void SdlPlatform::handle_window_event(const SDL_WindowEvent& event, App& app) {
     case SDL_WINDOWEVENT_LEAVE:
       window->dispatch_mouse(MouseMoveEvent{{-1, -1}, std::nullopt, {}});  // hover ends
       return;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
+      if (!sdl_window(*window).show_kept_frame()) window->refresh();
+      return;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:

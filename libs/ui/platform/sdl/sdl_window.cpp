@@ -27,6 +27,16 @@ SDL_SystemCursor system_cursor(CursorStyle style) {
 
 int scaled(float logical, float scale) { return static_cast<int>(std::lround(logical * scale)); }
 
+constexpr Rgba8 kClearColor{255, 255, 255, 255};
+
+// A software renderer drawing into the window's surface, made anew whenever SDL replaces that surface.
+SdlRenderer surface_renderer(SDL_Window* window, SDL_Surface** surface) {
+  // The surface is SDL's own buffer sent through X shared memory, not a texture of yet another renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  *surface = SDL_GetWindowSurface(window);
+  return SdlRenderer(*surface ? SDL_CreateSoftwareRenderer(*surface) : nullptr);
+}
+
 }  // namespace
 
 void CursorCache::show(CursorStyle style) {
@@ -55,22 +65,32 @@ std::expected<std::unique_ptr<SdlWindow>, std::string> SdlWindow::create(const W
     SDL_SetWindowMinimumSize(window.get(), std::max(1, scaled(options.min_size.width, content_scale)),
                              std::max(1, scaled(options.min_size.height, content_scale)));
   }
-  SdlRenderer renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-  if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));  // no GPU: SDL's software one
+  RenderPath path = choose_render_path(window.get());
+  SdlRenderer renderer;
+  if (path == RenderPath::Gpu) {
+    renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (!renderer) path = RenderPath::Software;
+  }
+  SDL_Surface* surface = nullptr;
+  if (path == RenderPath::Software) renderer = surface_renderer(window.get(), &surface);
   if (!renderer) return std::unexpected(std::string("cannot draw into a window: ") + SDL_GetError());
   SDL_SetRenderDrawBlendMode(renderer.get(), SDL_BLENDMODE_BLEND);
   startup_mark("renderer created");
-  auto made = std::make_unique<SdlWindow>(Key{}, std::move(window), std::move(renderer), text, cursors, content_scale);
+  auto made = std::make_unique<SdlWindow>(Key{}, std::move(window), std::move(renderer), path, text, cursors,
+                                          content_scale);
+  made->surface_ = surface;
   SDL_ShowWindow(made->handle());
   startup_mark("window shown");
   return made;
 }
 
-SdlWindow::SdlWindow(const Key&, SdlWindowHandle window, SdlRenderer renderer, TextSystem& text, CursorCache& cursors,
-                     float content_scale)
+SdlWindow::SdlWindow(const Key&, SdlWindowHandle window, SdlRenderer renderer, RenderPath path, TextSystem& text,
+                     CursorCache& cursors, float content_scale)
     : window_(std::move(window)),
       sdl_renderer_(std::move(renderer)),
-      renderer_(sdl_renderer_.get(), text),
+      renderer_(std::in_place, sdl_renderer_.get(), text),
+      path_(path),
+      text_(text),
       cursors_(cursors),
       content_scale_(content_scale) {}
 
@@ -85,7 +105,12 @@ Size SdlWindow::content_size() const {
 float SdlWindow::scale_factor() const {
   int w = 0, h = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_.get(), &w, &h);
-  SDL_GetRendererOutputSize(sdl_renderer_.get(), &pw, &ph);
+  // The window surface follows a new size only at the next frame; the window knows it at once.
+  if (path_ == RenderPath::Software) {
+    SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
+  } else {
+    SDL_GetRendererOutputSize(sdl_renderer_.get(), &pw, &ph);
+  }
   float pixels_per_point = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
   return pixels_per_point * content_scale_;
 }
@@ -99,14 +124,53 @@ void SdlWindow::resize(Size size) {
 void SdlWindow::present(const Scene& scene) {
   bool first = frames_presented_ == 0;
   if (first) startup_mark("first scene built");
-  SDL_SetRenderDrawColor(sdl_renderer_.get(), 255, 255, 255, 255);
-  SDL_RenderClear(sdl_renderer_.get());
-  renderer_.draw(scene);
-  if (first) startup_mark("first scene drawn");
-  SDL_RenderPresent(sdl_renderer_.get());
+  if (path_ == RenderPath::Software) {
+    present_software(scene, first);
+  } else {
+    SDL_SetRenderDrawColor(sdl_renderer_.get(), kClearColor.r, kClearColor.g, kClearColor.b, kClearColor.a);
+    SDL_RenderClear(sdl_renderer_.get());
+    renderer_->draw(scene);
+    if (first) startup_mark("first scene drawn");
+    SDL_RenderPresent(sdl_renderer_.get());
+  }
   if (first) startup_mark("first frame presented");
   ++frames_presented_;
   if (on_present_) on_present_();
+}
+
+void SdlWindow::present_software(const Scene& scene, bool first) {
+  if (!keep_surface_current()) return;
+  std::vector<SDL_Rect> damage = renderer_->draw_changes(scene, damage_, kClearColor);
+  SDL_RenderFlush(sdl_renderer_.get());  // the software renderer queues its drawing until asked
+  if (first) startup_mark("first scene drawn");
+  if (!damage.empty()) SDL_UpdateWindowSurfaceRects(window_.get(), damage.data(), static_cast<int>(damage.size()));
+}
+
+// SDL replaces the window surface when the window's size changes; the renderer drawing into the old one and
+// every texture it made go with it, and the next frame is drawn whole.
+bool SdlWindow::keep_surface_current() {
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(window_.get(), &width, &height);
+  if (surface_ && surface_->w == width && surface_->h == height) return true;
+  renderer_.reset();
+  sdl_renderer_.reset();
+  sdl_renderer_ = surface_renderer(window_.get(), &surface_);
+  if (!sdl_renderer_) {
+    surface_ = nullptr;
+    return false;  // no frame rather than a crash; the next one tries again
+  }
+  SDL_SetRenderDrawBlendMode(sdl_renderer_.get(), SDL_BLENDMODE_BLEND);
+  renderer_.emplace(sdl_renderer_.get(), text_);
+  damage_.invalidate();
+  return true;
+}
+
+bool SdlWindow::show_kept_frame() {
+  if (path_ != RenderPath::Software || frames_presented_ == 0 || !keep_surface_current()) return false;
+  // A surface just made anew holds no frame yet.
+  if (!damage_.valid()) return false;
+  SDL_UpdateWindowSurface(window_.get());
+  return true;
 }
 
 void SdlWindow::set_cursor(CursorStyle cursor) {

@@ -3,10 +3,13 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/platform/platform.hpp"
+#include "ui/platform/sdl/render_choice.hpp"
 #include "ui/platform/sdl/sdl_input.hpp"
+#include "ui/render/damage.hpp"
 #include "ui/render/renderer.hpp"
 #include "ui/render/sdl_handles.hpp"
 
@@ -14,9 +17,10 @@ namespace vyr::ui {
 
 class CursorCache;
 
-// One desktop window drawing Scenes through a GPU SDL_Renderer. `content_scale` is the
-// desktop's interface scale where SDL does not apply one itself (X11): window coordinates per
-// logical px.
+// One desktop window drawing Scenes through a GPU SDL_Renderer, or, where there is no GPU to draw with, through
+// SDL's software renderer into the window surface, which keeps its pixels between frames: then only what
+// changed is drawn again and sent to the display. `content_scale` is the desktop's interface scale where SDL
+// does not apply one itself (X11): window coordinates per logical px.
 class SdlWindow final : public PlatformWindow {
  public:
   struct Key;  // only create() makes windows
@@ -42,15 +46,24 @@ class SdlWindow final : public PlatformWindow {
   void start_window_move() override {}
   void titlebar_double_click() override;
   void activate() override;
+  // Sends the kept frame to the display again, as after the window was covered; false when the window keeps
+  // no frame (it draws through the GPU, or has drawn nothing yet), so the scene has to be drawn again.
+  bool show_kept_frame();
 
- SdlWindow(const Key&, SdlWindowHandle window, SdlRenderer renderer, TextSystem& text, CursorCache& cursors,
-           float content_scale);
+ SdlWindow(const Key&, SdlWindowHandle window, SdlRenderer renderer, RenderPath path, TextSystem& text,
+           CursorCache& cursors, float content_scale);
 
  private:
+  void present_software(const Scene& scene, bool first);
+  bool keep_surface_current();
 
   SdlWindowHandle window_;
   SdlRenderer sdl_renderer_;
-  Renderer renderer_;  // its textures go before the SDL renderer that made them
+  std::optional<Renderer> renderer_;  // its textures go before the SDL renderer that made them
+  RenderPath path_;
+  TextSystem& text_;
+  SDL_Surface* surface_ = nullptr;  // the window's, drawn into on the software path
+  DamageTracker damage_;
   CursorCache& cursors_;
   float content_scale_;
   SdlInputTranslator input_;
