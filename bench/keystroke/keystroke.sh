@@ -65,14 +65,20 @@ wait_idle() {
   return 1
 }
 
-# Typing: words, spaces and line breaks, none of them shifted.
-typed_text() {
-  local text="" words=(let value = 42 ";" fn call step count tail)
-  while [ ${#text} -lt "$keys" ]; do
-    text+="${words[$((RANDOM % ${#words[@]}))]} "
-    [ $((RANDOM % 6)) = 0 ] && text+=$'\n'
+# Types words, spaces and line breaks, none of them shifted, one key every 50 ms. Line breaks are
+# Return key presses: `xdotool type` sends "\n" as a keysym the keymap lacks, which arrives as no key.
+type_keys() {
+  local typed=0 word words=(let value = 42 ";" fn call step count tail)
+  while [ "$typed" -lt "$keys" ]; do
+    word="${words[$((RANDOM % ${#words[@]}))]} "
+    word="${word:0:$((keys - typed))}"
+    xdotool type --delay 50 "$word"
+    typed=$((typed + ${#word}))
+    if [ "$typed" -lt "$keys" ] && [ $((RANDOM % 6)) = 0 ]; then
+      xdotool key --delay 50 Return
+      typed=$((typed + 1))
+    fi
   done
-  printf '%s' "${text:0:$keys}"
 }
 
 measure() {
@@ -89,7 +95,7 @@ measure() {
   xdotool type --delay 50 "warm "
   wait_idle "$app_pid"
   : >"$log"
-  xdotool type --delay 50 "$(typed_text)"
+  type_keys
   for _ in $(seq 100); do
     [ "$(wc -l <"$log")" -ge "$keys" ] && break
     sleep 0.1
