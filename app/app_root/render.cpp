@@ -121,7 +121,7 @@ ui::Div AppRoot::render_full_body(float window_width) {
   CodePaneInput pane = code_pane_input(*this);
   uint64_t document_diagnostics = pane.diagnostics.size();
   ui::Div main_row = ui::div();
-  main_row.flex_row().grow(1).shrink(1).min_h(0).w_full().child(
+  main_row.flex_row().basis(0).grow(1).shrink(1).min_h(0).w_full().child(
       render_explorer({.active_path = active_path(),
                        .rows = &explorer_rows,
                        .expanded_folders = &expanded_folders,
@@ -132,7 +132,7 @@ ui::Div AppRoot::render_full_body(float window_width) {
     // The diff screen draws here once the git integration lands.
     main_row.child(ui::div().id("git-diff-view").grow(1).h_full());
   } else {
-    main_row.child(render_code_pane(pane, weak_from_this()).grow(1).shrink(1).min_w(0));
+    main_row.child(render_code_pane(pane, weak_from_this()).basis(0).grow(1).shrink(1).min_w(0));
   }
   bool has_tab = active_index < buffers.size();
   ui::Div body = ui::div();

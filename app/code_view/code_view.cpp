@@ -128,7 +128,7 @@ ui::Div code_row(const CodePaneInput& in, const CodeLine& line, const std::weak_
   EditorRow editor_row = row_text(in, line);
   std::shared_ptr<const RowLayout> layout = editor_row.layout();
   ui::Div text = ui::div();
-  text.grow().min_w(0).padding_left(kTextGap).padding_right(kTextPaddingRight).child(std::move(editor_row));
+  text.basis(0).grow().min_w(0).padding_left(kTextGap).padding_right(kTextPaddingRight).child(std::move(editor_row));
   ui::Div row = ui::div();
   row.id(ui::ElementId("coderow", line.line + 1))
       .flex_row()
@@ -163,9 +163,9 @@ ui::Div render_code_pane(const CodePaneInput& in, std::weak_ptr<AppRoot> root) {
   for (const CodeLine& line : in.lines) rows.child(code_row(in, line, root));
 
   ui::Div body = ui::div();
-  body.id("code-body").flex_col().grow().min_w(0).h_full().overflow_hidden().bg(ui_color(theme::color_background()))
+  body.id("code-body").flex_col().basis(0).grow().min_w(0).h_full().overflow_hidden().bg(ui_color(theme::color_background()))
       .font_family(theme::kUiFontFamily).text_size(12).line_height(kRowHeight);
-  body.child(ui::div().grow().min_h(0).overflow_hidden().flex_col().child(std::move(rows)));
+  body.child(ui::div().basis(0).grow().min_h(0).overflow_hidden().flex_col().child(std::move(rows)));
   if (in.total_display_rows > in.visible_row_count) body.child(footer(in));
 
   ui::Div pane = ui::div();

@@ -33,7 +33,14 @@ void AppRoot::refresh_visible_highlights() {
 void AppRoot::refresh_minimap_samples() {
   if (active_index >= buffers.size()) return;
   const Buffer& buffer = active_buffer();
-  if (minimap_cache.path == active_path() && minimap_cache.version == buffer.version()) return;
+  if (minimap_cache.path == active_path()) {
+    if (minimap_cache.version == buffer.version()) return;
+    // A keystroke changes a line or two: only their samples are taken again.
+    if (update_minimap_samples(minimap_cache.samples, minimap_cache.version, buffer)) {
+      minimap_cache.version = buffer.version();
+      return;
+    }
+  }
   minimap_cache = MinimapSummaryCache{std::string(active_path()), buffer.version(), sample_minimap(buffer)};
 }
 

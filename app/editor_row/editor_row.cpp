@@ -108,14 +108,14 @@ ui::LayoutId EditorRow::request_layout(ui::Window& window, ui::App&) {
   runs_ = resolve_runs(styled_, style, text_.size());
   shaped_ = window.text_system().shape_line(text_, style.font_size, runs_);
   stops_ = shaped_->caret_stops();
-  return window.layout().add_leaf({}, [this](std::optional<float> w, std::optional<float>, ui::Size available) {
-    return measure(w, available);
+  return window.layout().add_leaf({}, [this](std::optional<float> w, std::optional<float>, float available_width) {
+    return measure(w, available_width);
   });
 }
 
-ui::Size EditorRow::measure(std::optional<float> width, ui::Size available) const {
+ui::Size EditorRow::measure(std::optional<float> width, float available_width) const {
   if (!shaped_) fatal("measurement has not been performed");
-  float w = width.value_or(std::isfinite(available.width) ? available.width : shaped_->width);
+  float w = width.value_or(std::isfinite(available_width) ? available_width : shaped_->width);
   return {w, static_cast<float>(line_starts_for(w).size()) * line_height_};
 }
 

@@ -65,7 +65,7 @@ class EditorRow final : public ui::Element {
   void paint(ui::Bounds bounds, ui::Window& window, ui::App& app) override;
 
  private:
-  ui::Size measure(std::optional<float> width, ui::Size available) const;
+  ui::Size measure(std::optional<float> width, float available_width) const;
   std::vector<uint64_t> line_starts_for(float width) const;
   void paint_line(size_t index, ui::Point origin, ui::Window& window) const;
   void paint_marks(ui::Point origin, ui::Window& window) const;

@@ -104,6 +104,19 @@ std::vector<MinimapSample> sample_minimap(const Buffer& buffer) {
   return samples;
 }
 
+bool update_minimap_samples(std::vector<MinimapSample>& samples, uint64_t sampled, const Buffer& buffer) {
+  const std::optional<EditedLines>& edit = buffer.last_edit();
+  if (!edit || edit->before != sampled || buffer.version() != sampled + 1 || edit->old_last != edit->new_last) {
+    return false;
+  }
+  uint64_t step = minimap_lines_per_row(buffer.line_count());
+  if (samples.size() != (buffer.line_count() + step - 1) / step) return false;
+  for (uint64_t line = (edit->first + step - 1) / step * step; line <= edit->new_last; line += step) {
+    samples[line / step] = sample_line(buffer.line_text(line));
+  }
+  return true;
+}
+
 ui::Div render_minimap(const MinimapInput& in, std::weak_ptr<AppRoot> root) {
   bool dark = theme::theme_is_dark();
   float per_line = kBarHeight / static_cast<float>(std::max<uint64_t>(in.step, 1));

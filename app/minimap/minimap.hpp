@@ -19,6 +19,10 @@ inline constexpr float kMinimapWidth = 56.0f;
 // Every step-th line from 0, step = max(1, ceil(lines / 330)); indent and length in chars.
 std::vector<MinimapSample> sample_minimap(const Buffer& buffer);
 MinimapSample sample_line(std::string_view line);
+// Brings `samples`, taken of version `sampled`, up to date by sampling again only the lines of
+// the buffer's last edit, when that edit came right after `sampled` and kept the line count.
+// False (samples untouched) when a full sampling is needed.
+bool update_minimap_samples(std::vector<MinimapSample>& samples, uint64_t sampled, const Buffer& buffer);
 
 struct MinimapInput {
   std::shared_ptr<const std::vector<MinimapSample>> samples;

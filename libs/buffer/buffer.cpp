@@ -123,6 +123,8 @@ void Buffer::edit(uint64_t start, uint64_t end, std::string_view text) {
     if (group_depth_ > 0) group_has_snapshot_ = true;
   }
   redo_.clear();
+  last_edit_ = EditedLines{version_, rope_.char_to_line(start), rope_.char_to_line(end),
+                           after.char_to_line(start + count_chars(text))};
   rope_ = std::move(after);
   if (tree_edit && tree_) ts_tree_edit(tree_.get(), &*tree_edit);
   ++version_;
@@ -175,6 +177,7 @@ bool Buffer::restore_snapshot(std::vector<UndoSnapshot>& from, std::vector<UndoS
   restore_offset_ = entry.cursor_offset;
   rope_ = std::move(entry.text);
   tree_.reset();
+  last_edit_.reset();
   ++version_;
   dirty_ = true;
   return true;

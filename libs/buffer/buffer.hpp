@@ -23,6 +23,15 @@ struct Position {
   friend bool operator==(const Position&, const Position&) = default;
 };
 
+// The lines the latest edit touched: lines [first, old_last] of version `before` became lines
+// [first, new_last] of the version after it (0-based, inclusive).
+struct EditedLines {
+  uint64_t before = 0;
+  uint64_t first = 0;
+  uint64_t old_last = 0;
+  uint64_t new_last = 0;
+};
+
 // The text before a change and where the cursor goes when it is restored.
 struct UndoSnapshot {
   Rope text;
@@ -69,6 +78,8 @@ class Buffer {
   const std::filesystem::path& path() const { return path_; }
   Language language() const { return language_; }
   uint64_t version() const { return version_; }
+  // Unset after an undo or redo, which replace the whole text.
+  const std::optional<EditedLines>& last_edit() const { return last_edit_; }
   bool dirty() const { return dirty_; }
   uint64_t restore_offset() const { return restore_offset_; }
   const std::vector<UndoSnapshot>& undo_stack() const { return undo_; }
@@ -105,6 +116,7 @@ class Buffer {
   std::vector<UndoSnapshot> redo_;
   SyntaxTree tree_;
   uint64_t version_ = 0;
+  std::optional<EditedLines> last_edit_;
   uint64_t group_depth_ = 0;
   bool group_has_snapshot_ = false;
   uint64_t restore_offset_ = 0;

@@ -127,7 +127,11 @@ void App::spawn_background(std::function<R()> work, std::function<void(R, App&)>
   pool_.submit([this, work = std::move(work), done = std::move(done)]() mutable {
     R result = work();
     post([this, done = std::move(done), result = std::move(result)]() mutable { done(std::move(result), *this); });
-    --background_running_;
+    {
+      // Under the lock, so a waiter between its check and its sleep cannot miss the wake-up.
+      std::lock_guard lock(tasks_mutex_);
+      --background_running_;
+    }
     tasks_posted_.notify_all();
   });
 }

@@ -10,7 +10,7 @@ namespace vyr::ui {
 LayoutId Img::request_layout(Window& window, App&) {
   Size natural = image_ ? image_->natural_size() : Size{};
   return window.layout().add_leaf(
-      style_.layout, [natural](std::optional<float> width, std::optional<float> height, Size) -> Size {
+      style_.layout, [natural](std::optional<float> width, std::optional<float> height, float) -> Size {
         if (width && height) return {*width, *height};
         if (width) return {*width, natural.width > 0 ? *width * natural.height / natural.width : 0};
         if (height) return {natural.height > 0 ? *height * natural.width / natural.height : 0, *height};

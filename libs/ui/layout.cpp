@@ -126,7 +126,9 @@ Size LayoutEngine::compute_node(LayoutId id, const Query& q, bool perform) {
   if (h) h = clamp_size(*h, resolve(st.min_height, q.parent.height), resolve(st.max_height, q.parent.height));
   if (!perform && w && h) return {*w, *h};
 
-  std::array<float, 4> key{opt_or(w, -1), opt_or(h, -1), q.available.width, q.available.height};
+  // Leaves measure against the available width only, and a known width replaces it: the
+  // available height never changes a size.
+  std::array<float, 3> key{opt_or(w, -1), opt_or(h, -1), w ? -1 : q.available.width};
   if (!perform) {
     for (uint8_t i = 0; i < n.cache_len; ++i) {
       if (n.cache[i].key == key) return n.cache[i].size;
@@ -147,7 +149,7 @@ Size LayoutEngine::measure_leaf(Node& n, std::optional<float> w, std::optional<f
   std::optional<float> kw, kh;
   if (w) kw = std::max(*w - pbw, 0.0f);
   if (h) kh = std::max(*h - pbh, 0.0f);
-  Size content = n.measure(kw, kh, {shrink_space(q.available.width, pbw), shrink_space(q.available.height, pbh)});
+  Size content = n.measure(kw, kh, kw ? *kw : shrink_space(q.available.width, pbw));
   float rw = w ? *w
                : clamp_size(content.width + pbw, resolve(st.min_width, q.parent.width),
                             resolve(st.max_width, q.parent.width));

@@ -19,8 +19,10 @@ namespace vyr::ui {
 using LayoutId = uint32_t;
 
 // Sizes a leaf's content. Known sizes are the content box when the parent has fixed them;
-// `available` is the content space: infinity asks for the max-content size, 0 for the min-content.
-using MeasureFn = std::function<Size(std::optional<float> known_width, std::optional<float> known_height, Size available)>;
+// `available_width` is the content width (the known one when fixed): infinity asks for the
+// max-content size, 0 for the min-content. Content flows horizontally, so no leaf is told an
+// available height, which lets measurements be reused across the height queries of its ancestors.
+using MeasureFn = std::function<Size(std::optional<float> known_width, std::optional<float> known_height, float available_width)>;
 
 class LayoutEngine {
  public:
@@ -41,7 +43,7 @@ class LayoutEngine {
 
  private:
   struct CacheEntry {
-    std::array<float, 4> key;
+    std::array<float, 3> key;
     Size size;
   };
   struct Node {

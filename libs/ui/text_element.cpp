@@ -66,13 +66,13 @@ LayoutId Text::request_layout(Window& window, App&) {
     ellipsis_ = ts.shape_line(kEllipsis, style_.font_size, std::span(&r, 1));
   }
   LayoutStyle layout;
-  return window.layout().add_leaf(layout, [this](std::optional<float> w, std::optional<float>, Size available) {
-    return measure(w, available);
+  return window.layout().add_leaf(layout, [this](std::optional<float> w, std::optional<float>, float available_width) {
+    return measure(w, available_width);
   });
 }
 
-Size Text::measure(std::optional<float> width, Size available) const {
-  float max_width = width ? *width : available.width;
+Size Text::measure(std::optional<float> width, float available_width) const {
+  float max_width = width ? *width : available_width;
   std::vector<Line> lines = layout_lines(max_width);
   float w = 0;
   for (const auto& l : lines) w = std::max(w, l.width);

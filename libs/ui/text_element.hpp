@@ -47,7 +47,7 @@ class Text final : public Element {
   std::vector<Line> layout_lines(float max_width) const;
   void wrap_paragraph(size_t p, float max_width, std::vector<Line>& out) const;
   Line truncate(size_t p, float max_width) const;
-  Size measure(std::optional<float> width, Size available) const;
+  Size measure(std::optional<float> width, float available_width) const;
   void paint_line(const Line& line, Point origin, Window& window) const;
 
   std::string text_;

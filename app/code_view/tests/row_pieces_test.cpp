@@ -148,5 +148,46 @@ TEST(MinimapSamples, StepKeepsAboutThreeHundredThirtyLines) {
   EXPECT_EQ(s[1].length, 4u);
 }
 
+// Each edit in turn: the samples brought up to date from the previous ones match a full
+// sampling, and only edits that keep the line count and follow the sampled version take the short way.
+TEST(MinimapSamples, AnEditResamplesItsLinesLikeAFullSampling) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += std::string(static_cast<size_t>(i % 7), ' ') + "line\n";
+  Buffer buffer = Buffer::from_text("t.txt", text);
+  std::vector<MinimapSample> samples = sample_minimap(buffer);
+  struct Case {
+    const char* what;
+    uint64_t line, column, end_line, end_column;  // 0-based line, column in chars
+    const char* insert;
+    bool partial;
+  };
+  const Case cases[] = {
+      {"typing on a sampled line", 8, 0, 8, 0, "   x", true},
+      {"typing on an unsampled line", 9, 2, 9, 2, "y", true},
+      {"lines replaced by as many lines", 3, 0, 10, 0, "a\n b\n  c\n\n   d\n\t\te\nf\n", true},
+      {"a carriage return before a line feed", 12, 9, 12, 9, "\r", true},
+      {"a new line", 20, 1, 20, 1, "\n", false},
+      {"a joined line", 20, 1, 21, 0, "", false},
+  };
+  for (const Case& c : cases) {
+    uint64_t sampled = buffer.version();
+    uint64_t start = buffer.line_start(c.line) + c.column;
+    buffer.edit(start, buffer.line_start(c.end_line) + c.end_column, c.insert);
+    EXPECT_EQ(update_minimap_samples(samples, sampled, buffer), c.partial) << c.what;
+    if (!c.partial) samples = sample_minimap(buffer);
+    std::vector<MinimapSample> full = sample_minimap(buffer);
+    ASSERT_EQ(samples.size(), full.size()) << c.what;
+    for (size_t i = 0; i < full.size(); ++i) {
+      EXPECT_EQ(samples[i].indent, full[i].indent) << c.what << " sample " << i;
+      EXPECT_EQ(samples[i].length, full[i].length) << c.what << " sample " << i;
+    }
+  }
+  uint64_t sampled = buffer.version();
+  ASSERT_TRUE(buffer.undo());
+  EXPECT_FALSE(update_minimap_samples(samples, sampled, buffer)) << "an undo replaces the whole text";
+  buffer.edit(0, 0, "z");
+  EXPECT_FALSE(update_minimap_samples(samples, sampled, buffer)) << "two versions on";
+}
+
 }  // namespace
 }  // namespace vyr

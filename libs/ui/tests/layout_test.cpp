@@ -26,9 +26,9 @@ void expect_bounds(const Bounds& b, float x, float y, float w, float h) {
 
 // A leaf whose text is 400 px long and 10 px a line, wrapping at the width it is given.
 MeasureFn wrapping_text() {
-  return [](std::optional<float> w, std::optional<float>, Size avail) {
-    float width = w ? *w : std::min(400.0f, avail.width);
-    if (avail.width == 0 && !w) width = 40;  // its longest word
+  return [](std::optional<float> w, std::optional<float>, float available_width) {
+    float width = w ? *w : std::min(400.0f, available_width);
+    if (available_width == 0 && !w) width = 40;  // its longest word
     return Size{width, std::ceil(400.0f / width) * 10};
   };
 }
@@ -89,7 +89,7 @@ TEST(Layout, MinAndMaxClampFlexibleItemsAndRedistribute) {
 
 TEST(Layout, ContentDoesNotShrinkBelowItsMinContentUnlessClipped) {
   LayoutEngine e;
-  LayoutId text = e.add_leaf({}, [](std::optional<float> w, std::optional<float>, Size) {
+  LayoutId text = e.add_leaf({}, [](std::optional<float> w, std::optional<float>, float) {
     return Size{w.value_or(120), 10};
   });
   LayoutId clipped = e.add(styled([](auto& s) { s.w(50).overflow_hidden(); }), {});
@@ -163,6 +163,26 @@ TEST(Layout, HalfPixelBordersAndContentSizeForScrolling) {
   expect_bounds(e.bounds(rows[4]), 0, 120.5, 80, 30);
   EXPECT_NEAR(e.content_size(list).height, 154, 0.01);
   EXPECT_NEAR(e.content_size(list).width, 80, 0.01);
+}
+
+// Each level of nested columns offers its content a different available height; a text flows
+// across the width only, so those asks must reuse its measurement instead of repeating it.
+TEST(Layout, NestedColumnsReuseTheTextMeasurementAcrossAvailableHeights) {
+  LayoutEngine e;
+  int measured = 0;
+  MeasureFn text = wrapping_text();
+  LayoutId node = e.add_leaf({}, [&](std::optional<float> w, std::optional<float> h, float available_width) {
+    ++measured;
+    return text(w, h, available_width);
+  });
+  LayoutId leaf = node;
+  for (int level = 0; level < 10; ++level) {
+    LayoutId header = e.add(styled([](auto& s) { s.h(10); }), {});
+    node = e.add(styled([](auto& s) { s.padding(1); }), std::vector{header, node});
+  }
+  e.compute(node, {300, 400});
+  expect_bounds(e.bounds(leaf), 1, 11, 280, 20);  // 280 px wide: 2 lines of 10 px
+  EXPECT_LE(measured, 4);
 }
 
 }  // namespace

@@ -72,8 +72,10 @@ void HeadlessPlatform::set_menus(const std::vector<Menu>& menus, const Keymap&) 
 
 void HeadlessPlatform::run_until_idle(App& app) {
   while (true) {
+    // Read first: work that finished before this has posted its result, so the turn below sees it.
+    bool busy = app.background_busy();
     if (app.run_pending()) continue;
-    if (!app.background_busy()) return;
+    if (!busy) return;
     app.wait_for_background();
   }
 }
