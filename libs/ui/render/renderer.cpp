@@ -104,10 +104,10 @@ void Renderer::draw(const Scene& scene) {
 
 std::vector<SDL_Rect> Renderer::draw_changes(const Scene& scene, DamageTracker& tracker, Rgba8 background) {
   scale_ = scene.scale_factor;
-  add_new_glyphs(scene);
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(target_, &width, &height);
   tracker.begin(width, height, scale_);
+  // Paint areas come from the glyphs' atlas entries, so this also adds the frame's new glyphs before any draw.
   find_visible_pieces(scene);
   for (const Piece& piece : pieces_) tracker.add(scene.primitives[piece.primitive], piece.region);
   std::vector<SDL_Rect> damage = tracker.finish();
