@@ -25,17 +25,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using testing::command_output;
+using testing::shell_vars;
 using testing::trimmed;
-
-inline std::map<std::string, std::string> shell_vars(const std::string& text) {
-  std::map<std::string, std::string> vars;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (auto eq = line.find('='); eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return vars;
-}
 
 // Polls `done` every 50 ms until it holds or `limit` has passed; whether it held.
 inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {

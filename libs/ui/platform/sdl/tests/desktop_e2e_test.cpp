@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <sstream>
 
 #include "base/process.hpp"
@@ -23,6 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using testing::command_output;
+using testing::shell_vars;
 using testing::trimmed;
 
 // The demo, with its standard output read line by line.
@@ -74,16 +74,6 @@ std::pair<int, int> two_ints(const std::string& s) {
   int x = 0, y = 0;
   in >> x >> y;
   return {x, y};
-}
-
-std::map<std::string, std::string> shell_vars(const std::string& text) {
-  std::map<std::string, std::string> vars;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (auto eq = line.find('='); eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return vars;
 }
 
 std::string pixel(const fs::path& png, int x, int y) {
