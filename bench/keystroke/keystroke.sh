@@ -14,18 +14,9 @@ vyr="${1:?usage: keystroke.sh VYR_BINARY [KEYS]}"
 keys="${2:-300}"
 vyr="$(realpath "$vyr")"
 
-if [ -z "${DISPLAY:-}" ]; then
-  # -noreset: a desktop's X server keeps running between programs (its window manager and panels stay
-  # connected); by default Xvfb resets when its last client leaves, and the next start would wait for that.
-  exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$0" "$@"
-fi
-
-work="$(mktemp -d)"
+source "$(dirname "$0")/../common/desktop_session.sh" "$0" "$@"
 app_pid=""
-trap '[ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/config" "$work/run"
-chmod 700 "$work/run"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+on_exit='[ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null || true'
 
 # The same five-line cycle as the headless render benchmark's Rust source.
 rust_source() {

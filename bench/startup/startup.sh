@@ -20,18 +20,9 @@ vyr="${1:?usage: startup.sh VYR_BINARY [RUNS]}"
 runs="${2:-20}"
 vyr="$(realpath "$vyr")"
 
-if [ -z "${DISPLAY:-}" ]; then
-  # -noreset: a desktop's X server keeps running between programs (its window manager and panels stay
-  # connected); by default Xvfb resets when its last client leaves, and the next start would wait for that.
-  exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$0" "$@"
-fi
-
-work="$(mktemp -d)"
+source "$(dirname "$0")/../common/desktop_session.sh" "$0" "$@"
 bus_pid=""
-trap '[ -n "$bus_pid" ] && kill "$bus_pid"; rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/config" "$work/run"
-chmod 700 "$work/run"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+on_exit='[ -n "$bus_pid" ] && kill "$bus_pid" || true'
 
 # 100 folders of 100 small source files, and a README at the top.
 dir="$work/project"
