@@ -62,6 +62,14 @@ class VyrEditing : public VyrDesktopFixture {
     EXPECT_EQ(testing::read_file(path), expected) << path;
   }
 
+  // A screenshot named `name` of the settled window, which shows something on its background.
+  void expect_window_drawn(const std::string& id, const std::string& name) {
+    Rect window = geometry(id);
+    Pixels p(settled_screenshot(name, window), window);
+    ASSERT_TRUE(p.valid());
+    EXPECT_GT(p.ink(p.background()), 0u);
+  }
+
   // Ctrl+Q, then Return for the prompt's default answer; the program ends cleanly.
   void quit(Child& app, const std::string& id) {
     Rect window = geometry(id);
@@ -107,10 +115,7 @@ TEST_F(VyrEditing, TypingUndoRedoAndCtrlSReachTheFileByteForByte) {
   key("ctrl+s");
   expect_file(file, ascii + wide + "\u00f1" + tail);
 
-  Rect window = geometry(id);
-  Pixels p(settled_screenshot("typed", window), window);
-  ASSERT_TRUE(p.valid());
-  EXPECT_GT(p.ink(p.background()), 0u);
+  expect_window_drawn(id, "typed");
   quit(app, id);
 }
 
@@ -148,10 +153,7 @@ TEST_F(VyrEditing, CtrlSOnANewFileSavesWhereTheSavePanelAnswers) {
   expect_file(chosen, text + "\nsecond!");
   EXPECT_FALSE(fs::exists(asked)) << "the panel was shown again";
 
-  Rect window = geometry(id);
-  Pixels p(settled_screenshot("saved_as", window), window);
-  ASSERT_TRUE(p.valid());
-  EXPECT_GT(p.ink(p.background()), 0u);
+  expect_window_drawn(id, "saved_as");
   quit(app, id);
 }
 
