@@ -83,12 +83,6 @@ char32_t decode_utf8(std::string_view text, size_t& pos) {
   }
 }
 
-uint64_t count_chars(std::string_view text) {
-  uint64_t count = 0;
-  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
 std::vector<char32_t> collect_chars(std::string_view text) {
   std::vector<char32_t> chars;
   chars.reserve(text.size());

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_count.hpp"
+
 namespace vyr {
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
@@ -16,7 +18,10 @@ bool is_valid_utf8(std::string_view text);
 char32_t decode_utf8(std::string_view text, size_t& pos);
 
 // Chars of valid UTF-8 text: the bytes that start a sequence.
-uint64_t count_chars(std::string_view text);
+inline uint64_t count_chars(std::string_view text) {
+  return count_bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                     [](unsigned char b) { return (b & 0xC0) != 0x80; });
+}
 
 // The chars (Unicode scalar values) of UTF-8 text, under decode_utf8's rule.
 std::vector<char32_t> collect_chars(std::string_view text);

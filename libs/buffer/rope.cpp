@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "base/byte_count.hpp"
 #include "base/fatal.hpp"
+#include "base/utf8.hpp"
 #include "buffer/block_pool.hpp"
 
 namespace vyr {
@@ -23,27 +25,6 @@ constexpr size_t kBlock = 64;
 const unsigned char* bytes_of(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Plain byte loops with byte-wide partial sums, written so that the compiler vectorises them.
-constexpr size_t kByteSumRun = 255;
-
-// Bytes of p[0, n) for which `take` holds.
-template <class Take>
-uint64_t count_bytes(const unsigned char* p, size_t n, Take take) {
-  uint64_t count = 0;
-  for (size_t i = 0; i < n;) {
-    size_t run = std::min(n - i, kByteSumRun);
-    unsigned char part = 0;
-    for (size_t j = 0; j < run; ++j) part = static_cast<unsigned char>(part + take(p[i + j]));
-    count += part;
-    i += run;
-  }
-  return count;
-}
-
-uint64_t count_chars(const unsigned char* p, size_t n) {
-  return count_bytes(p, n, [](unsigned char b) { return !is_continuation(b); });
-}
 
 // Lead bytes of 4-byte sequences: the chars past U+FFFF, two UTF-16 units each.
 uint64_t count_4_byte_leads(const unsigned char* p, size_t n) {
@@ -338,7 +319,7 @@ size_t leaf_char_to_byte(std::string_view text, uint64_t k) {
   size_t n = text.size();
   size_t pos = 0;
   while (pos + kBlock <= n) {
-    uint64_t in_block = count_chars(p + pos, kBlock);
+    uint64_t in_block = count_chars(text.substr(pos, kBlock));
     if (in_block > k) break;
     k -= in_block;
     pos += kBlock;
@@ -364,7 +345,7 @@ size_t leaf_byte_of(const RopeLeaf& leaf, uint64_t chars, uint64_t k) {
 uint64_t leaf_char_of(const RopeLeaf& leaf, uint64_t chars, size_t kb) {
   if (kb <= leaf.wide_start) return kb;
   if (kb >= leaf.wide_end) return chars - (leaf.size - kb);
-  return leaf.wide_start + count_chars(bytes_of(leaf.text()) + leaf.wide_start, kb - leaf.wide_start);
+  return leaf.wide_start + count_chars(leaf.text().substr(leaf.wide_start, kb - leaf.wide_start));
 }
 
 size_t leaf_byte_of(const RopeChild& leaf, uint64_t char_idx) {
@@ -722,7 +703,7 @@ RopeSummary summarize_text(std::string_view text) {
   size_t n = text.size();
   RopeSummary sum;
   sum.bytes = n;
-  sum.chars = count_chars(p, n);
+  sum.chars = count_chars(text);
   sum.breaks = count_break_starts(p, 0, n, n, false);
   sum.lfs = count_lfs(p, n);
   sum.utf16 = sum.chars == n ? n : sum.chars + count_4_byte_leads(p, n);
@@ -955,7 +936,7 @@ void Rope::insert(uint64_t char_idx, std::string_view text) {
     while (end < text.size() && is_continuation(p[end])) --end;
     std::string_view piece = text.substr(pos, end - pos);
     insert_piece(char_idx, piece);
-    char_idx += count_chars(bytes_of(piece), piece.size());
+    char_idx += count_chars(piece);
     pos = end;
   }
 }
