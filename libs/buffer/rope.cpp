@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -73,6 +74,7 @@ constexpr std::array<size_t, 6> kLeafBlocks = {64, 128, 256, 576, 1024, 2048};
 constexpr uint8_t kInnerPool = kLeafBlocks.size();
 constexpr size_t kInnerBlock = (sizeof(RopeInner) + BlockPool::kAlign - 1) / BlockPool::kAlign * BlockPool::kAlign;
 static_assert(kMaxLeafBytes + sizeof(RopeLeaf) <= kLeafBlocks.back());
+static_assert(kMaxLeafBytes <= RopeLeaf::kSegments * RopeLeaf::kSegmentBytes);
 
 // Never destroyed: ropes with static storage may release nodes during exit.
 union PoolSet {
@@ -154,10 +156,22 @@ void find_wide_span(RopeLeaf& leaf, const RopeSummary& sum) {
   leaf.wide_end = static_cast<uint16_t>(end);
 }
 
+// Counts every segment from the one holding byte `from` on, after the text there changed.
+void count_segments(RopeLeaf& leaf, size_t from) {
+  const auto* p = reinterpret_cast<const unsigned char*>(leaf.data());
+  for (size_t s = from / RopeLeaf::kSegmentBytes; s < RopeLeaf::kSegments; ++s) {
+    size_t start = std::min<size_t>(s * RopeLeaf::kSegmentBytes, leaf.size);
+    size_t end = std::min<size_t>(start + RopeLeaf::kSegmentBytes, leaf.size);
+    leaf.segment_lfs[s] = static_cast<uint8_t>(count_lfs(p + start, end - start));
+    leaf.segment_chars[s] = static_cast<uint8_t>(count_chars(std::string_view(leaf.data() + start, end - start)));
+  }
+}
+
 // Sets the counts of a leaf whose text was just written.
 RopeSummary recount(RopeLeaf& leaf) {
   RopeSummary sum = summarize_text(leaf.text());
   find_wide_span(leaf, sum);
+  count_segments(leaf, 0);
   return sum;
 }
 
@@ -275,6 +289,15 @@ std::vector<RopeChild> children_of(const RopeNode& node) {
   return kids;
 }
 
+// Loads a byte of each line of [start, start + bytes), which must be readable, so that their
+// misses overlap. A lookup waits on these lines next, and plain loads serve it better than
+// software prefetches: in random lookups through a large text, lines loaded together arrived
+// sooner than the same lines asked for by prefetch, often by a whole miss.
+void fetch_lines(const void* start, uint64_t bytes) {
+  const auto* at = static_cast<const volatile char*>(start);
+  for (uint64_t line = 0; line < bytes; line += 64) (void)at[line];
+}
+
 void prefetch_lines(const void* start, uint64_t bytes) {
   const char* at = static_cast<const char*>(start);
   for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
@@ -332,20 +355,29 @@ size_t leaf_char_to_byte(std::string_view text, uint64_t k) {
   return n;
 }
 
-// Byte offset of the k-th char of a leaf holding `chars` chars; only an offset among its
-// multi-byte chars needs a scan.
+// Byte offset of the k-th char of a leaf holding `chars` chars. Only an offset among its
+// multi-byte chars needs a scan, of the one segment that holds it.
 size_t leaf_byte_of(const RopeLeaf& leaf, uint64_t chars, uint64_t k) {
   if (k <= leaf.wide_start) return static_cast<size_t>(k);
-  uint64_t ascii_tail = leaf.size - leaf.wide_end;
-  if (chars - k <= ascii_tail) return static_cast<size_t>(leaf.size - (chars - k));
-  return leaf.wide_start + leaf_char_to_byte(leaf.text().substr(leaf.wide_start), k - leaf.wide_start);
+  uint64_t from_end = chars - k;
+  if (from_end <= leaf.size - leaf.wide_end) return static_cast<size_t>(leaf.size - from_end);
+  size_t segment = 0;
+  for (; segment + 1 < RopeLeaf::kSegments && k >= leaf.segment_chars[segment]; ++segment) {
+    k -= leaf.segment_chars[segment];
+  }
+  size_t start = segment * RopeLeaf::kSegmentBytes;
+  return start + leaf_char_to_byte(leaf.text().substr(start), k);
 }
 
 // Chars before byte `kb`, a char boundary, of a leaf holding `chars` chars.
 uint64_t leaf_char_of(const RopeLeaf& leaf, uint64_t chars, size_t kb) {
   if (kb <= leaf.wide_start) return kb;
   if (kb >= leaf.wide_end) return chars - (leaf.size - kb);
-  return leaf.wide_start + count_chars(leaf.text().substr(leaf.wide_start, kb - leaf.wide_start));
+  size_t segment = kb / RopeLeaf::kSegmentBytes;
+  uint64_t count = 0;
+  for (size_t s = 0; s < segment; ++s) count += leaf.segment_chars[s];
+  size_t start = segment * RopeLeaf::kSegmentBytes;
+  return count + count_chars(leaf.text().substr(start, kb - start));
 }
 
 size_t leaf_byte_of(const RopeChild& leaf, uint64_t char_idx) {
@@ -392,7 +424,12 @@ std::optional<RopeChild> insert_into_leaf(RopeChild& at, size_t kb, std::string_
     leaf.size = static_cast<uint32_t>(size);
     close_room(leaf);
     RopeSummary added = summarize_text(piece);
-    at.sum = counts_add_up(at.sum, added) ? counts_after_insert(leaf, at.sum, added, kb) : recount(leaf);
+    if (counts_add_up(at.sum, added)) {
+      at.sum = counts_after_insert(leaf, at.sum, added, kb);
+      count_segments(leaf, kb);
+    } else {
+      at.sum = recount(leaf);
+    }
     return std::nullopt;
   }
   std::string_view old = leaf.text();
@@ -487,7 +524,12 @@ void remove_from_leaf(RopeChild& at, size_t bs, size_t be) {
   std::memmove(p + bs, p + be, leaf.size - be);
   leaf.size -= static_cast<uint32_t>(be - bs);
   close_room(leaf);
-  at.sum = counts_add_up(at.sum, gone) ? counts_after_remove(leaf, at.sum, gone, bs, be) : recount(leaf);
+  if (counts_add_up(at.sum, gone)) {
+    at.sum = counts_after_remove(leaf, at.sum, gone, bs, be);
+    count_segments(leaf, bs);
+  } else {
+    at.sum = recount(leaf);
+  }
 }
 
 // Removes chars [start, end) from the subtree of `at`, changing nodes this rope owns alone and
@@ -559,16 +601,16 @@ struct LeafHit {
 // The counts a descent walks by or keeps in LeafHit::before.
 enum Measure : unsigned { kChars = 1, kBytes = 2, kBreaks = 4, kLfs = 8, kUtf16 = 16 };
 
-// A descent reads a few arrays of each node; asking for their lines at once overlaps the misses.
+// A descent reads a few arrays of each node; loading their lines at once overlaps the misses.
 template <unsigned Read>
-void prefetch_node(const RopeInner& node) {
-  if constexpr ((Read & kChars) != 0) prefetch_lines(node.chars.data(), sizeof node.chars);
-  if constexpr ((Read & kBytes) != 0) prefetch_lines(node.bytes.data(), sizeof node.bytes);
-  if constexpr ((Read & kBreaks) != 0) prefetch_lines(node.breaks.data(), sizeof node.breaks);
-  if constexpr ((Read & kLfs) != 0) prefetch_lines(node.lfs.data(), sizeof node.lfs);
-  if constexpr ((Read & kUtf16) != 0) prefetch_lines(node.utf16.data(), sizeof node.utf16);
-  prefetch_lines(node.flags.data(), sizeof node.flags);
-  prefetch_lines(node.nodes.data(), sizeof node.nodes);
+void fetch_node(const RopeInner& node) {
+  if constexpr ((Read & kChars) != 0) fetch_lines(node.chars.data(), sizeof node.chars);
+  if constexpr ((Read & kBytes) != 0) fetch_lines(node.bytes.data(), sizeof node.bytes);
+  if constexpr ((Read & kBreaks) != 0) fetch_lines(node.breaks.data(), sizeof node.breaks);
+  if constexpr ((Read & kLfs) != 0) fetch_lines(node.lfs.data(), sizeof node.lfs);
+  if constexpr ((Read & kUtf16) != 0) fetch_lines(node.utf16.data(), sizeof node.utf16);
+  fetch_lines(node.flags.data(), sizeof node.flags);
+  fetch_lines(node.nodes.data(), sizeof node.nodes);
 }
 
 // Adds child i to `before`, joins of CR LF across children included.
@@ -608,6 +650,23 @@ size_t find_child(const RopeInner& node, uint64_t target, RopeSummary& before) {
   return i;
 }
 
+// The counts of child i that a descent keeping `Keep` reads, besides its chars, bytes and flags;
+// the rest stay zero, so that their lines of the node are not fetched.
+template <unsigned Keep>
+RopeSummary own_counts(const RopeInner& node, size_t i) {
+  RopeSummary own;
+  own.chars = node.chars[i];
+  own.bytes = node.bytes[i];
+  if constexpr ((Keep & kBreaks) != 0) own.breaks = node.breaks[i];
+  if constexpr ((Keep & kLfs) != 0) own.lfs = node.lfs[i];
+  if constexpr ((Keep & kUtf16) != 0) own.utf16 = node.utf16[i];
+  uint8_t f = node.flags[i];
+  own.first_lf = has(f, RopeInner::kFirstLf);
+  own.last_cr = has(f, RopeInner::kLastCr);
+  own.plain = has(f, RopeInner::kPlain);
+  return own;
+}
+
 // Walks to the leaf holding `target` in measure Key, keeping the counts in Keep (and Key's own)
 // for everything before it.
 template <Measure Key, unsigned Keep>
@@ -624,13 +683,14 @@ LeafHit descend(const RopeChild& root, uint64_t target) {
     const RopeNode* next = node->nodes[i].get();
     if (has(node->flags[i], RopeInner::kLeaf)) {
       const char* text = node->text_at(i);
-      prefetch_lines(text, node->bytes[i]);
-      hit.own = node->sum_at(i);
+      // The header: callers fetch the part of the text they read themselves.
+      fetch_lines(text - sizeof(RopeLeaf), 1);
+      hit.own = own_counts<kKeep>(*node, i);
       hit.text = std::string_view(text, hit.own.bytes);
       return hit;
     }
     node = static_cast<const RopeInner*>(next);
-    prefetch_node<kKeep>(*node);
+    fetch_node<kKeep>(*node);
   }
 }
 
@@ -642,25 +702,81 @@ size_t hit_char_to_byte(const LeafHit& hit, uint64_t k) { return leaf_byte_of(le
 
 uint64_t hit_byte_to_char(const LeafHit& hit, size_t kb) { return leaf_char_of(leaf_of(hit), hit.own.chars, kb); }
 
-// Byte offset just past the need-th break of a plain leaf, in chars.
+// A random lookup misses on its leaf; loading just the lines it will read, all at once, overlaps
+// those misses without spending the loads a whole leaf would take. The range is worked out from
+// the counts the descent read to choose the leaf, never from the leaf's byte count: that sits on
+// a line of the parent still on its way, and waiting for it would put a whole miss between the
+// leaf's header and its text. The char count bounds the range instead, as a leaf holds at least
+// as many bytes as chars.
+void fetch_text(const LeafHit& hit, size_t from, size_t to) {
+  to = std::min<uint64_t>(to, hit.own.chars);
+  if (from < to) fetch_lines(hit.text.data() + from, to - from);
+}
+
+void fetch_all(const LeafHit& hit) { fetch_text(hit, 0, hit.text.size()); }
+
+// Byte offset just past the need-th "\n" of text[from, n) (need >= 1). Words of eight bytes are
+// searched at once: a short search beats a library call, which costs more to start than the
+// line it scans.
+size_t nth_lf_end(std::string_view text, size_t from, uint64_t need) {
+  const auto* p = bytes_of(text);
+  size_t n = text.size();
+  size_t j = from;
+  constexpr uint64_t kLows = 0x0101010101010101;
+  for (; j + 8 <= n; j += 8) {
+    // Bytes equal to "\n" become zero, and each zero byte, and only those, gets its high bit set.
+    uint64_t x = word_at(p + j) ^ (kLows * '\n');
+    uint64_t low7_carry = (x & ~kHighBits) + ~kHighBits;
+    uint64_t hits = ~(low7_carry | x | ~kHighBits);
+    // The flags, moved down to the bytes' low bits and summed into the top byte.
+    uint64_t found = ((hits >> 7) * kLows) >> 56;
+    if (found < need) {
+      need -= found;
+      continue;
+    }
+    for (; need > 1; --need) hits &= hits - 1;
+    return j + static_cast<size_t>(std::countr_zero(hits)) / 8 + 1;
+  }
+  for (; j < n; ++j) {
+    if (p[j] == '\n' && --need == 0) return j + 1;
+  }
+  fatal("rope line index out of range");
+}
+
+// "\n" bytes of the leaf before byte `kb`: the counts of the segments before kb's, and a scan of
+// kb's own segment.
+uint64_t lfs_before(const LeafHit& hit, size_t kb) {
+  const RopeLeaf& leaf = leaf_of(hit);
+  size_t segment = kb / RopeLeaf::kSegmentBytes;
+  uint64_t count = 0;
+  for (size_t s = 0; s < segment; ++s) count += leaf.segment_lfs[s];
+  size_t start = segment * RopeLeaf::kSegmentBytes;
+  return count + count_lfs(bytes_of(hit.text) + start, kb - start);
+}
+
+// A char lookup reads the leaf's header and the segment its byte lies in, from the segment's
+// start to the byte, which lies at or a little past the char's index.
+void fetch_char_segment(const LeafHit& hit, uint64_t k) {
+  auto at = static_cast<size_t>(k);
+  fetch_text(hit, at / RopeLeaf::kSegmentBytes * RopeLeaf::kSegmentBytes, at + 128);
+}
+
+// Char offset just past the need-th break of a plain leaf (whose breaks are its "\n" bytes):
+// the segment counts say which segment holds it, and only that one is searched.
 uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
   std::string_view text = hit.text;
-  const char* p = text.data();
   size_t n = text.size();
-  size_t j = hit.before.last_cr && n > 0 && p[0] == '\n' ? 1 : 0;
-  // Counting a block's LFs at once is cheaper than finding them one by one.
-  while (j + kBlock <= n) {
-    uint64_t in_block = count_lfs(bytes_of(text) + j, kBlock);
-    if (in_block >= need) break;
-    need -= in_block;
-    j += kBlock;
-  }
-  for (; need > 0; --need) {
-    const void* lf = std::memchr(p + j, '\n', n - j);
-    if (lf == nullptr) fatal("rope line index out of range");
-    j = static_cast<size_t>(static_cast<const char*>(lf) - p) + 1;
-  }
-  return hit_byte_to_char(hit, j);
+  // An LF joined to the previous leaf's CR is no break of its own, but the segments count it.
+  bool joined_lf = hit.before.last_cr && n > 0 && text[0] == '\n';
+  need += static_cast<uint64_t>(joined_lf);
+  // Lines are about even in length: the break sought lies near its share of the leaf.
+  auto guess = static_cast<size_t>(hit.own.chars * need / std::max<uint64_t>(hit.own.breaks, 1));
+  fetch_text(hit, guess - std::min(guess, RopeLeaf::kSegmentBytes), guess + RopeLeaf::kSegmentBytes);
+  const RopeLeaf& leaf = leaf_of(hit);
+  size_t segment = 0;
+  for (; segment < RopeLeaf::kSegments && leaf.segment_lfs[segment] < need; ++segment) need -= leaf.segment_lfs[segment];
+  if (segment == RopeLeaf::kSegments) fatal("rope line index out of range");
+  return hit_byte_to_char(hit, nth_lf_end(text, segment * RopeLeaf::kSegmentBytes, need));
 }
 
 void destroy_node(RopeNode* node) noexcept {
@@ -800,7 +916,9 @@ Rope RopeBuilder::finish() {
 uint64_t Rope::char_to_byte(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
   LeafHit hit = descend<kChars, kBytes>(root_, char_idx);
-  return hit.before.bytes + hit_char_to_byte(hit, char_idx - hit.before.chars);
+  uint64_t k = char_idx - hit.before.chars;
+  fetch_char_segment(hit, k);
+  return hit.before.bytes + hit_char_to_byte(hit, k);
 }
 
 uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
@@ -808,6 +926,7 @@ uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
   LeafHit hit = descend<kBytes, kChars>(root_, byte_idx);
   const unsigned char* p = bytes_of(hit.text);
   size_t kb = static_cast<size_t>(byte_idx - hit.before.bytes);
+  fetch_text(hit, kb / RopeLeaf::kSegmentBytes * RopeLeaf::kSegmentBytes, kb + 1);
   while (kb > 0 && kb < hit.text.size() && is_continuation(p[kb])) --kb;
   return hit.before.chars + hit_byte_to_char(hit, kb);
 }
@@ -817,6 +936,7 @@ uint64_t Rope::char_to_utf16(uint64_t char_idx) const {
   LeafHit hit = descend<kChars, kUtf16>(root_, char_idx);
   uint64_t k = char_idx - hit.before.chars;
   if (hit.own.utf16 == hit.own.chars) return hit.before.utf16 + k;
+  fetch_all(hit);
   size_t kb = hit_char_to_byte(hit, k);
   return hit.before.utf16 + k + count_4_byte_leads(bytes_of(hit.text), kb);
 }
@@ -827,6 +947,7 @@ uint64_t Rope::utf16_to_char(uint64_t utf16_idx) const {
   uint64_t units = hit.before.utf16;
   uint64_t chars = hit.before.chars;
   if (hit.own.utf16 == hit.own.chars) return chars + (utf16_idx - units);
+  fetch_all(hit);
   const unsigned char* p = bytes_of(hit.text);
   for (size_t i = 0; i < hit.text.size(); ++i) {
     if (is_continuation(p[i])) continue;
@@ -843,10 +964,17 @@ uint64_t Rope::char_to_line(uint64_t char_idx) const {
   std::string_view text = hit.text;
   const unsigned char* p = bytes_of(text);
   size_t n = text.size();
-  size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
+  uint64_t k = char_idx - hit.before.chars;
+  if (hit.own.plain) {
+    fetch_char_segment(hit, k);
+  } else {
+    fetch_all(hit);
+  }
+  size_t kb = hit_char_to_byte(hit, k);
   // An LF right after the previous leaf's CR belongs to that CR's break.
   bool joined_lf = hit.before.last_cr && n > 0 && p[0] == '\n';
-  if (hit.own.plain) return hit.before.breaks + count_lfs(p, kb) - static_cast<uint64_t>(joined_lf);
+  // A plain leaf's breaks are its LFs.
+  if (hit.own.plain) return hit.before.breaks + lfs_before(hit, kb) - static_cast<uint64_t>(joined_lf);
   uint64_t line = hit.before.breaks + count_break_starts(p, 0, kb, n, hit.before.last_cr);
   // A CR whose LF is still ahead has not ended its break yet.
   bool cr_before = kb > 0 ? p[kb - 1] == '\r' : hit.before.last_cr;
@@ -864,6 +992,7 @@ uint64_t Rope::line_to_char(uint64_t line) const {
   bool prev_cr = hit.before.last_cr;
   uint64_t need = line - hit.before.breaks;
   if (hit.own.plain) return hit.before.chars + plain_line_start(hit, need);
+  fetch_all(hit);
   size_t j = 0;
   while (j < n) {
     size_t block_end = std::min(j + kBlock, n);
@@ -896,6 +1025,7 @@ uint64_t Rope::line_to_char(uint64_t line) const {
 LfPoint Rope::lf_point(uint64_t char_idx) const {
   if (char_idx > len_chars()) fatal("rope char offset out of range");
   LeafHit hit = descend<kChars, kBytes | kLfs>(root_, char_idx);
+  fetch_all(hit);
   std::string_view text = hit.text;
   size_t kb = hit_char_to_byte(hit, char_idx - hit.before.chars);
   LfPoint point;
@@ -913,6 +1043,7 @@ LfPoint Rope::lf_point(uint64_t char_idx) const {
   // The row's last "\n" lies in an earlier leaf.
   uint64_t row = point.row;
   LeafHit lf_hit = descend<kLfs, kBytes>(root_, row);
+  fetch_all(lf_hit);
   std::string_view lf_text = lf_hit.text;
   size_t pos = std::string_view::npos;
   for (uint64_t need = row - lf_hit.before.lfs; need > 0; --need) pos = lf_text.find('\n', pos + 1);

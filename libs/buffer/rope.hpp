@@ -87,11 +87,18 @@ struct RopeLeaf : RopeNode {
   const char* data() const { return reinterpret_cast<const char*>(this) + sizeof(RopeLeaf); }
   std::string_view text() const { return {data(), size}; }
 
+  // Bytes per segment of the text whose "\n" bytes and char starts are counted ahead, so that a
+  // lookup in a leaf reads one segment instead of the whole text.
+  static constexpr size_t kSegmentBytes = 128;
+  static constexpr size_t kSegments = 16;
+
   uint32_t size = 0;
   // Every multi-byte char lies in bytes [wide_start, wide_end); outside them a char is a byte,
   // so offsets there convert without a scan.
   uint16_t wide_start = 0;
   uint16_t wide_end = 0;
+  std::array<uint8_t, kSegments> segment_lfs{};
+  std::array<uint8_t, kSegments> segment_chars{};
 };
 
 // Children are kept as one array per count, so that a descent by one measure reads a line or two
@@ -149,11 +156,11 @@ class RopeBuilder;
 
 class Rope {
  public:
-  // A leaf and its header fill one 1 KiB block.
-  static constexpr size_t kDefaultLeafBytes = 1024 - sizeof(RopeLeaf);
+  // A leaf and its header fill one 2 KiB block.
+  static constexpr size_t kDefaultLeafBytes = 2048 - sizeof(RopeLeaf);
 
   Rope();
-  // Builds in O(n). `text` must be valid UTF-8. `leaf_bytes` is clamped to [16, 2032]; small
+  // Builds in O(n). `text` must be valid UTF-8. `leaf_bytes` is clamped to [16, 2000]; small
   // ones are for tests.
   explicit Rope(std::string_view text, size_t leaf_bytes = kDefaultLeafBytes);
 

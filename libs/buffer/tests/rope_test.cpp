@@ -92,7 +92,9 @@ TEST(Rope, RandomEditsMatchNaiveModel) {
     size_t leaf_bytes;
     const std::vector<std::string>* pieces;
   };
-  for (auto [leaf_bytes, pieces] : {Config{16, &kPieces}, Config{40, &kPieces}, Config{200, &kLfOnlyPieces}}) {
+  // The large leaves hold the whole text in one or two leaves of many counted segments.
+  for (auto [leaf_bytes, pieces] : {Config{16, &kPieces}, Config{40, &kPieces}, Config{200, &kLfOnlyPieces},
+                                    Config{1000, &kLfOnlyPieces}, Config{1000, &kPieces}}) {
     SCOPED_TRACE(leaf_bytes);
     std::mt19937 rng(static_cast<unsigned>(leaf_bytes));
     Rope rope(std::string_view{}, leaf_bytes);
