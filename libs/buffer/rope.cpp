@@ -73,6 +73,7 @@ uint64_t count_break_starts(const unsigned char* p, size_t from, size_t to, size
 constexpr std::array<size_t, 6> kLeafBlocks = {64, 128, 256, 576, 1024, 2048};
 constexpr uint8_t kInnerPool = kLeafBlocks.size();
 constexpr size_t kInnerBlock = (sizeof(RopeInner) + BlockPool::kAlign - 1) / BlockPool::kAlign * BlockPool::kAlign;
+static_assert(kInnerBlock == 512, "an inner node fills eight cache lines");
 static_assert(kMaxLeafBytes + sizeof(RopeLeaf) <= kLeafBlocks.back());
 static_assert(kMaxLeafBytes <= RopeLeaf::kSegments * RopeLeaf::kSegmentBytes);
 
@@ -260,12 +261,12 @@ RopeSummary sum_of(const RopeInner& node) {
   sum.plain = true;
   for (size_t i = 0; i < node.count; ++i) {
     uint8_t f = node.flags[i];
-    sum.bytes += node.bytes[i];
-    sum.chars += node.chars[i];
-    sum.lfs += node.lfs[i];
-    sum.utf16 += node.utf16[i];
+    sum.bytes += node.bytes_at(i);
+    sum.chars += node.chars_at(i);
+    sum.lfs += node.lfs_at(i);
+    sum.utf16 += node.utf16_at(i);
     // Children are never empty, so the first and last ones give the edge flags.
-    sum.breaks += node.breaks[i] - static_cast<uint64_t>(sum.last_cr && has(f, RopeInner::kFirstLf));
+    sum.breaks += node.breaks_at(i) - static_cast<uint64_t>(sum.last_cr && has(f, RopeInner::kFirstLf));
     sum.last_cr = has(f, RopeInner::kLastCr);
     sum.plain = sum.plain && has(f, RopeInner::kPlain);
   }
@@ -306,7 +307,7 @@ void prefetch_lines(const void* start, uint64_t bytes) {
 // An edit reads and rewrites all of a child it goes into; asking for the whole block at once
 // overlaps its misses.
 void prefetch_child(const RopeInner& node, size_t i) {
-  size_t size = has(node.flags[i], RopeInner::kLeaf) ? sizeof(RopeLeaf) + node.bytes[i] : sizeof(RopeInner);
+  size_t size = has(node.flags[i], RopeInner::kLeaf) ? sizeof(RopeLeaf) + node.bytes_at(i) : sizeof(RopeInner);
   prefetch_lines(node.nodes[i].get(), size);
 }
 
@@ -445,7 +446,7 @@ std::optional<RopeChild> split_if_overfull(RopeInner& node) {
   RopeInner& upper = as_inner(*right);
   size_t half = node.count / 2;
   for (size_t i = half; i < node.count; ++i) upper.push(node.take(i));
-  node.count = static_cast<uint32_t>(half);
+  node.count = static_cast<uint8_t>(half);
   RopeSummary sum = sum_of(upper);
   return RopeChild{std::move(right), sum};
 }
@@ -456,7 +457,7 @@ std::optional<RopeChild> insert_rec(RopeChild& at, uint64_t char_idx, std::strin
   if (at.node->is_leaf()) return insert_into_leaf(at, leaf_byte_of(at, char_idx), piece, max_bytes);
   RopeInner& node = own_inner(at);
   size_t i = 0;
-  for (; i + 1 < node.count && char_idx > node.chars[i]; ++i) char_idx -= node.chars[i];
+  for (; i + 1 < node.count && char_idx > node.chars_at(i); ++i) char_idx -= node.chars_at(i);
   prefetch_child(node, i);
   RopeChild kid = node.take(i);
   std::optional<RopeChild> extra = insert_rec(kid, char_idx, piece, max_bytes);
@@ -550,7 +551,7 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
   bool thin = false;
   for (size_t i = 0; i < count; ++i) {
     uint64_t kid_start = offset;
-    uint64_t kid_end = offset + node.chars[i];
+    uint64_t kid_end = offset + node.chars_at(i);
     offset = kid_end;
     if (kid_end <= start || kid_start >= end) {
       if (kept != i) node.put(kept, node.take(i));
@@ -568,7 +569,7 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
       node.put(kept++, std::move(kid));
     }
   }
-  node.count = static_cast<uint32_t>(kept);
+  node.count = static_cast<uint8_t>(kept);
   if (thin && node.count > 1) fix_underfull(node, max_bytes);
   if (node.count == 0) return false;
   at.sum = sum_of(node);
@@ -585,7 +586,7 @@ void slice_rec(const RopeNode& node, uint64_t node_start, uint64_t from, uint64_
   }
   const RopeInner& inner = as_inner(node);
   for (size_t i = 0; i < inner.count; ++i) {
-    uint64_t kid_end = node_start + inner.bytes[i];
+    uint64_t kid_end = node_start + inner.bytes_at(i);
     if (kid_end > from && node_start < to) slice_rec(*inner.nodes[i], node_start, from, to, out);
     if (kid_end >= to) break;
     node_start = kid_end;
@@ -613,58 +614,84 @@ void fetch_node(const RopeInner& node) {
   fetch_lines(node.nodes.data(), sizeof node.nodes);
 }
 
+// Child i's count in measure M. Wide says whether the node keeps counts past 32 bits; most nodes
+// do not, and are read straight from their arrays, as checking every count for the wide marker
+// costs a descent more than the loads themselves.
+template <Measure M, bool Wide>
+uint64_t count_of(const RopeInner& node, size_t i) {
+  if constexpr (M == kChars) return Wide ? node.chars_at(i) : node.chars[i];
+  if constexpr (M == kBytes) return Wide ? node.bytes_at(i) : node.bytes[i];
+  if constexpr (M == kBreaks) return Wide ? node.breaks_at(i) : node.breaks[i];
+  if constexpr (M == kLfs) return Wide ? node.lfs_at(i) : node.lfs[i];
+  if constexpr (M == kUtf16) return Wide ? node.utf16_at(i) : node.utf16[i];
+}
+
 // Adds child i to `before`, joins of CR LF across children included.
-template <unsigned Keep>
+template <unsigned Keep, bool Wide>
 void add_child(RopeSummary& before, const RopeInner& node, size_t i) {
-  if constexpr ((Keep & kChars) != 0) before.chars += node.chars[i];
-  if constexpr ((Keep & kBytes) != 0) before.bytes += node.bytes[i];
-  if constexpr ((Keep & kLfs) != 0) before.lfs += node.lfs[i];
-  if constexpr ((Keep & kUtf16) != 0) before.utf16 += node.utf16[i];
+  if constexpr ((Keep & kChars) != 0) before.chars += count_of<kChars, Wide>(node, i);
+  if constexpr ((Keep & kBytes) != 0) before.bytes += count_of<kBytes, Wide>(node, i);
+  if constexpr ((Keep & kLfs) != 0) before.lfs += count_of<kLfs, Wide>(node, i);
+  if constexpr ((Keep & kUtf16) != 0) before.utf16 += count_of<kUtf16, Wide>(node, i);
   if constexpr ((Keep & kBreaks) != 0) {
     uint8_t f = node.flags[i];
-    before.breaks += node.breaks[i] - static_cast<uint64_t>(before.last_cr && has(f, RopeInner::kFirstLf));
+    before.breaks +=
+        count_of<kBreaks, Wide>(node, i) - static_cast<uint64_t>(before.last_cr && has(f, RopeInner::kFirstLf));
     before.last_cr = has(f, RopeInner::kLastCr);
   }
 }
 
 // Whether child i lies wholly before `target` in measure Key, given the counts before it: for
 // chars and bytes the offset falls after it, for breaks and lfs more of them are wanted.
-template <Measure Key>
+template <Measure Key, bool Wide>
 bool passes(const RopeInner& node, size_t i, uint64_t target, const RopeSummary& before) {
-  if constexpr (Key == kChars) return target - before.chars >= node.chars[i];
-  if constexpr (Key == kBytes) return target - before.bytes >= node.bytes[i];
-  if constexpr (Key == kLfs) return target - before.lfs > node.lfs[i];
-  if constexpr (Key == kUtf16) return target - before.utf16 >= node.utf16[i];
+  if constexpr (Key == kChars) return target - before.chars >= count_of<kChars, Wide>(node, i);
+  if constexpr (Key == kBytes) return target - before.bytes >= count_of<kBytes, Wide>(node, i);
+  if constexpr (Key == kLfs) return target - before.lfs > count_of<kLfs, Wide>(node, i);
+  if constexpr (Key == kUtf16) return target - before.utf16 >= count_of<kUtf16, Wide>(node, i);
   if constexpr (Key == kBreaks) {
     bool joined = before.last_cr && has(node.flags[i], RopeInner::kFirstLf);
-    return target > before.breaks + node.breaks[i] - static_cast<uint64_t>(joined);
+    return target > before.breaks + count_of<kBreaks, Wide>(node, i) - static_cast<uint64_t>(joined);
   }
+}
+
+template <Measure Key, unsigned Keep, bool Wide>
+size_t find_child_in(const RopeInner& node, uint64_t target, RopeSummary& before) {
+  size_t i = 0;
+  for (; i + 1 < node.count && passes<Key, Wide>(node, i, target, before); ++i) {
+    add_child<Keep, Wide>(before, node, i);
+  }
+  return i;
 }
 
 // The child holding `target` in measure Key (the last child when none does); the children
 // before it are added to `before` on the way.
 template <Measure Key, unsigned Keep>
 size_t find_child(const RopeInner& node, uint64_t target, RopeSummary& before) {
-  size_t i = 0;
-  for (; i + 1 < node.count && passes<Key>(node, i, target, before); ++i) add_child<Keep>(before, node, i);
-  return i;
+  if (node.wide == nullptr) return find_child_in<Key, Keep, false>(node, target, before);
+  return find_child_in<Key, Keep, true>(node, target, before);
 }
 
 // The counts of child i that a descent keeping `Keep` reads, besides its chars, bytes and flags;
 // the rest stay zero, so that their lines of the node are not fetched.
-template <unsigned Keep>
-RopeSummary own_counts(const RopeInner& node, size_t i) {
+template <unsigned Keep, bool Wide>
+RopeSummary own_counts_in(const RopeInner& node, size_t i) {
   RopeSummary own;
-  own.chars = node.chars[i];
-  own.bytes = node.bytes[i];
-  if constexpr ((Keep & kBreaks) != 0) own.breaks = node.breaks[i];
-  if constexpr ((Keep & kLfs) != 0) own.lfs = node.lfs[i];
-  if constexpr ((Keep & kUtf16) != 0) own.utf16 = node.utf16[i];
+  own.chars = count_of<kChars, Wide>(node, i);
+  own.bytes = count_of<kBytes, Wide>(node, i);
+  if constexpr ((Keep & kBreaks) != 0) own.breaks = count_of<kBreaks, Wide>(node, i);
+  if constexpr ((Keep & kLfs) != 0) own.lfs = count_of<kLfs, Wide>(node, i);
+  if constexpr ((Keep & kUtf16) != 0) own.utf16 = count_of<kUtf16, Wide>(node, i);
   uint8_t f = node.flags[i];
   own.first_lf = has(f, RopeInner::kFirstLf);
   own.last_cr = has(f, RopeInner::kLastCr);
   own.plain = has(f, RopeInner::kPlain);
   return own;
+}
+
+template <unsigned Keep>
+RopeSummary own_counts(const RopeInner& node, size_t i) {
+  return node.wide == nullptr ? own_counts_in<Keep, false>(node, i) : own_counts_in<Keep, true>(node, i);
 }
 
 // Walks to the leaf holding `target` in measure Key, keeping the counts in Keep (and Key's own)
@@ -807,6 +834,7 @@ RopeInner::RopeInner(const RopeInner& other, uint8_t pool)
     : RopeNode(false, pool),
       count(other.count),
       flags(other.flags),
+      wide(other.wide != nullptr ? std::make_unique<RopeWideCounts>(*other.wide) : nullptr),
       chars(other.chars),
       breaks(other.breaks),
       nodes(other.nodes),
@@ -832,24 +860,34 @@ RopeSummary summarize_text(std::string_view text) {
 
 RopeSummary RopeInner::sum_at(size_t i) const {
   RopeSummary sum;
-  sum.bytes = bytes[i];
-  sum.chars = chars[i];
-  sum.breaks = breaks[i];
-  sum.lfs = lfs[i];
-  sum.utf16 = utf16[i];
+  sum.bytes = bytes_at(i);
+  sum.chars = chars_at(i);
+  sum.breaks = breaks_at(i);
+  sum.lfs = lfs_at(i);
+  sum.utf16 = utf16_at(i);
   sum.first_lf = has(flags[i], kFirstLf);
   sum.last_cr = has(flags[i], kLastCr);
   sum.plain = has(flags[i], kPlain);
   return sum;
 }
 
+void RopeInner::store(Counts& narrow, WideArray big, size_t i, uint64_t value) {
+  if (value < kWide) {
+    narrow[i] = static_cast<uint32_t>(value);
+    return;
+  }
+  if (wide == nullptr) wide = std::make_unique<RopeWideCounts>();
+  narrow[i] = kWide;
+  ((*wide).*big)[i] = value;
+}
+
 void RopeInner::put(size_t i, RopeChild kid) {
   nodes[i] = std::move(kid.node);
-  chars[i] = kid.sum.chars;
-  bytes[i] = kid.sum.bytes;
-  breaks[i] = kid.sum.breaks;
-  lfs[i] = kid.sum.lfs;
-  utf16[i] = kid.sum.utf16;
+  store(chars, &RopeWideCounts::chars, i, kid.sum.chars);
+  store(bytes, &RopeWideCounts::bytes, i, kid.sum.bytes);
+  store(breaks, &RopeWideCounts::breaks, i, kid.sum.breaks);
+  store(lfs, &RopeWideCounts::lfs, i, kid.sum.lfs);
+  store(utf16, &RopeWideCounts::utf16, i, kid.sum.utf16);
   flags[i] = static_cast<uint8_t>((kid.sum.first_lf ? kFirstLf : 0) | (kid.sum.last_cr ? kLastCr : 0) |
                                   (kid.sum.plain ? kPlain : 0) | (kid.text != nullptr ? kLeaf : 0));
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -101,15 +102,29 @@ struct RopeLeaf : RopeNode {
   std::array<uint8_t, kSegments> segment_chars{};
 };
 
+// The 64-bit counts of the children of a node whose counts do not all fit in 32 bits: only nodes
+// near the root of a text of 4 GiB or more ever need them.
+struct RopeWideCounts {
+  static constexpr size_t kSlots = kRopeMaxChildren + 1;
+  std::array<uint64_t, kSlots> chars{};
+  std::array<uint64_t, kSlots> breaks{};
+  std::array<uint64_t, kSlots> bytes{};
+  std::array<uint64_t, kSlots> lfs{};
+  std::array<uint64_t, kSlots> utf16{};
+};
+
 // Children are kept as one array per count, so that a descent by one measure reads a line or two
 // per level instead of every child's whole record; a leaf child's bytes sit at a fixed offset
-// from its node, so the leaf's header need not be read first.
+// from its node, so the leaf's header need not be read first. Counts are stored in 32 bits, which
+// keeps a node to eight cache lines; a count that does not fit is marked kWide and kept in `wide`.
 struct RopeInner : RopeNode {
   static constexpr size_t kSlots = kRopeMaxChildren + 1;
   static constexpr uint8_t kFirstLf = 1;
   static constexpr uint8_t kLastCr = 2;
   static constexpr uint8_t kPlain = 4;
   static constexpr uint8_t kLeaf = 8;
+  static constexpr uint32_t kWide = UINT32_MAX;
+  using Counts = std::array<uint32_t, kSlots>;
 
   explicit RopeInner(uint8_t pool) : RopeNode(false, pool) {}
   RopeInner(const RopeInner& other, uint8_t pool);
@@ -125,15 +140,30 @@ struct RopeInner : RopeNode {
   void put(size_t i, RopeChild kid);
   void push(RopeChild kid) { put(count++, std::move(kid)); }
 
+  uint64_t chars_at(size_t i) const { return widen(chars, &RopeWideCounts::chars, i); }
+  uint64_t breaks_at(size_t i) const { return widen(breaks, &RopeWideCounts::breaks, i); }
+  uint64_t bytes_at(size_t i) const { return widen(bytes, &RopeWideCounts::bytes, i); }
+  uint64_t lfs_at(size_t i) const { return widen(lfs, &RopeWideCounts::lfs, i); }
+  uint64_t utf16_at(size_t i) const { return widen(utf16, &RopeWideCounts::utf16, i); }
+
   // What a descent by chars or lines reads comes first and together.
-  uint32_t count = 0;
+  uint8_t count = 0;
   std::array<uint8_t, kSlots> flags{};
-  std::array<uint64_t, kSlots> chars{};
-  std::array<uint64_t, kSlots> breaks{};
+  std::unique_ptr<RopeWideCounts> wide;
+  Counts chars{};
+  Counts breaks{};
   std::array<RopeNodeRef, kSlots> nodes{};
-  std::array<uint64_t, kSlots> bytes{};
-  std::array<uint64_t, kSlots> lfs{};
-  std::array<uint64_t, kSlots> utf16{};
+  Counts bytes{};
+  Counts lfs{};
+  Counts utf16{};
+
+ private:
+  using WideArray = std::array<uint64_t, kSlots> RopeWideCounts::*;
+  uint64_t widen(const Counts& narrow, WideArray big, size_t i) const {
+    uint32_t value = narrow[i];
+    return value != kWide ? value : ((*wide).*big)[i];
+  }
+  void store(Counts& narrow, WideArray big, size_t i, uint64_t value);
 };
 
 inline const RopeLeaf& as_leaf(const RopeNode& node) { return static_cast<const RopeLeaf&>(node); }

@@ -187,6 +187,33 @@ TEST(Rope, LargeInsertAndChunkLookup) {
   EXPECT_EQ(rope.slice(1, 8), "line é\n");
 }
 
+// A node keeps its children's counts in 32 bits; the counts of a text of 4 GiB or more must still
+// come back whole, through copies and after a slot is reused for a small child.
+TEST(RopeInner, CountsPastThirtyTwoBitsComeBackWhole) {
+  RopeSummary big;
+  big.chars = 5'000'000'000;
+  big.bytes = 9'000'000'000;
+  big.breaks = 4'294'967'295;  // the marker value itself must not be taken for a small count
+  big.lfs = 4'294'967'294;
+  big.utf16 = 5'000'000'001;
+  RopeSummary small;
+  small.chars = small.bytes = small.utf16 = 7;
+  small.breaks = small.lfs = 1;
+  auto same = [](const RopeSummary& a, const RopeSummary& b) {
+    return a.chars == b.chars && a.bytes == b.bytes && a.breaks == b.breaks && a.lfs == b.lfs && a.utf16 == b.utf16;
+  };
+  RopeInner node(0);
+  node.push(RopeChild{RopeNodeRef(), big, nullptr});
+  node.push(RopeChild{RopeNodeRef(), small, nullptr});
+  EXPECT_TRUE(same(node.sum_at(0), big));
+  EXPECT_TRUE(same(node.sum_at(1), small));
+  RopeInner copy(node, 0);
+  node.put(0, RopeChild{RopeNodeRef(), small, nullptr});
+  EXPECT_TRUE(same(node.sum_at(0), small));
+  EXPECT_TRUE(same(copy.sum_at(0), big)) << "a copy keeps its own wide counts";
+  EXPECT_TRUE(same(copy.sum_at(1), small));
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // Leaves share pooled blocks with spare room; a read past a chunk must still be caught.
 TEST(RopeDeathTest, ReadPastChunkIsCaught) {
