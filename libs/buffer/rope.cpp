@@ -163,8 +163,15 @@ void count_segments(RopeLeaf& leaf, size_t from) {
   for (size_t s = from / RopeLeaf::kSegmentBytes; s < RopeLeaf::kSegments; ++s) {
     size_t start = std::min<size_t>(s * RopeLeaf::kSegmentBytes, leaf.size);
     size_t end = std::min<size_t>(start + RopeLeaf::kSegmentBytes, leaf.size);
-    leaf.segment_lfs[s] = static_cast<uint8_t>(count_lfs(p + start, end - start));
-    leaf.segment_chars[s] = static_cast<uint8_t>(count_chars(std::string_view(leaf.data() + start, end - start)));
+    // One pass for both counts; a segment's counts fit a byte.
+    uint8_t lfs = 0;
+    uint8_t chars = 0;
+    for (size_t j = start; j < end; ++j) {
+      lfs = static_cast<uint8_t>(lfs + (p[j] == '\n'));
+      chars = static_cast<uint8_t>(chars + ((p[j] & 0xC0) != 0x80));
+    }
+    leaf.segment_lfs[s] = lfs;
+    leaf.segment_chars[s] = chars;
   }
 }
 
@@ -274,6 +281,20 @@ RopeSummary sum_of(const RopeInner& node) {
   return sum;
 }
 
+// The counts of a node, `sum` before one child's counts went from `was` to `now`. Joins of CR LF
+// between children and the node's flags follow the children's edge flags and plainness alone, so
+// while those hold the other counts move by the child's difference; otherwise all are re-added.
+RopeSummary sum_after_change(const RopeInner& node, RopeSummary sum, const RopeSummary& was,
+                             const RopeSummary& now) {
+  if (was.first_lf != now.first_lf || was.last_cr != now.last_cr || was.plain != now.plain) return sum_of(node);
+  sum.bytes = sum.bytes - was.bytes + now.bytes;
+  sum.chars = sum.chars - was.chars + now.chars;
+  sum.breaks = sum.breaks - was.breaks + now.breaks;
+  sum.lfs = sum.lfs - was.lfs + now.lfs;
+  sum.utf16 = sum.utf16 - was.utf16 + now.utf16;
+  return sum;
+}
+
 RopeChild make_internal(std::vector<RopeChild> kids) {
   RopeNodeRef node = new_inner();
   RopeInner& inner = as_inner(*node);
@@ -299,16 +320,20 @@ void fetch_lines(const void* start, uint64_t bytes) {
   for (uint64_t line = 0; line < bytes; line += 64) (void)at[line];
 }
 
-void prefetch_lines(const void* start, uint64_t bytes) {
-  const char* at = static_cast<const char*>(start);
-  for (uint64_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
-}
 
-// An edit reads and rewrites all of a child it goes into; asking for the whole block at once
-// overlaps its misses.
-void prefetch_child(const RopeInner& node, size_t i) {
-  size_t size = has(node.flags[i], RopeInner::kLeaf) ? sizeof(RopeLeaf) + node.bytes_at(i) : sizeof(RopeInner);
-  prefetch_lines(node.nodes[i].get(), size);
+// An edit reads and rewrites all of an inner child it goes into, and of a leaf its header and
+// the text from the segment holding char `from` (whose byte is at or past it) to the end, which
+// it moves and recounts; loading those lines at once overlaps their misses.
+void fetch_child(const RopeInner& node, size_t i, uint64_t from) {
+  const auto* block = reinterpret_cast<const char*>(node.nodes[i].get());
+  if (!has(node.flags[i], RopeInner::kLeaf)) {
+    fetch_lines(block, sizeof(RopeInner));
+    return;
+  }
+  fetch_lines(block, 1);
+  uint64_t text_start = sizeof(RopeLeaf) + from / RopeLeaf::kSegmentBytes * RopeLeaf::kSegmentBytes;
+  uint64_t text_end = sizeof(RopeLeaf) + node.bytes_at(i);
+  if (text_start < text_end) fetch_lines(block + text_start, text_end - text_start);
 }
 
 // Copying a node bumps every child's count, at the start of each child's block; fetching those
@@ -458,11 +483,17 @@ std::optional<RopeChild> insert_rec(RopeChild& at, uint64_t char_idx, std::strin
   RopeInner& node = own_inner(at);
   size_t i = 0;
   for (; i + 1 < node.count && char_idx > node.chars_at(i); ++i) char_idx -= node.chars_at(i);
-  prefetch_child(node, i);
+  fetch_child(node, i, char_idx);
   RopeChild kid = node.take(i);
+  RopeSummary was = kid.sum;
   std::optional<RopeChild> extra = insert_rec(kid, char_idx, piece, max_bytes);
+  RopeSummary now = kid.sum;
   node.put(i, std::move(kid));
-  if (extra) insert_slot(node, i + 1, std::move(*extra));
+  if (!extra) {
+    at.sum = sum_after_change(node, at.sum, was, now);
+    return std::nullopt;
+  }
+  insert_slot(node, i + 1, std::move(*extra));
   std::optional<RopeChild> right = split_if_overfull(node);
   at.sum = sum_of(node);
   return right;
@@ -549,8 +580,15 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
   size_t count = node.count;
   // Only the children cut into can have become thin; checking them alone spares loading the rest.
   bool thin = false;
+  size_t cut_into = 0;
+  RopeSummary was;
+  RopeSummary now;
   for (size_t i = 0; i < count; ++i) {
     uint64_t kid_start = offset;
+    if (kid_start >= end && kept == i) {
+      kept = count;  // the rest stay where they are
+      break;
+    }
     uint64_t kid_end = offset + node.chars_at(i);
     offset = kid_end;
     if (kid_end <= start || kid_start >= end) {
@@ -562,17 +600,21 @@ bool remove_rec(RopeChild& at, uint64_t start, uint64_t end, size_t max_bytes) {
       node.nodes[i].reset();
       continue;
     }
-    prefetch_child(node, i);
+    fetch_child(node, i, std::max(start, kid_start) - kid_start);
     RopeChild kid = node.take(i);
+    was = kid.sum;
+    ++cut_into;
     if (remove_rec(kid, std::max(start, kid_start) - kid_start, std::min(end, kid_end) - kid_start, max_bytes)) {
       thin = thin || underfull(kid, max_bytes);
+      now = kid.sum;
       node.put(kept++, std::move(kid));
     }
   }
+  bool one_child_changed = kept == count && cut_into == 1 && !thin;
   node.count = static_cast<uint8_t>(kept);
   if (thin && node.count > 1) fix_underfull(node, max_bytes);
   if (node.count == 0) return false;
-  at.sum = sum_of(node);
+  at.sum = one_child_changed ? sum_after_change(node, at.sum, was, now) : sum_of(node);
   return true;
 }
 

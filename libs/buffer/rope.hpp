@@ -159,9 +159,12 @@ struct RopeInner : RopeNode {
 
  private:
   using WideArray = std::array<uint64_t, kSlots> RopeWideCounts::*;
+  // Tests the node once before the marker, so that loops over a node without wide counts (all
+  // of them below 4 GiB) need no test per count.
   uint64_t widen(const Counts& narrow, WideArray big, size_t i) const {
     uint32_t value = narrow[i];
-    return value != kWide ? value : ((*wide).*big)[i];
+    if (wide == nullptr || value != kWide) return value;
+    return ((*wide).*big)[i];
   }
   void store(Counts& narrow, WideArray big, size_t i, uint64_t value);
 };
