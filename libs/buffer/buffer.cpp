@@ -1,60 +1,15 @@
 #include "buffer/buffer.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "base/atomic_write.hpp"
 #include "base/fatal.hpp"
-#include "base/unique_fd.hpp"
 #include "base/utf8.hpp"
+#include "buffer/read_rope.hpp"
 #include "buffer/text_util.hpp"
 
 namespace vyr {
 namespace {
-
-std::string os_error(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
-
-constexpr size_t kReadBlock = size_t{1} << 20;
-constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
-
-// Length of the longest prefix of p[0, n) that does not end inside a char, so that a char cut by
-// a read waits for the rest of its bytes.
-size_t whole_chars(const char* p, size_t n) {
-  for (size_t back = 1; back <= 3 && back <= n; ++back) {
-    auto b = static_cast<unsigned char>(p[n - back]);
-    if ((b & 0xC0) == 0x80) continue;
-    size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    return len > back ? n - back : n;
-  }
-  return n;
-}
-
-// Reads, checks and builds a block at a time, so that the file's text is never held whole
-// outside the rope. A file that grows meanwhile is read to its new end.
-std::expected<Rope, std::string> read_rope(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::unexpected(os_error(errno));
-  RopeBuilder builder;
-  std::string block(kReadBlock + 4, '\0');
-  size_t carried = 0;
-  while (true) {
-    ssize_t got = ::read(fd.get(), block.data() + carried, kReadBlock);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(os_error(errno));
-    size_t size = carried + static_cast<size_t>(got);
-    size_t whole = got == 0 ? size : whole_chars(block.data(), size);
-    std::string_view text(block.data(), whole);
-    if (!is_valid_utf8(text)) return std::unexpected(kNotUtf8);
-    builder.append(text);
-    if (got == 0) return builder.finish();
-    carried = size - whole;
-    std::memmove(block.data(), block.data() + whole, carried);
-  }
-}
 
 TSPoint ts_point(const LfPoint& point) {
   return {static_cast<uint32_t>(point.row), static_cast<uint32_t>(point.column)};

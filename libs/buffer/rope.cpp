@@ -969,6 +969,16 @@ void RopeBuilder::append(std::string_view text) {
   }
 }
 
+void RopeBuilder::append_built(RopeBuilder&& later) {
+  if (later.leaf_bytes_ != leaf_bytes_) fatal("rope builders with different leaf sizes joined");
+  if (!pending_.empty()) leaves_.push_back(make_leaf(pending_));
+  leaves_.insert(leaves_.end(), std::make_move_iterator(later.leaves_.begin()),
+                 std::make_move_iterator(later.leaves_.end()));
+  pending_ = std::move(later.pending_);
+  later.leaves_.clear();
+  later.pending_.clear();
+}
+
 Rope RopeBuilder::finish() {
   if (!pending_.empty()) leaves_.push_back(make_leaf(pending_));
   pending_.clear();

@@ -268,6 +268,9 @@ class RopeBuilder {
   // `leaf_bytes` as for Rope.
   explicit RopeBuilder(size_t leaf_bytes = Rope::kDefaultLeafBytes);
   void append(std::string_view text);
+  // Takes over the text `later` was given, as if it had been appended here: parts of one text
+  // can be built on several threads and joined. `later` must have the same leaf size.
+  void append_built(RopeBuilder&& later);
   Rope finish();
 
  private:
