@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "main/version.hpp"
 
 namespace vyr {
@@ -65,8 +66,7 @@ constexpr std::string_view kIndent = "    ";
 
 // Pads to `width` characters (not bytes: the key hints are multi-byte).
 void append_padded(std::string& out, std::string_view text, size_t width) {
-  size_t chars = 0;
-  for (unsigned char c : text) chars += (c & 0xC0) != 0x80 ? 1 : 0;
+  uint64_t chars = count_chars(text);
   out += text;
   if (chars < width) out.append(width - chars, ' ');
 }

@@ -6,16 +6,11 @@
 #include "base/utf8.hpp"
 
 namespace vyr {
-namespace {
-
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-}  // namespace
 
 size_t utf8_byte_offset(std::string_view text, uint64_t index) {
   uint64_t seen = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (is_continuation(text[i])) continue;
+    if (is_utf8_continuation(static_cast<unsigned char>(text[i]))) continue;
     if (seen++ == index) return i;
   }
   return text.size();

@@ -17,10 +17,13 @@ bool is_valid_utf8(std::string_view text);
 // past its maximal invalid prefix, the same rule as utf8_lossy.
 char32_t decode_utf8(std::string_view text, size_t& pos);
 
+// A byte that continues a UTF-8 sequence rather than starting one.
+inline bool is_utf8_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
 // Chars of valid UTF-8 text: the bytes that start a sequence.
 inline uint64_t count_chars(std::string_view text) {
   return count_bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                     [](unsigned char b) { return (b & 0xC0) != 0x80; });
+                     [](unsigned char b) { return !is_utf8_continuation(b); });
 }
 
 // The chars (Unicode scalar values) of UTF-8 text, under decode_utf8's rule.

@@ -23,14 +23,12 @@ constexpr unsigned kMaxParts = 8;
 
 std::string os_error(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // Length of the longest prefix of p[0, n) that does not end inside a char, so that a char cut by
 // a read waits for the rest of its bytes.
 size_t whole_chars(const char* p, size_t n) {
   for (size_t back = 1; back <= 3 && back <= n; ++back) {
     auto b = static_cast<unsigned char>(p[n - back]);
-    if (is_continuation(b)) continue;
+    if (is_utf8_continuation(b)) continue;
     size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
     return len > back ? n - back : n;
   }
@@ -74,7 +72,7 @@ std::expected<std::vector<uint64_t>, std::string> part_starts(int fd, uint64_t s
     } while (got < 0 && errno == EINTR);
     if (got < 0) return std::unexpected(os_error(errno));
     size_t skip = 0;
-    while (skip < static_cast<size_t>(got) && is_continuation(head[skip])) ++skip;
+    while (skip < static_cast<size_t>(got) && is_utf8_continuation(head[skip])) ++skip;
     starts.push_back(std::max(starts.back(), at + skip));
   }
   return starts;

@@ -25,8 +25,6 @@ constexpr size_t kBlock = 64;
 
 const unsigned char* bytes_of(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // Lead bytes of 4-byte sequences: the chars past U+FFFF, two UTF-16 units each.
 uint64_t count_4_byte_leads(const unsigned char* p, size_t n) {
   return count_bytes(p, n, [](unsigned char b) { return b >= 0xF0; });
@@ -168,7 +166,7 @@ void count_segments(RopeLeaf& leaf, size_t from) {
     uint8_t chars = 0;
     for (size_t j = start; j < end; ++j) {
       lfs = static_cast<uint8_t>(lfs + (p[j] == '\n'));
-      chars = static_cast<uint8_t>(chars + ((p[j] & 0xC0) != 0x80));
+      chars = static_cast<uint8_t>(chars + !is_utf8_continuation(p[j]));
     }
     leaf.segment_lfs[s] = lfs;
     leaf.segment_chars[s] = chars;
@@ -320,7 +318,6 @@ void fetch_lines(const void* start, uint64_t bytes) {
   for (uint64_t line = 0; line < bytes; line += 64) (void)at[line];
 }
 
-
 // An edit reads and rewrites all of an inner child it goes into, and of a leaf its header and
 // the text from the segment holding char `from` (whose byte is at or past it) to the end, which
 // it moves and recounts; loading those lines at once overlaps their misses.
@@ -374,7 +371,7 @@ size_t leaf_char_to_byte(std::string_view text, uint64_t k) {
     pos += kBlock;
   }
   for (; pos < n; ++pos) {
-    if (is_continuation(p[pos])) continue;
+    if (is_utf8_continuation(p[pos])) continue;
     if (k == 0) return pos;
     --k;
   }
@@ -413,7 +410,7 @@ size_t leaf_byte_of(const RopeChild& leaf, uint64_t char_idx) {
 // A char boundary at or after `pos`, for cutting an oversized leaf in two.
 size_t boundary_near(const Runs& runs, size_t pos) {
   size_t n = runs.size();
-  while (pos < n && is_continuation(runs.at(pos))) ++pos;
+  while (pos < n && is_utf8_continuation(runs.at(pos))) ++pos;
   return pos;
 }
 
@@ -955,7 +952,7 @@ void RopeBuilder::append(std::string_view text) {
     }
     // Cut at a char boundary; with a started leaf that may leave nothing to add to it.
     size_t end = room;
-    while (end > 0 && is_continuation(p[end])) --end;
+    while (end > 0 && is_utf8_continuation(p[end])) --end;
     std::string_view head = text.substr(0, end);
     if (pending_.empty()) {
       leaves_.push_back(make_leaf(head));
@@ -1017,7 +1014,7 @@ uint64_t Rope::byte_to_char(uint64_t byte_idx) const {
   const unsigned char* p = bytes_of(hit.text);
   size_t kb = static_cast<size_t>(byte_idx - hit.before.bytes);
   fetch_text(hit, kb / RopeLeaf::kSegmentBytes * RopeLeaf::kSegmentBytes, kb + 1);
-  while (kb > 0 && kb < hit.text.size() && is_continuation(p[kb])) --kb;
+  while (kb > 0 && kb < hit.text.size() && is_utf8_continuation(p[kb])) --kb;
   return hit.before.chars + hit_byte_to_char(hit, kb);
 }
 
@@ -1040,7 +1037,7 @@ uint64_t Rope::utf16_to_char(uint64_t utf16_idx) const {
   fetch_all(hit);
   const unsigned char* p = bytes_of(hit.text);
   for (size_t i = 0; i < hit.text.size(); ++i) {
-    if (is_continuation(p[i])) continue;
+    if (is_utf8_continuation(p[i])) continue;
     units += p[i] >= 0xF0 ? 2 : 1;
     if (units > utf16_idx) return chars;
     ++chars;
@@ -1154,7 +1151,7 @@ void Rope::insert(uint64_t char_idx, std::string_view text) {
   const unsigned char* p = bytes_of(text);
   for (size_t pos = 0; pos < text.size();) {
     size_t end = std::min(pos + piece_max, text.size());
-    while (end < text.size() && is_continuation(p[end])) --end;
+    while (end < text.size() && is_utf8_continuation(p[end])) --end;
     std::string_view piece = text.substr(pos, end - pos);
     insert_piece(char_idx, piece);
     char_idx += count_chars(piece);
