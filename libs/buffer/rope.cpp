@@ -282,8 +282,7 @@ RopeSummary sum_of(const RopeInner& node) {
 // The counts of a node, `sum` before one child's counts went from `was` to `now`. Joins of CR LF
 // between children and the node's flags follow the children's edge flags and plainness alone, so
 // while those hold the other counts move by the child's difference; otherwise all are re-added.
-RopeSummary sum_after_change(const RopeInner& node, RopeSummary sum, const RopeSummary& was,
-                             const RopeSummary& now) {
+RopeSummary sum_after_change(const RopeInner& node, RopeSummary sum, const RopeSummary& was, const RopeSummary& now) {
   if (was.first_lf != now.first_lf || was.last_cr != now.last_cr || was.plain != now.plain) return sum_of(node);
   sum.bytes = sum.bytes - was.bytes + now.bytes;
   sum.chars = sum.chars - was.chars + now.chars;
@@ -653,84 +652,68 @@ void fetch_node(const RopeInner& node) {
   fetch_lines(node.nodes.data(), sizeof node.nodes);
 }
 
-// Child i's count in measure M. Wide says whether the node keeps counts past 32 bits; most nodes
-// do not, and are read straight from their arrays, as checking every count for the wide marker
-// costs a descent more than the loads themselves.
-template <Measure M, bool Wide>
+// Child i's count in measure M.
+template <Measure M>
 uint64_t count_of(const RopeInner& node, size_t i) {
-  if constexpr (M == kChars) return Wide ? node.chars_at(i) : node.chars[i];
-  if constexpr (M == kBytes) return Wide ? node.bytes_at(i) : node.bytes[i];
-  if constexpr (M == kBreaks) return Wide ? node.breaks_at(i) : node.breaks[i];
-  if constexpr (M == kLfs) return Wide ? node.lfs_at(i) : node.lfs[i];
-  if constexpr (M == kUtf16) return Wide ? node.utf16_at(i) : node.utf16[i];
+  if constexpr (M == kChars) return node.chars_at(i);
+  if constexpr (M == kBytes) return node.bytes_at(i);
+  if constexpr (M == kBreaks) return node.breaks_at(i);
+  if constexpr (M == kLfs) return node.lfs_at(i);
+  if constexpr (M == kUtf16) return node.utf16_at(i);
 }
 
 // Adds child i to `before`, joins of CR LF across children included.
-template <unsigned Keep, bool Wide>
+template <unsigned Keep>
 void add_child(RopeSummary& before, const RopeInner& node, size_t i) {
-  if constexpr ((Keep & kChars) != 0) before.chars += count_of<kChars, Wide>(node, i);
-  if constexpr ((Keep & kBytes) != 0) before.bytes += count_of<kBytes, Wide>(node, i);
-  if constexpr ((Keep & kLfs) != 0) before.lfs += count_of<kLfs, Wide>(node, i);
-  if constexpr ((Keep & kUtf16) != 0) before.utf16 += count_of<kUtf16, Wide>(node, i);
+  if constexpr ((Keep & kChars) != 0) before.chars += count_of<kChars>(node, i);
+  if constexpr ((Keep & kBytes) != 0) before.bytes += count_of<kBytes>(node, i);
+  if constexpr ((Keep & kLfs) != 0) before.lfs += count_of<kLfs>(node, i);
+  if constexpr ((Keep & kUtf16) != 0) before.utf16 += count_of<kUtf16>(node, i);
   if constexpr ((Keep & kBreaks) != 0) {
     uint8_t f = node.flags[i];
-    before.breaks +=
-        count_of<kBreaks, Wide>(node, i) - static_cast<uint64_t>(before.last_cr && has(f, RopeInner::kFirstLf));
+    before.breaks += count_of<kBreaks>(node, i) - static_cast<uint64_t>(before.last_cr && has(f, RopeInner::kFirstLf));
     before.last_cr = has(f, RopeInner::kLastCr);
   }
 }
 
 // Whether child i lies wholly before `target` in measure Key, given the counts before it: for
 // chars and bytes the offset falls after it, for breaks and lfs more of them are wanted.
-template <Measure Key, bool Wide>
+template <Measure Key>
 bool passes(const RopeInner& node, size_t i, uint64_t target, const RopeSummary& before) {
-  if constexpr (Key == kChars) return target - before.chars >= count_of<kChars, Wide>(node, i);
-  if constexpr (Key == kBytes) return target - before.bytes >= count_of<kBytes, Wide>(node, i);
-  if constexpr (Key == kLfs) return target - before.lfs > count_of<kLfs, Wide>(node, i);
-  if constexpr (Key == kUtf16) return target - before.utf16 >= count_of<kUtf16, Wide>(node, i);
+  if constexpr (Key == kChars) return target - before.chars >= count_of<kChars>(node, i);
+  if constexpr (Key == kBytes) return target - before.bytes >= count_of<kBytes>(node, i);
+  if constexpr (Key == kLfs) return target - before.lfs > count_of<kLfs>(node, i);
+  if constexpr (Key == kUtf16) return target - before.utf16 >= count_of<kUtf16>(node, i);
   if constexpr (Key == kBreaks) {
     bool joined = before.last_cr && has(node.flags[i], RopeInner::kFirstLf);
-    return target > before.breaks + count_of<kBreaks, Wide>(node, i) - static_cast<uint64_t>(joined);
+    return target > before.breaks + count_of<kBreaks>(node, i) - static_cast<uint64_t>(joined);
   }
-}
-
-template <Measure Key, unsigned Keep, bool Wide>
-size_t find_child_in(const RopeInner& node, uint64_t target, RopeSummary& before) {
-  size_t i = 0;
-  for (; i + 1 < node.count && passes<Key, Wide>(node, i, target, before); ++i) {
-    add_child<Keep, Wide>(before, node, i);
-  }
-  return i;
 }
 
 // The child holding `target` in measure Key (the last child when none does); the children
 // before it are added to `before` on the way.
 template <Measure Key, unsigned Keep>
 size_t find_child(const RopeInner& node, uint64_t target, RopeSummary& before) {
-  if (node.wide == nullptr) return find_child_in<Key, Keep, false>(node, target, before);
-  return find_child_in<Key, Keep, true>(node, target, before);
+  size_t i = 0;
+  for (; i + 1 < node.count && passes<Key>(node, i, target, before); ++i) add_child<Keep>(before, node, i);
+  return i;
 }
 
 // The counts of child i that a descent keeping `Keep` reads, besides its chars, bytes and flags;
 // the rest stay zero, so that their lines of the node are not fetched.
-template <unsigned Keep, bool Wide>
-RopeSummary own_counts_in(const RopeInner& node, size_t i) {
+template <unsigned Keep>
+RopeSummary own_counts(const RopeInner& node, size_t i) {
   RopeSummary own;
-  own.chars = count_of<kChars, Wide>(node, i);
-  own.bytes = count_of<kBytes, Wide>(node, i);
-  if constexpr ((Keep & kBreaks) != 0) own.breaks = count_of<kBreaks, Wide>(node, i);
-  if constexpr ((Keep & kLfs) != 0) own.lfs = count_of<kLfs, Wide>(node, i);
-  if constexpr ((Keep & kUtf16) != 0) own.utf16 = count_of<kUtf16, Wide>(node, i);
+  own.chars = count_of<kChars>(node, i);
+  own.bytes = count_of<kBytes>(node, i);
+  if constexpr ((Keep & kBreaks) != 0) own.breaks = count_of<kBreaks>(node, i);
+  if constexpr ((Keep & kLfs) != 0) own.lfs = count_of<kLfs>(node, i);
+  if constexpr ((Keep & kUtf16) != 0) own.utf16 = count_of<kUtf16>(node, i);
   uint8_t f = node.flags[i];
   own.first_lf = has(f, RopeInner::kFirstLf);
   own.last_cr = has(f, RopeInner::kLastCr);
   own.plain = has(f, RopeInner::kPlain);
   return own;
-}
-
-template <unsigned Keep>
-RopeSummary own_counts(const RopeInner& node, size_t i) {
-  return node.wide == nullptr ? own_counts_in<Keep, false>(node, i) : own_counts_in<Keep, true>(node, i);
 }
 
 // Walks to the leaf holding `target` in measure Key, keeping the counts in Keep (and Key's own)
@@ -840,7 +823,8 @@ uint64_t plain_line_start(const LeafHit& hit, uint64_t need) {
   fetch_text(hit, guess - std::min(guess, RopeLeaf::kSegmentBytes), guess + RopeLeaf::kSegmentBytes);
   const RopeLeaf& leaf = leaf_of(hit);
   size_t segment = 0;
-  for (; segment < RopeLeaf::kSegments && leaf.segment_lfs[segment] < need; ++segment) need -= leaf.segment_lfs[segment];
+  for (; segment < RopeLeaf::kSegments && leaf.segment_lfs[segment] < need; ++segment)
+    need -= leaf.segment_lfs[segment];
   if (segment == RopeLeaf::kSegments) fatal("rope line index out of range");
   return hit_byte_to_char(hit, nth_lf_end(text, segment * RopeLeaf::kSegmentBytes, need));
 }

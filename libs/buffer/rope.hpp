@@ -68,6 +68,7 @@ struct RopeChild {
 };
 
 inline constexpr size_t kRopeMaxChildren = 16;
+inline constexpr size_t kRopeSlots = kRopeMaxChildren + 1;
 
 // Shared between rope copies and immutable while shared; a rope changes a node in place only
 // while it is the node's sole owner. Nodes live in pooled blocks: a RopeLeaf is followed in its
@@ -105,7 +106,7 @@ struct RopeLeaf : RopeNode {
 // The 64-bit counts of the children of a node whose counts do not all fit in 32 bits: only nodes
 // near the root of a text of 4 GiB or more ever need them.
 struct RopeWideCounts {
-  static constexpr size_t kSlots = kRopeMaxChildren + 1;
+  static constexpr size_t kSlots = kRopeSlots;
   std::array<uint64_t, kSlots> chars{};
   std::array<uint64_t, kSlots> breaks{};
   std::array<uint64_t, kSlots> bytes{};
@@ -118,7 +119,7 @@ struct RopeWideCounts {
 // from its node, so the leaf's header need not be read first. Counts are stored in 32 bits, which
 // keeps a node to eight cache lines; a count that does not fit is marked kWide and kept in `wide`.
 struct RopeInner : RopeNode {
-  static constexpr size_t kSlots = kRopeMaxChildren + 1;
+  static constexpr size_t kSlots = kRopeSlots;
   static constexpr uint8_t kFirstLf = 1;
   static constexpr uint8_t kLastCr = 2;
   static constexpr uint8_t kPlain = 4;
