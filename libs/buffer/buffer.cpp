@@ -58,6 +58,7 @@ void Buffer::edit(uint64_t start, uint64_t end, std::string_view text) {
   Rope after = rope_;
   after.remove(start, end);
   after.insert(start, text);
+  uint64_t inserted_end = start + count_chars(text);
   std::optional<TSInputEdit> tree_edit;
   if (tree_) {
     if (after.len_bytes() >= kMaxSyntaxTreeBytes) {
@@ -65,7 +66,7 @@ void Buffer::edit(uint64_t start, uint64_t end, std::string_view text) {
     } else {
       LfPoint from = rope_.lf_point(start);
       LfPoint old_end = rope_.lf_point(end);
-      LfPoint new_end = after.lf_point(start + count_chars(text));
+      LfPoint new_end = after.lf_point(inserted_end);
       tree_edit = TSInputEdit{static_cast<uint32_t>(from.byte), static_cast<uint32_t>(old_end.byte),
                               static_cast<uint32_t>(new_end.byte), ts_point(from),
                               ts_point(old_end), ts_point(new_end)};
@@ -79,7 +80,7 @@ void Buffer::edit(uint64_t start, uint64_t end, std::string_view text) {
   }
   redo_.clear();
   last_edit_ = EditedLines{version_, rope_.char_to_line(start), rope_.char_to_line(end),
-                           after.char_to_line(start + count_chars(text))};
+                           after.char_to_line(inserted_end)};
   rope_ = std::move(after);
   if (tree_edit && tree_) ts_tree_edit(tree_.get(), &*tree_edit);
   ++version_;
