@@ -213,6 +213,7 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
   root = folder;
   search_state.next_generation("");
   ++scan_generation;  // scans started for the old root are no longer wanted
+  rescan_due = false;  // changes seen under the old root
   const bool protected_root = is_protected_folder(folder);
   workspace = scan && !protected_root ? std::move(*scan) : root_only_scan(folder);
   expanded_folders = expanded_folder_set(workspace.entries);

@@ -27,6 +27,16 @@ bool is_walk_git_folder(const WalkEntry& entry) {
   return entry.name == ".git" && (entry.kind == EntryKind::Dir || entry.ignored);
 }
 
+// The components as one path again: "/" then the rest joined by "/".
+std::string joined_components(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts) {
+    if (!text.empty() && text.back() != '/') text += '/';
+    text += part;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::string> path_components(const fs::path& path) {
@@ -54,11 +64,12 @@ WorkspaceScan root_only_scan(const fs::path& root) {
 }
 
 bool is_protected_folder(const fs::path& path) {
-  auto parts = path_components(path);
+  // "/usr/", "/usr/." and "/usr/local/.." are "/usr" too.
+  auto parts = path_components(path.lexically_normal());
   if (parts == path_components("/")) return true;
   fs::path home = home_dir();
-  if (home.is_absolute() && parts == path_components(home)) return true;
-  return std::ranges::find(kProtectedFolders, utf8_lossy(path.native())) != kProtectedFolders.end();
+  if (home.is_absolute() && parts == path_components(home.lexically_normal())) return true;
+  return std::ranges::find(kProtectedFolders, utf8_lossy(joined_components(parts))) != kProtectedFolders.end();
 }
 
 bool entry_path_less(std::string_view a, std::string_view b) {

@@ -49,6 +49,9 @@ struct WorkspaceState {
   std::optional<WorkspaceWatcher> watcher;
   // The newest scan started for this window; older results and those for another root are dropped.
   uint64_t scan_generation = 0;
+  // A rescan is running; another was asked for meanwhile and starts when it ends.
+  bool rescan_running = false;
+  bool rescan_due = false;
 };
 
 }  // namespace vyr

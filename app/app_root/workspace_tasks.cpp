@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <utility>
 
 #include "app_root/workspace_events.hpp"
 #include "app_root/workspace_scan.hpp"
@@ -113,12 +114,22 @@ void AppRoot::run_workspace_event_cycle() {
 }
 
 void AppRoot::rescan_workspace_task(const fs::path& scanned_root) {
+  // One scan at a time: with steady changes, scans slower than the loop's cycle would each be
+  // overtaken by the next and none would apply. A change seen meanwhile is rescanned after.
+  if (rescan_running) {
+    rescan_due = true;
+    return;
+  }
+  rescan_running = true;
   const uint64_t generation = ++scan_generation;
   app_.spawn_background<ScanResult>(
       [scanned_root] { return scan_workspace(scanned_root); },
       [weak = weak_from_this(), generation, scanned_root](ScanResult scan, ui::App&) {
         auto self = weak.lock();
-        if (self && self->is_current_scan(generation, scanned_root)) apply_rescan(*self, scanned_root, std::move(scan));
+        if (!self) return;
+        self->rescan_running = false;
+        if (self->is_current_scan(generation, scanned_root)) apply_rescan(*self, scanned_root, std::move(scan));
+        if (std::exchange(self->rescan_due, false)) self->rescan_workspace_task(self->root);
       });
 }
 

@@ -191,6 +191,23 @@ TEST_F(WorkspaceLive, ScanOfThePreviousRootNeverLandsOnTheNewWorkspace) {
   EXPECT_EQ(root->watcher->root, temp / "q");
 }
 
+TEST_F(WorkspaceLive, RescansRunOneAtATimeAndAChangeSeenMeanwhileIsScannedAfter) {
+  temp.write("p/a.txt", "");
+  auto root = open(temp / "p");
+  idle();
+  const uint64_t before = root->scan_generation;
+  root->rescan_workspace_task(root->root);
+  temp.write("p/late.txt", "");
+  // Cycles that see changes while the scan runs start none of their own.
+  root->rescan_workspace_task(root->root);
+  root->rescan_workspace_task(root->root);
+  EXPECT_EQ(root->scan_generation, before + 1);
+  idle();
+  EXPECT_EQ(root->scan_generation, before + 2);  // the remembered one, once
+  EXPECT_TRUE(lists(*root, "late.txt"));
+  EXPECT_FALSE(root->rescan_running);
+}
+
 TEST_F(WorkspaceLive, FailedRescanIsReportedAndKeepsTheListing) {
   temp.write("p/a.txt", "");
   auto root = open(temp / "p");

@@ -141,6 +141,8 @@ TEST(ProtectedFolders, RootHomeAndSystemFoldersOnly) {
       {home / "proj", false}, {"/usr", true},        {"/usr/local", false}, {"/var", true},
       {"/Users", true},      {"/etc", true},        {"/home", true},       {"/proc", true},
       {"/media", true},      {"/tmp", false},       {"/usrx", false},      {"/home/other", false},
+      {"/usr/", true},       {"/usr//", true},      {"/usr/./", true},     {"//usr", true},
+      {"/usr/local/..", true}, {"/usr/local/", false}, {home / "." / "", true},
   };
   for (const auto& [path, protected_folder] : cases) EXPECT_EQ(is_protected_folder(path), protected_folder) << path;
 }
