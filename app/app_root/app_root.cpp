@@ -16,7 +16,6 @@ AppRoot::AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root_pa
   // editor's font from the window.
   window.set_base_text_style({.family = std::string(theme::kUiFontFamily), .fallbacks = *theme::ui_font_fallbacks()});
   workspace = root_only_scan(root_path);
-  explorer_rows.root = root_path;
   root = std::move(root_path);
   search_exclude = window_settings.editor.search_exclude_glob;
   inline_blame = window_settings.editor.inline_blame;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -156,8 +157,11 @@ class AppRoot final : public ui::View,
 
   // ---- overlay_rows.cpp: the rows of the list overlays and what Enter does with them ----
   static constexpr uint64_t kFinderRowLimit = 200;
-  // The candidates refer to the workspace's file paths kept in `finder_files_`.
-  std::vector<fuzzy::FinderCandidate> file_finder_candidates() const;
+  // The candidates refer to the paths of the workspace's entries. Built once per listing,
+  // recent list and git status.
+  const std::vector<fuzzy::FinderCandidate>& file_finder_candidates() const;
+  // The finder's query matched against the candidates, once per query.
+  const fuzzy::FinderSearch& file_finder_search() const;
   // Candidate indexes of the shown rows, best first, at most kFinderRowLimit.
   std::vector<uint64_t> file_finder_results() const;
   std::vector<uint64_t> symbol_finder_results() const;
@@ -309,7 +313,7 @@ class AppRoot final : public ui::View,
 
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;
-  ui::Div render_full_body(float window_width);
+  ui::Div render_full_body(float window_width, float window_height);
   ui::Div render_minimal_body(float window_width);
   // The current outline symbol's name, "" when there is none.
   std::string current_symbol_name() const;
@@ -324,15 +328,18 @@ class AppRoot final : public ui::View,
                             std::optional<std::filesystem::path> save_path);
   void open_overlay(OverlayKind kind, uint64_t& row, std::string* query);
 
-  // The workspace's file paths in entry order, contiguous for the finder; rebuilt when the
-  // entry list changes.
-  struct FinderFiles {
+  // What the finder's candidates were built from, the candidates and the search over them.
+  struct FinderCache {
     const WorkspaceEntry* entries = nullptr;
     size_t entry_count = 0;
     uint64_t scan_generation = 0;
-    std::vector<std::string> paths;
+    std::vector<std::string> recent;
+    std::optional<std::map<std::string, FileStatus>> git_files;
+    std::vector<fuzzy::FinderCandidate> candidates;
+    uint64_t version = 0;
+    fuzzy::FinderSearch search;
   };
-  mutable FinderFiles finder_files_;
+  mutable FinderCache finder_cache_;
 
   ui::App& app_;
   uint64_t window_id_;

@@ -23,28 +23,42 @@ uint64_t branch_row_count(const AppRoot& root) {
 
 }  // namespace
 
-std::vector<fuzzy::FinderCandidate> AppRoot::file_finder_candidates() const {
+const std::vector<fuzzy::FinderCandidate>& AppRoot::file_finder_candidates() const {
+  FinderCache& cache = finder_cache_;
   const auto& entries = workspace.entries;
-  if (finder_files_.entries != entries.data() || finder_files_.entry_count != entries.size() ||
-      finder_files_.scan_generation != scan_generation) {
-    finder_files_ = {entries.data(), entries.size(), scan_generation, {}};
-    for (const auto& entry : entries) {
-      if (entry.is_file) finder_files_.paths.push_back(entry.path);
-    }
-  }
   auto recent = recent_files.files_for(path_to_slash_string(root));
+  const bool same_git = git_status ? cache.git_files && *cache.git_files == git_status->files : !cache.git_files;
+  if (cache.entries == entries.data() && cache.entry_count == entries.size() &&
+      cache.scan_generation == scan_generation && std::ranges::equal(cache.recent, recent) && same_git) {
+    return cache.candidates;
+  }
+  cache.entries = entries.data();
+  cache.entry_count = entries.size();
+  cache.scan_generation = scan_generation;
+  cache.recent.assign(recent.begin(), recent.end());
+  cache.git_files.reset();
+  if (git_status) cache.git_files = git_status->files;
+  std::vector<std::string_view> files;
+  for (const auto& entry : entries) {
+    if (entry.is_file) files.push_back(entry.path);
+  }
   const auto is_hot = [this](std::string_view path) {
     return git_status && git_status->files.contains(std::string(path));
   };
-  return fuzzy::finder_candidates(finder_files_.paths, recent, is_hot);
+  cache.candidates = fuzzy::finder_candidates(files, recent, is_hot);
+  ++cache.version;
+  return cache.candidates;
+}
+
+const fuzzy::FinderSearch& AppRoot::file_finder_search() const {
+  const auto& candidates = file_finder_candidates();
+  finder_cache_.search.update(finder_query, candidates, finder_cache_.version, kFinderRowLimit);
+  return finder_cache_.search;
 }
 
 std::vector<uint64_t> AppRoot::file_finder_results() const {
-  auto candidates = file_finder_candidates();
   std::vector<uint64_t> rows;
-  for (const auto& hit : fuzzy::file_finder_results(finder_query, candidates, kFinderRowLimit)) {
-    rows.push_back(hit.index);
-  }
+  for (const auto& hit : file_finder_search().hits()) rows.push_back(hit.index);
   return rows;
 }
 
@@ -106,11 +120,10 @@ void AppRoot::jump_to_symbol_line(uint64_t line) {
 void AppRoot::confirm_overlay_row() {
   switch (overlay_kind) {
     case OverlayKind::FileFinder: {
-      auto candidates = file_finder_candidates();
-      auto rows = file_finder_results();
-      if (finder_row >= rows.size()) return;
+      const auto& hits = file_finder_search().hits();
+      if (finder_row >= hits.size()) return;
       overlay_kind = OverlayKind::None;
-      open_path(candidates[rows[finder_row]].path);
+      open_path(std::string(hits[finder_row].candidate->path));
       break;
     }
     case OverlayKind::CommandPalette: {

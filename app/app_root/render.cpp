@@ -117,16 +117,19 @@ std::string AppRoot::current_symbol_name() const {
 
 const BlameLine* AppRoot::cursor_blame() const { return blame_for_line(blame_lines, cursor_line); }
 
-ui::Div AppRoot::render_full_body(float window_width) {
+ui::Div AppRoot::render_full_body(float window_width, float window_height) {
   CodePaneInput pane = code_pane_input(*this);
   uint64_t document_diagnostics = pane.diagnostics.size();
   ui::Div main_row = ui::div();
   main_row.flex_row().basis(0).grow(1).shrink(1).min_h(0).w_full().child(
       render_explorer({.active_path = active_path(),
-                       .rows = &explorer_rows,
+                       .workspace = &workspace,
+                       .rows = explorer_rows,
                        .expanded_folders = &expanded_folders,
                        .git_status = &git_status,
                        .tree_width = settings.ui.tree_width,
+                       .scroll = explorer_scroll,
+                       .window_height = window_height,
                        .root = weak_from_this()}));
   if (view_mode == ViewMode::GitDiff) {
     // The diff screen draws here once the git integration lands.
@@ -216,7 +219,8 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   attach_menu_strip_listeners(frame);
   attach_input_listeners(frame);
   attach_resize_listeners(frame, weak_from_this());
-  frame.child(view_mode == ViewMode::Minimal ? render_minimal_body(viewport.width) : render_full_body(viewport.width));
+  frame.child(view_mode == ViewMode::Minimal ? render_minimal_body(viewport.width)
+                                             : render_full_body(viewport.width, viewport.height));
   if (auto strip = render_menu_strip(window)) frame.child(std::move(*strip));
   if (auto overlay = render_overlay(*this, window, anchor)) frame.child(std::move(*overlay));
   // The context menus draw here once they are built; their state already opens and closes.

@@ -59,7 +59,7 @@ void AppRoot::update_visible_rows(float viewport_height) {
 
 void AppRoot::refresh_explorer_rows() {
   if (!explorer_stale) return;
-  explorer_rows = visible_explorer_rows(workspace, expanded_folders);
+  explorer_rows = visible_explorer_rows(workspace.entries, expanded_folders);
   explorer_stale = false;
 }
 

@@ -218,6 +218,7 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
   workspace = scan && !protected_root ? std::move(*scan) : root_only_scan(folder);
   expanded_folders = expanded_folder_set(workspace.entries);
   explorer_stale = true;
+  explorer_scroll.set_offset({});  // another tree: from its top
   if (protected_root) {
     watcher.reset();
     git_status.reset();

@@ -109,6 +109,7 @@ std::expected<WorkspaceScan, std::string> scan_workspace(const fs::path& root) {
   // The walk visits in path order already; the check keeps that an assumption, not a rule.
   auto by_path = [](const WorkspaceEntry& a, const WorkspaceEntry& b) { return entry_path_less(a.path, b.path); };
   if (!std::ranges::is_sorted(scan.entries, by_path)) std::ranges::stable_sort(scan.entries, by_path);
+  scan.entries.shrink_to_fit();  // the listing is kept as long as the window: no growth slack
   return scan;
 }
 

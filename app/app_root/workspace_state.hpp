@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/watcher.hpp"
+#include "ui/scroll_handle.hpp"
 
 namespace vyr {
 
@@ -44,7 +45,10 @@ struct WorkspaceState {
   std::filesystem::path root;
   WorkspaceScan workspace;
   std::set<std::string> expanded_folders;
-  WorkspaceScan explorer_rows;
+  // The entries the explorer shows, as positions in `workspace.entries`, in their order: the
+  // paths are stored once, in the workspace record.
+  std::vector<uint32_t> explorer_rows;
+  ui::ScrollHandle explorer_scroll;
   bool explorer_stale = true;
   std::optional<WorkspaceWatcher> watcher;
   // The newest scan started for this window; older results and those for another root are dropped.

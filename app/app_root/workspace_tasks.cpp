@@ -4,11 +4,13 @@
 #include "app_root/workspace_tasks.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
 #include "app_root/workspace_events.hpp"
 #include "app_root/workspace_scan.hpp"
+#include "base/startup_trace.hpp"
 
 namespace vyr {
 namespace {
@@ -46,6 +48,18 @@ void replace_clean_welcome_page(AppRoot& self) {
   self.clamp_cursor();
 }
 
+// A measurement aid for the start-up benchmark (with VYR_STARTUP_TRACE): VYR_STARTUP_FINDER_QUERY
+// opens the file finder on the listed workspace and types the query, as a user waiting for the
+// listing would, and marks when its answer is ready.
+void answer_startup_finder_query(AppRoot& self) {
+  const char* query = std::getenv("VYR_STARTUP_FINDER_QUERY");
+  if (query == nullptr) return;
+  self.show_file_finder();
+  self.type_into_query(query);
+  (void)self.file_finder_search();
+  startup_mark("finder answered");
+}
+
 void finish_initial_load(AppRoot& self, InitialLoad load) {
   if (load.scan) {
     self.workspace = std::move(*load.scan);
@@ -53,6 +67,9 @@ void finish_initial_load(AppRoot& self, InitialLoad load) {
     self.explorer_stale = true;
     replace_clean_welcome_page(self);
   }
+  self.refresh_explorer_rows();
+  startup_mark("workspace listed");
+  answer_startup_finder_query(self);
   if (load.watcher) {
     fs::path watched = load.watcher->root();
     self.watcher = WorkspaceWatcher{std::move(*load.watcher), std::move(watched)};

@@ -13,6 +13,10 @@ namespace vyr {
 namespace {
 
 constexpr size_t kGitRowLimit = 12;
+constexpr float kTreeRowHeight = 20;
+constexpr float kTreePadding = 4;
+// Rows built beyond each edge of the view, so a wheel step shows built rows at once.
+constexpr size_t kTreeRowMargin = 8;
 
 // What a drag of the explorer's resize handle carries.
 struct TreeResizeDrag {};
@@ -47,7 +51,7 @@ ui::Div tree_row(const WorkspaceEntry& entry) {
       .flex_row()
       .items_center()
       .flex_none()
-      .h(20)
+      .h(kTreeRowHeight)
       .padding_left(8.0f + 12.0f * static_cast<float>(entry.depth))
       .padding_right(8)
       .gap(4)
@@ -98,14 +102,49 @@ ui::Div file_row(const WorkspaceEntry& entry, size_t index, const ExplorerInput&
   return row;
 }
 
+// The rows from `first` up to `end` are built; the rest of the list is two spacers, so its
+// height, and with it the scroll range, is that of every row.
+struct RowWindow {
+  size_t first = 0;
+  size_t end = 0;
+};
+
+RowWindow rows_in_view(const ui::ScrollHandle& scroll, size_t row_count, float fallback_height) {
+  const ui::Bounds shown = scroll.bounds();
+  const float height = shown.size.height > 0 ? shown.size.height : fallback_height;
+  const float content = kTreePadding * 2 + kTreeRowHeight * static_cast<float>(row_count);
+  // Clamped as the list will clamp it, so a collapse near the end builds the rows it shows.
+  const float offset = std::clamp(-scroll.offset().y, 0.0f, std::max(content - height, 0.0f));
+  auto row_at = [](float y) { return static_cast<size_t>(std::max(y - kTreePadding, 0.0f) / kTreeRowHeight); };
+  size_t first = row_at(offset);
+  size_t end = row_at(offset + height) + 1;
+  first = first > kTreeRowMargin ? first - kTreeRowMargin : 0;
+  end = std::min(end + kTreeRowMargin, row_count);
+  return {std::min(first, end), end};
+}
+
+ui::Div row_spacer(size_t rows) {
+  return std::move(ui::div().flex_none().h(kTreeRowHeight * static_cast<float>(rows)));
+}
+
 ui::Div tree_list(const ExplorerInput& input) {
   ui::Div list = ui::div();
-  list.id("explorer-tree").flex_col().grow(1).shrink(1).min_h(0).padding_y(4).overflow_y_scroll();
-  const auto& entries = input.rows->entries;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const WorkspaceEntry& entry = entries[i];
+  list.id("explorer-tree")
+      .flex_col()
+      .grow(1)
+      .shrink(1)
+      .min_h(0)
+      .padding_y(kTreePadding)
+      .overflow_y_scroll()
+      .track_scroll(input.scroll);
+  const size_t count = input.rows.size();
+  const RowWindow rows = rows_in_view(input.scroll, count, input.window_height);
+  if (rows.first > 0) list.child(row_spacer(rows.first));
+  for (size_t i = rows.first; i < rows.end; ++i) {
+    const WorkspaceEntry& entry = input.workspace->entries[input.rows[i]];
     list.child(entry.is_file ? file_row(entry, i, input) : folder_row(entry, i, input));
   }
+  if (rows.end < count) list.child(row_spacer(count - rows.end));
   return list;
 }
 
@@ -223,7 +262,7 @@ ui::Div render_explorer(const ExplorerInput& input) {
       .text_color(ui_color(theme::color_text_secondary()))
       .child(section_header(
           "explorer",
-          ui::into_any(colored(std::to_string(input.rows->file_count) + " files", ui_color(theme::color_muted()))),
+          ui::into_any(colored(std::to_string(input.workspace->file_count) + " files", ui_color(theme::color_muted()))),
           false))
       .child(tree_list(input));
   add_git_section(column, input);

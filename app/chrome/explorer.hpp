@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,15 @@ class AppRoot;
 
 struct ExplorerInput {
   std::string_view active_path;
-  const WorkspaceScan* rows = nullptr;
+  const WorkspaceScan* workspace = nullptr;
+  std::span<const uint32_t> rows;  // positions in `workspace->entries` of the shown entries
   const std::set<std::string>* expanded_folders = nullptr;
   const std::optional<GitStatus>* git_status = nullptr;
   float tree_width = 0;
+  // The tree's scroll position; only the rows in view are built. Until the tree has been laid
+  // out once, the window's height stands in for its own.
+  ui::ScrollHandle scroll;
+  float window_height = 0;
   std::weak_ptr<AppRoot> root;  // for the listeners of rows and the resize handle
 };
 

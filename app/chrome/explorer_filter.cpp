@@ -3,31 +3,55 @@
 namespace vyr {
 namespace {
 
-bool ancestors_expanded(const WorkspaceEntry& entry, const std::set<std::string>& expanded) {
-  if (!expanded.contains("")) return false;
-  std::string_view path = entry.path;
-  for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
-    if (!expanded.contains(std::string(path.substr(0, slash)))) return false;
-  }
-  return true;
+std::string_view parent_of(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
+
+// Whether the root and every folder from it down to `folder` (a slash path, "" for the root)
+// are expanded.
+bool folder_chain_expanded(std::string_view folder, const std::set<std::string>& expanded) {
+  if (!expanded.contains("")) return false;
+  if (folder.empty()) return true;
+  for (size_t slash = folder.find('/'); slash != std::string_view::npos; slash = folder.find('/', slash + 1)) {
+    if (!expanded.contains(std::string(folder.substr(0, slash)))) return false;
+  }
+  return expanded.contains(std::string(folder));
+}
+
+// Siblings come together in path order, so the verdict of the previous entry's parent is
+// usually the one wanted: each folder's chain is looked up about once.
+class ShownTest {
+ public:
+  explicit ShownTest(const std::set<std::string>& expanded) : expanded_(expanded) {}
+
+  bool shown(const WorkspaceEntry& entry) {
+    if (entry.depth == 0) return true;
+    std::string_view parent = parent_of(entry.path);
+    if (!known_ || parent != parent_) {
+      parent_.assign(parent);
+      parent_expanded_ = folder_chain_expanded(parent, expanded_);
+      known_ = true;
+    }
+    return parent_expanded_;
+  }
+
+ private:
+  const std::set<std::string>& expanded_;
+  std::string parent_;
+  bool parent_expanded_ = false;
+  bool known_ = false;
+};
 
 }  // namespace
 
-std::optional<WorkspaceEntry> next_path_components(std::span<const WorkspaceEntry>& remaining,
-                                                   const std::set<std::string>& expanded_folders) {
-  while (!remaining.empty()) {
-    const WorkspaceEntry& entry = remaining.front();
-    remaining = remaining.subspan(1);
-    if (entry.depth == 0 || ancestors_expanded(entry, expanded_folders)) return entry;
+std::vector<uint32_t> visible_explorer_rows(std::span<const WorkspaceEntry> entries,
+                                            const std::set<std::string>& expanded_folders) {
+  ShownTest test(expanded_folders);
+  std::vector<uint32_t> rows;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (test.shown(entries[i])) rows.push_back(static_cast<uint32_t>(i));
   }
-  return std::nullopt;
-}
-
-WorkspaceScan visible_explorer_rows(const WorkspaceScan& workspace, const std::set<std::string>& expanded_folders) {
-  WorkspaceScan rows{.root = workspace.root, .entries = {}, .file_count = workspace.file_count};
-  std::span<const WorkspaceEntry> remaining = workspace.entries;
-  while (auto entry = next_path_components(remaining, expanded_folders)) rows.entries.push_back(std::move(*entry));
   return rows;
 }
 

@@ -169,14 +169,12 @@ ui::Div badge_cell(std::string_view file_name) {
 }
 
 ListBody finder_rows(AppRoot& root) {
-  auto candidates = root.file_finder_candidates();
-  auto hits = fuzzy::file_finder_results(root.finder_query, candidates, AppRoot::kFinderRowLimit);
-  // Past the cap the shown rows no longer tell how many matched.
-  const size_t matched =
-      hits.size() < AppRoot::kFinderRowLimit ? hits.size() : fuzzy::next_file_hit(root.finder_query, candidates).size();
-  ListBody body{.rows = {},
-                .selected = ui::ElementId("fuzzy", root.finder_row),
-                .right_text = std::to_string(matched) + " of " + std::to_string(candidates.size())};
+  const auto& search = root.file_finder_search();
+  const auto& hits = search.hits();
+  ListBody body{
+      .rows = {},
+      .selected = ui::ElementId("fuzzy", root.finder_row),
+      .right_text = std::to_string(search.matched()) + " of " + std::to_string(root.file_finder_candidates().size())};
   for (size_t i = 0; i < hits.size(); ++i)
     body.rows.push_back(ui::into_any(finder_row(root, hits[i], i, i == root.finder_row)));
   return body;

@@ -1,32 +1,58 @@
 // A keystroke in a 10,000-line Rust file through the window's language caches: what the UI
 // thread spends before the frame can be drawn, how long until the re-parsed colours and outline
-// are in, and what the background parse itself costs.
+// are in, and what the background parse itself costs. The file lies in a folder of its own, the
+// window's workspace; with VYR_BENCH_CORPUS naming a prepared source tree (scripts/bench
+// --corpus), the keystroke is also measured with that tree listed as the workspace.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "../common/rust_source.hpp"
 #include "app_root/app_root.hpp"
 #include "app_root/parse_job.hpp"
+#include "app_root/workspace_scan.hpp"
+#include "base/testing/temp_dir.hpp"
 #include "syntax/ts_handles.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
-#include "../common/rust_source.hpp"
 
 namespace vyr {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr uint64_t kWindowLines = 41;  // 40 visible rows plus the extra one the render asks for
+
+// The window's workspace: the file's own folder, or the source tree of VYR_BENCH_CORPUS.
+enum Workspace : int64_t { kOneFile = 0, kCorpus = 1 };
+
+const char* corpus_root() {
+  const char* corpus = std::getenv("VYR_BENCH_CORPUS");
+  return corpus != nullptr && *corpus != '\0' ? corpus : nullptr;
+}
 
 // A window with one tab on a Rust file of `items` * 10 lines, its caches filled.
 struct Window {
   // The window starts at the middle item.
-  explicit Window(int items) : first(static_cast<uint64_t>(items / 2) * 10) {
+  explicit Window(int items, Workspace workspace = kOneFile) : first(static_cast<uint64_t>(items / 2) * 10) {
+    const fs::path file = folder / "bench.rs";
+    std::ofstream(file) << bench::rust_items(items);
+    const fs::path root_path = workspace == kCorpus ? fs::path(corpus_root()) : folder.path();
     app.open_window({"vyr", {800, 600}}, [&](ui::Window& w, ui::App& a) {
-      root = std::make_shared<AppRoot>(a, w, "/w", Settings{});
+      root = std::make_shared<AppRoot>(a, w, root_path, Settings{});
       return root;
     });
-    root->tabs.push_back(Tab::make("bench.rs", false));
-    root->buffers.push_back(Buffer::from_text("/w/bench.rs", bench::rust_items(items)));
+    if (auto scan = scan_workspace(root_path)) {
+      root->workspace = std::move(*scan);
+      root->expanded_folders = expanded_folder_set(root->workspace.entries);
+    }
+    auto buffer = Buffer::open_path(file);
+    if (!buffer) std::abort();
+    root->tabs.push_back(Tab::make(file.string(), false));
+    root->buffers.push_back(std::move(*buffer));
     frame();
     platform.run_until_idle(app);
     frame();
@@ -48,6 +74,7 @@ struct Window {
     typed = !typed;
   }
 
+  testing::TempDir folder;
   ui::HeadlessPlatform platform;
   ui::App app{platform};
   std::shared_ptr<AppRoot> root;
@@ -55,10 +82,20 @@ struct Window {
   bool typed = false;
 };
 
+bool workspace_ready(benchmark::State& state, Workspace workspace) {
+  if (workspace == kCorpus && corpus_root() == nullptr) {
+    state.SkipWithError("VYR_BENCH_CORPUS names no source tree (scripts/bench --corpus)");
+    return false;
+  }
+  return true;
+}
+
 // UI-thread time from the edit to the rows of the frame that shows it. The parse runs on the
 // pool; its completion (outside the timing) brings the re-parsed tree before the next keystroke.
 void BM_KeystrokeToRows(benchmark::State& state) {
-  Window window(static_cast<int>(state.range(0)));
+  const auto workspace = static_cast<Workspace>(state.range(1));
+  if (!workspace_ready(state, workspace)) return;
+  Window window(static_cast<int>(state.range(0)), workspace);
   for (auto _ : state) {
     window.keystroke();
     window.frame();
@@ -67,9 +104,15 @@ void BM_KeystrokeToRows(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(window.root->active_buffer().rope().len_bytes());
+  state.counters["entries"] = static_cast<double>(window.root->workspace.entries.size());
 }
 // 400 lines parse on the UI thread; 10,000 in the background.
-BENCHMARK(BM_KeystrokeToRows)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeToRows)
+    ->ArgNames({"items", "tree"})
+    ->Args({40, kOneFile})
+    ->Args({1000, kOneFile})
+    ->Args({1000, kCorpus})
+    ->Unit(benchmark::kMicrosecond);
 
 // From the edit until the frame shows colours and outline from the re-parsed tree: the latency
 // the user sees, background parse included.

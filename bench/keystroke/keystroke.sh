@@ -7,7 +7,10 @@
 # 50 ms. VYR_KEY_LATENCY_LOG=PATH is a measurement aid: for every key press the program logs the
 # time from SDL taking the key off the X connection to the end of SDL_RenderPresent of the first
 # frame that shows it: the app's and the framework's work, the drawing and the present.
-# Two files: 100,000 lines (as the headless keystroke benchmark) and about 100 MB.
+# Two files: 100,000 lines (as the headless keystroke benchmark) and about 100 MB, each in a folder
+# that holds little else. With VYR_BENCH_CORPUS naming a prepared source tree (scripts/bench
+# --corpus), the same keys also go into one of its files twice: with the tree as the workspace
+# (listed, every folder open in the explorer) and with a copy of the file in a folder of its own.
 set -euo pipefail
 
 vyr="${1:?usage: keystroke.sh VYR_BINARY [KEYS]}"
@@ -72,11 +75,13 @@ type_keys() {
   done
 }
 
+# measure NAME FILE LINE [FOLDER]: FILE is opened from FOLDER (default: here), which is the
+# workspace when FILE lies inside it.
 measure() {
-  local name="$1" file="$2" line="$3"
+  local name="$1" file="$2" line="$3" folder="${4:-.}"
   local log="$work/$name.log"
   : >"$log"
-  VYR_KEY_LATENCY_LOG="$log" "$vyr" --line "$line" "$file" >/dev/null 2>&1 &
+  (cd "$folder" && exec env VYR_KEY_LATENCY_LOG="$log" "$vyr" --line "$line" "$file" >/dev/null 2>&1) &
   app_pid=$!
   local id
   id=$(xdotool search --sync --onlyvisible --class '^vyr$' | head -1)
@@ -106,4 +111,15 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== keystroke to presented frame, $keys keys each"
 measure "100,000 lines" "$work/lines_100k.rs" 50000
 measure "100 MB (3,200,000 lines)" "$work/large_100mb.rs" 1600000
+corpus="${VYR_BENCH_CORPUS:-}"
+tree_file="kernel/sched/core.c"
+if [ -n "$corpus" ] && [ -f "$corpus/$tree_file" ]; then
+  mkdir -p "$work/one"
+  cp "$corpus/$tree_file" "$work/one/core.c"
+  echo "source tree: $corpus, $(find "$corpus" -mindepth 1 | wc -l) entries"
+  measure "core.c, one-file workspace" "core.c" 5000 "$work/one"
+  measure "core.c, source tree open" "$tree_file" 5000 "$corpus"
+else
+  echo "(VYR_BENCH_CORPUS unset: no source-tree figures; scripts/bench --corpus prepares the tree)"
+fi
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,6 +4,11 @@
 // same. Then a one-row scroll per frame, the highlighting of a one-row scroll against a full
 // re-highlight of the same view, and a keystroke to the finished Scene on a 100,000-line file and
 // on one of 3,200,000 lines (about 100 MB).
+//
+// The file lies in a folder of its own, the window's workspace. With VYR_BENCH_CORPUS naming a
+// prepared source tree (scripts/bench --corpus), the frame, the keystroke and an explorer scroll
+// are also measured with that tree as the workspace, listed and with every folder open, the
+// same file opened from outside it: the explorer should cost its visible rows, not the tree.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app_root/app_root.hpp"
@@ -40,22 +46,34 @@ std::string rust_source(int64_t lines) {
   return text;
 }
 
-// A window of the real app on a fresh folder holding main.rs of `lines` lines.
+// The window's workspace: the file's own folder, or the source tree of VYR_BENCH_CORPUS.
+enum Workspace : int64_t { kOneFile = 0, kCorpus = 1 };
+
+std::optional<fs::path> corpus_root() {
+  const char* corpus = std::getenv("VYR_BENCH_CORPUS");
+  if (corpus == nullptr || *corpus == '\0') return std::nullopt;
+  return fs::path(corpus);
+}
+
+// A window of the real app on main.rs of `lines` lines, in a fresh folder of its own.
 struct AppFixture {
-  explicit AppFixture(int64_t lines) {
+  explicit AppFixture(int64_t lines, Workspace workspace = kOneFile) {
     dir = fs::temp_directory_path() / ("vyr-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(lines));
-    fs::create_directories(dir);
-    setenv("HOME", dir.c_str(), 1);
+    fs::create_directories(dir / "project");
+    // A home of its own, which is no workspace: the home folder is never scanned.
+    setenv("HOME", (dir / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    std::ofstream(dir / "main.rs") << rust_source(lines);
+    std::ofstream(dir / "project/main.rs") << rust_source(lines);
     (void)register_bundled_fonts(app.text_system());
     Settings settings;
     settings.window.width = 1200;
     settings.window.height = 800;
-    OpenRequest request = first_open_request({.path = fs::path("main.rs"), .line = {}, .diff = {}}, dir, settings);
+    OpenRequest request =
+        first_open_request({.path = fs::path("main.rs"), .line = {}, .diff = {}}, dir / "project", settings);
+    if (workspace == kCorpus) request.root = *corpus_root();
     root = open_workspace_window(app, settings, request);
     root->view_mode = ViewMode::Full;
-    platform.run_until_idle(app);
+    platform.run_until_idle(app);  // the workspace is listed
     root->center_on_line(static_cast<uint64_t>(lines / 2));
     draw();
   }
@@ -75,12 +93,53 @@ struct AppFixture {
   std::shared_ptr<AppRoot> root;
 };
 
+// Skips a workspace-tree run when no tree was named; says what the workspace held otherwise.
+bool workspace_ready(benchmark::State& state, Workspace workspace) {
+  if (workspace == kCorpus && !corpus_root()) {
+    state.SkipWithError("VYR_BENCH_CORPUS names no source tree (scripts/bench --corpus)");
+    return false;
+  }
+  return true;
+}
+
+void count_workspace(benchmark::State& state, const AppRoot& root) {
+  state.counters["entries"] = static_cast<double>(root.workspace.entries.size());
+  state.counters["explorer_rows"] = static_cast<double>(root.explorer_rows.size());
+}
+
 void BM_FrameScrolledToMiddle(benchmark::State& state) {
-  AppFixture fixture(state.range(0));
+  const auto workspace = static_cast<Workspace>(state.range(1));
+  if (!workspace_ready(state, workspace)) return;
+  AppFixture fixture(state.range(0), workspace);
   for (auto _ : state) fixture.draw();
   state.counters["rows"] = static_cast<double>(fixture.root->visible_rows);
+  count_workspace(state, *fixture.root);
 }
-BENCHMARK(BM_FrameScrolledToMiddle)->Arg(100)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameScrolledToMiddle)
+    ->ArgNames({"lines", "tree"})
+    ->Args({100, kOneFile})
+    ->Args({10'000, kOneFile})
+    ->Args({1'000'000, kOneFile})
+    ->Args({10'000, kCorpus})
+    ->Unit(benchmark::kMicrosecond);
+
+// The explorer scrolled by one wheel step per frame, down and back, through the middle of the
+// workspace tree.
+void BM_FrameScrollingExplorer(benchmark::State& state) {
+  const auto workspace = static_cast<Workspace>(state.range(0));
+  if (!workspace_ready(state, workspace)) return;
+  AppFixture fixture(10'000, workspace);
+  ui::ScrollHandle& tree = fixture.root->explorer_scroll;
+  const float middle = -tree.max_offset().y / 2;
+  float step = 60;
+  for (auto _ : state) {
+    tree.set_offset({0, middle + step});
+    step = -step;
+    fixture.draw();
+  }
+  count_workspace(state, *fixture.root);
+}
+BENCHMARK(BM_FrameScrollingExplorer)->ArgNames({"tree"})->Arg(kOneFile)->Arg(kCorpus)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameScrollingOneRow(benchmark::State& state) {
   AppFixture fixture(state.range(0));
@@ -126,7 +185,9 @@ BENCHMARK(BM_HighlightWholeView)->Unit(benchmark::kMicrosecond);
 // alternate so the text keeps its size. Between keystrokes, untimed, the background parse of
 // the edit finishes and is applied, as it does while the user types.
 void BM_KeystrokeToScene(benchmark::State& state) {
-  AppFixture fixture(state.range(0));
+  const auto workspace = static_cast<Workspace>(state.range(1));
+  if (!workspace_ready(state, workspace)) return;
+  AppFixture fixture(state.range(0), workspace);
   ui::Window& window = *fixture.root->window();
   const uint64_t version = fixture.root->active_buffer().version();
   std::vector<double> times;
@@ -145,10 +206,21 @@ void BM_KeystrokeToScene(benchmark::State& state) {
   std::ranges::sort(times);
   state.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2];
   state.counters["p95_ms"] = times.empty() ? 0 : times[times.size() * 95 / 100];
+  count_workspace(state, *fixture.root);
 }
-BENCHMARK(BM_KeystrokeToScene)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeToScene)
+    ->ArgNames({"lines", "tree"})
+    ->Args({100'000, kOneFile})
+    ->Args({100'000, kCorpus})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // Each keystroke waits, untimed, for the re-parse of the whole 100 MB text: a fixed count keeps the run short.
-BENCHMARK(BM_KeystrokeToScene)->Arg(3'200'000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeToScene)
+    ->ArgNames({"lines", "tree"})
+    ->Args({3'200'000, kOneFile})
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vyr

@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Start-up of `vyr DIR` on a generated 10,000-file folder, under a virtual X server.
+# Start-up of `vyr DIR` on a generated 10,000-file folder and, when VYR_BENCH_CORPUS names a
+# prepared source tree (scripts/bench --corpus), on that tree; under a virtual X server.
 #
 #   bench/startup/startup.sh VYR_BINARY [RUNS]
 #
 # Figures for vyr, medians of RUNS starts:
-#   first frame   process start to the first frame presented. VYR_EXIT_AFTER_FIRST_FRAME=1 is a
-#                 measurement aid: the process ends as soon as that frame has reached the X server,
-#                 so hyperfine times the start-up and the end of a process, not a shutdown.
+#   first frame   process start to the first frame presented, which shows the window before the
+#                 folder is listed. VYR_EXIT_AFTER_FIRST_FRAME=1 is a measurement aid: the process
+#                 ends as soon as that frame has reached the X server, so hyperfine times the
+#                 start-up and the end of a process, not a shutdown.
 #   traced        launch to the first frame taken by the X server, from vyr's own clock:
 #                 VYR_STARTUP_TRACE carries the launch time and vyr prints each start-up phase against
 #                 it; the phases' medians follow.
-#   mapped window process start to its window being mapped and viewable, polled with xdotool.
-# The second figure is also taken for another editor when one is installed (mousepad, else gedit;
-# they open files, not folders, so they get the folder's README.md). Install it by hand for the
-# comparison, e.g. `apt-get install --no-install-recommends mousepad`; it is not a dependency.
+#   listed        launch until the folder's listing is in the window (the explorer shows it), and
+#                 until the file finder, opened then with a query (VYR_STARTUP_FINDER_QUERY, a
+#                 measurement aid), has its answer; `rg --files` on the same folder beside it, and
+#                 the resident memory then against that of a window on an empty folder.
+#   mapped window process start to its window being mapped and viewable, polled with xdotool, for
+#                 `vyr README.md` (one file). Also taken for another editor on the same file when one
+#                 is installed (mousepad, else gedit); install it by hand for the comparison, e.g.
+#                 `apt-get install --no-install-recommends mousepad`; it is not a dependency.
 set -euo pipefail
 
 vyr="${1:?usage: startup.sh VYR_BINARY [RUNS]}"
@@ -51,11 +57,13 @@ time_to_mapped_window() {
   start=$(date +%s%N)
   "$@" >/dev/null 2>&1 &
   pid=$!
+  # Polled every 5 ms, so the polling takes little from the program it times.
   until xdotool search --onlyvisible --class "$class" >/dev/null 2>&1; do
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "NaN"
       return
     fi
+    sleep 0.005
   done
   end=$(date +%s%N)
   kill "$pid" 2>/dev/null || true
@@ -96,24 +104,101 @@ if grep -q ' first frame on the display$' "$work/phases.txt"; then
   traced=$(grep ' first frame on the display$' "$work/phases.txt" | awk '{ print $3 }' | median)
 fi
 
+# One start of vyr on folder $1: "<listed ms> <finder answered ms> <resident KiB>", the times since
+# launch from vyr's own clock, the memory when the finder has answered.
+listed_run() {
+  local folder="$1" log="$work/listed.err" pid rss=""
+  : >"$log"
+  VYR_STARTUP_TRACE="$(date +%s%N)" VYR_STARTUP_FINDER_QUERY="$finder_query" "$vyr" "$folder" >/dev/null 2>"$log" &
+  pid=$!
+  for _ in $(seq 12000); do
+    if grep -q ' finder answered$' "$log"; then
+      rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  local listed finder
+  listed=$(awk '$4 == "workspace" && $5 == "listed" { print $3 }' "$log")
+  finder=$(awk '$4 == "finder" && $5 == "answered" { print $3 }' "$log")
+  echo "${listed:-NaN} ${finder:-NaN} ${rss:-NaN}"
+}
+
+# Medians over $2 starts on folder $1: "<listed ms> <finder ms> <resident KiB>".
+listed_medians() {
+  local folder="$1" n="$2"
+  listed_run "$folder" >/dev/null  # warm the caches
+  for _ in $(seq "$n"); do listed_run "$folder"; done >"$work/listed.txt"
+  echo "$(cut -d' ' -f1 "$work/listed.txt" | median) $(cut -d' ' -f2 "$work/listed.txt" | median) $(cut -d' ' -f3 "$work/listed.txt" | median)"
+}
+
+# Median ms of `rg --files` over folder $1.
+rg_files_ms() {
+  command -v rg >/dev/null || { echo "n/a"; return; }
+  hyperfine -N --warmup 2 --runs "$2" --export-json "$work/rg.json" "rg --files $1" >/dev/null
+  python3 -c 'import json,sys; print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1000))' "$work/rg.json"
+}
+
+finder_query="main"
+mkdir -p "$work/empty"
+echo "== vyr: launch to listed folder and finder answer ($runs runs; an empty folder for memory)"
+read -r _ _ empty_rss <<<"$(listed_medians "$work/empty" 5)"
+read -r gen_listed gen_finder gen_rss <<<"$(listed_medians "$dir" "$runs")"
+gen_rg=$(rg_files_ms "$dir" "$runs")
+corpus="${VYR_BENCH_CORPUS:-}"
+if [ -n "$corpus" ]; then
+  corpus_runs=$(((runs + 1) / 2))
+  corpus_entries=$(find "$corpus" -mindepth 1 \( -name .git -prune -o -print \) | wc -l)
+  read -r tree_listed tree_finder tree_rss <<<"$(listed_medians "$corpus" "$corpus_runs")"
+  tree_rg=$(rg_files_ms "$corpus" "$corpus_runs")
+fi
+
 echo "== process start to mapped window ($runs runs each)"
-vyr_mapped=$(mapped_median vyr "$vyr" "$dir")
+# One file in a folder of its own for both editors: vyr's workspace is then that folder.
+mkdir -p "$work/one"
+cp "$dir/README.md" "$work/one/README.md"
+vyr_mapped=$(mapped_median vyr "$vyr" "$work/one/README.md")
 other="" other_mapped=""
 for candidate in mousepad gedit; do
   if command -v "$candidate" >/dev/null; then
     other="$candidate"
-    other_mapped=$(mapped_median "$candidate" "$candidate" "$dir/README.md")
+    other_mapped=$(mapped_median "$candidate" "$candidate" "$work/one/README.md")
     break
   fi
 done
 
+mib() { awk -v k="$1" 'BEGIN { if (k == "NaN") print "NaN"; else printf "%.1f", k / 1024 }'; }
+
 echo
-printf '%-34s %10s\n' "start-up, 10,000-file folder" "median ms"
-printf '%-34s %10s\n' "vyr first frame" "$first_frame"
-printf '%-34s %10s\n' "vyr first frame, traced" "$traced"
-printf '%-34s %10s\n' "vyr mapped window" "$vyr_mapped"
+printf '%-44s %10s\n' "start-up, 10,000-file folder" "median ms"
+printf '%-44s %10s\n' "vyr first frame (before the listing)" "$first_frame"
+printf '%-44s %10s\n' "vyr first frame, traced" "$traced"
+printf '%-44s %10s\n' "vyr folder listed" "$gen_listed"
+printf '%-44s %10s\n' "vyr finder answered \"$finder_query\"" "$gen_finder"
+printf '%-44s %10s\n' "rg --files (whole process)" "$gen_rg"
+printf '%-44s %10s\n' "vyr resident MiB, listed / empty folder" "$(mib "$gen_rss") / $(mib "$empty_rss")"
+if [ -n "$corpus" ]; then
+  echo
+  printf '%-44s %10s\n' "start-up, source tree ($corpus_entries entries)" "median ms"
+  printf '%-44s %10s\n' "vyr tree listed" "$tree_listed"
+  printf '%-44s %10s\n' "vyr finder answered \"$finder_query\"" "$tree_finder"
+  printf '%-44s %10s\n' "rg --files (whole process)" "$tree_rg"
+  printf '%-44s %10s\n' "vyr resident MiB, tree listed / empty folder" "$(mib "$tree_rss") / $(mib "$empty_rss")"
+  awk -v t="$tree_rss" -v e="$empty_rss" -v n="$corpus_entries" 'BEGIN {
+    if (t == "NaN" || e == "NaN") exit
+    printf "%-44s %10.1f MiB, %.0f bytes per entry\n", "vyr memory above the empty folder", (t - e) / 1024, (t - e) * 1024 / n
+  }'
+else
+  echo "(VYR_BENCH_CORPUS unset: no source-tree figures; scripts/bench --corpus prepares the tree)"
+fi
+echo
+printf '%-44s %10s\n' "start-up, one file (README.md)" "median ms"
+printf '%-44s %10s\n' "vyr mapped window" "$vyr_mapped"
 if [ -n "$other" ]; then
-  printf '%-34s %10s\n' "$other mapped window" "$other_mapped"
+  printf '%-44s %10s\n' "$other mapped window" "$other_mapped"
 else
   echo "(no mousepad or gedit installed: no comparison)"
 fi

@@ -62,9 +62,33 @@ bool ranks_before(const Ranked& a, const Ranked& b) {
   return a.score != b.score ? a.score > b.score : a.index < b.index;
 }
 
+// The best `limit` of `ranked` as hits, with the positions of their matched chars.
+std::vector<FuzzyHit<FinderCandidate>> best_hits(const FuzzyQuery& prepared,
+                                                 std::span<const FinderCandidate> candidates,
+                                                 std::vector<Ranked>& ranked, std::size_t limit) {
+  // Indexes are unique, so the order is total and a partial sort ranks like the full stable sort.
+  const auto shown = std::min(limit, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end(), ranks_before);
+  std::vector<FuzzyHit<FinderCandidate>> hits;
+  hits.reserve(shown);
+  for (std::size_t r = 0; r < shown; ++r) {
+    const auto& row = candidates[ranked[r].index];
+    auto m = prepared.match(row.path);
+    hits.push_back({&row, ranked[r].index, std::move(m->positions), m->score});
+  }
+  return hits;
+}
+
 }  // namespace
 
 std::vector<FinderCandidate> finder_candidates(std::span<const std::string> files,
+                                               std::span<const std::string> recent,
+                                               const std::function<bool(std::string_view)>& is_hot) {
+  const std::vector<std::string_view> views(files.begin(), files.end());
+  return finder_candidates(views, recent, is_hot);
+}
+
+std::vector<FinderCandidate> finder_candidates(std::span<const std::string_view> files,
                                                std::span<const std::string> recent,
                                                const std::function<bool(std::string_view)>& is_hot) {
   const RecentIndex recent_index(recent);
@@ -107,18 +131,31 @@ std::vector<FuzzyHit<FinderCandidate>> file_finder_results(std::string_view quer
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (const auto score = prepared.score(candidates[i].path)) ranked.push_back({*score, i});
   }
-  // Indexes are unique, so the order is total and a partial sort ranks like the full stable sort.
-  const auto shown = std::min(limit, ranked.size());
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end(),
-                    ranks_before);
-  std::vector<FuzzyHit<FinderCandidate>> hits;
-  hits.reserve(shown);
-  for (std::size_t r = 0; r < shown; ++r) {
-    const auto& row = candidates[ranked[r].index];
-    auto m = prepared.match(row.path);
-    hits.push_back({&row, ranked[r].index, std::move(m->positions), m->score});
+  return best_hits(prepared, candidates, ranked, limit);
+}
+
+void FinderSearch::update(std::string_view query, std::span<const FinderCandidate> candidates,
+                          std::uint64_t candidates_version, std::size_t limit) {
+  const bool same_list = done_ && version_ == candidates_version && limit_ == limit;
+  if (same_list && query == query_) return;
+  const bool narrowing = same_list && query.starts_with(query_);
+  const FuzzyQuery prepared(query);
+  std::vector<Ranked> ranked;
+  auto try_candidate = [&](std::size_t i) {
+    if (const auto score = prepared.score(candidates[i].path)) ranked.push_back({*score, i});
+  };
+  if (narrowing) {
+    for (const std::uint32_t i : matched_) try_candidate(i);
+  } else {
+    for (std::size_t i = 0; i < candidates.size(); ++i) try_candidate(i);
   }
-  return hits;
+  matched_.clear();
+  for (const Ranked& r : ranked) matched_.push_back(static_cast<std::uint32_t>(r.index));
+  hits_ = best_hits(prepared, candidates, ranked, limit);
+  done_ = true;
+  query_.assign(query);
+  version_ = candidates_version;
+  limit_ = limit;
 }
 
 }  // namespace vyr::fuzzy

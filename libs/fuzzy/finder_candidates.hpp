@@ -22,6 +22,9 @@ struct FinderCandidate {
 // `recent` the workspace's recent list (newest first). Recent files come first, newest first,
 // then everything else in byte order of the path. The candidates refer to the strings of `files`,
 // which must outlive them.
+std::vector<FinderCandidate> finder_candidates(std::span<const std::string_view> files,
+                                               std::span<const std::string> recent,
+                                               const std::function<bool(std::string_view)>& is_hot);
 std::vector<FinderCandidate> finder_candidates(std::span<const std::string> files,
                                                std::span<const std::string> recent,
                                                const std::function<bool(std::string_view)>& is_hot);
@@ -33,5 +36,28 @@ std::vector<FuzzyHit<FinderCandidate>> next_file_hit(std::string_view query,
 std::vector<FuzzyHit<FinderCandidate>> file_finder_results(std::string_view query,
                                                            std::span<const FinderCandidate> candidates,
                                                            std::size_t limit);
+
+// The finder's rows for the query being typed, kept between keystrokes: each query is matched
+// once, and a query that extends the previous one is tried only on the candidates that one
+// matched (a subsequence of the longer query is one of the shorter).
+class FinderSearch {
+ public:
+  // Matches `query` unless it and the candidates are those of the last call. `candidates_version`
+  // names the candidate list: the caller changes it whenever it rebuilds the list.
+  void update(std::string_view query, std::span<const FinderCandidate> candidates, std::uint64_t candidates_version,
+              std::size_t limit);
+  // The ranked hits, at most `limit`.
+  const std::vector<FuzzyHit<FinderCandidate>>& hits() const { return hits_; }
+  // How many candidates matched, beyond the limit too.
+  std::size_t matched() const { return matched_.size(); }
+
+ private:
+  bool done_ = false;
+  std::string query_;
+  std::uint64_t version_ = 0;
+  std::size_t limit_ = 0;
+  std::vector<std::uint32_t> matched_;  // candidate indexes, ascending
+  std::vector<FuzzyHit<FinderCandidate>> hits_;
+};
 
 }  // namespace vyr::fuzzy

@@ -39,7 +39,7 @@ TEST(AppRootRecord, StartsWithTheConstructionValues) {
   EXPECT_EQ(root->cursor_line, 1u);
   EXPECT_EQ(root->root, "/w/proj");
   EXPECT_EQ(root->workspace.entries.at(0).name, "proj");
-  EXPECT_TRUE(root->explorer_rows.entries.empty());
+  EXPECT_TRUE(root->explorer_rows.empty());
   EXPECT_TRUE(root->explorer_stale);
   EXPECT_EQ(root->search_exclude, "build/**");
   EXPECT_TRUE(root->search_match_case);

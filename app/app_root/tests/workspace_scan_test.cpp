@@ -137,12 +137,12 @@ TEST(ProtectedFolders, RootHomeAndSystemFoldersOnly) {
   const fs::path home = temp / "home";
   testing::ScopedEnv env{{{"HOME", home.string()}}};
   const std::pair<fs::path, bool> cases[] = {
-      {"/", true},           {"//", true},          {home, true},          {home / "", true},
-      {home / "proj", false}, {"/usr", true},        {"/usr/local", false}, {"/var", true},
-      {"/Users", true},      {"/etc", true},        {"/home", true},       {"/proc", true},
-      {"/media", true},      {"/tmp", false},       {"/usrx", false},      {"/home/other", false},
-      {"/usr/", true},       {"/usr//", true},      {"/usr/./", true},     {"//usr", true},
-      {"/usr/local/..", true}, {"/usr/local/", false}, {home / "." / "", true},
+      {"/", true},           {"//", true},           {home, true},          {home / "", true},
+      {home / "proj", false}, {"/usr", true},         {"/usr/local", false}, {"/var", true},
+      {"/Users", true},      {"/etc", true},         {"/home", true},       {"/proc", true},
+      {"/media", true},      {"/tmp", false},        {"/usrx", false},      {"/home/other", false},
+      {"/usr/", true},       {"/usr//", true},       {"/usr/./", true},     {"//usr", true},
+      {"/usr/local/..", true}, {"/usr/local/", false}, {home / ".", true},  {home / "proj/..", true},
   };
   for (const auto& [path, protected_folder] : cases) EXPECT_EQ(is_protected_folder(path), protected_folder) << path;
 }

@@ -123,29 +123,27 @@ TEST(BlameText, FiveLineDetailsAndOneLineSummary) {
 }
 
 std::vector<std::string> shown_paths(const std::set<std::string>& expanded) {
-  auto entry = [](std::string path, uint64_t depth, bool file) {
-    return WorkspaceEntry{.name = path, .path = path, .depth = depth, .is_file = file, .excluded = false};
+  auto entry = [](std::string_view path, uint64_t depth, bool file) {
+    return WorkspaceEntry{
+        .name = std::string(path), .path = std::string(path), .depth = depth, .is_file = file, .excluded = false};
   };
-  WorkspaceScan scan{
-      .root = "/w",
-      .entries = {entry("", 0, false), entry("README.md", 1, true), entry("src", 1, false), entry("src/app", 2, false),
-                  entry("src/app/mod.rs", 3, true), entry("src/main.rs", 2, true)},
-      .file_count = 3};
-  WorkspaceScan rows = visible_explorer_rows(scan, expanded);
-  EXPECT_EQ(rows.file_count, 3u);
-  EXPECT_EQ(rows.root, "/w");
+  const std::vector<WorkspaceEntry> entries = {
+      entry("", 0, false),        entry("README.md", 1, true),      entry("src", 1, false),
+      entry("src/app", 2, false), entry("src/app/mod.rs", 3, true), entry("src/main.rs", 2, true),
+      entry("tests", 1, false),   entry("tests/t.rs", 2, true)};
   std::vector<std::string> paths;
-  for (const auto& e : rows.entries) paths.push_back(e.path);
+  for (uint32_t row : visible_explorer_rows(entries, expanded)) paths.push_back(entries.at(row).path);
   return paths;
 }
 
 TEST(ExplorerFilter, ShowsEntriesWhoseAncestorsAreAllExpanded) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(shown_paths({"", "src"}), (V{"", "README.md", "src", "src/app", "src/main.rs"}));
-  EXPECT_EQ(shown_paths({"", "src", "src/app"}),
-            (V{"", "README.md", "src", "src/app", "src/app/mod.rs", "src/main.rs"}));
+  EXPECT_EQ(shown_paths({"", "src"}), (V{"", "README.md", "src", "src/app", "src/main.rs", "tests"}));
+  EXPECT_EQ(shown_paths({"", "src", "src/app", "tests"}),
+            (V{"", "README.md", "src", "src/app", "src/app/mod.rs", "src/main.rs", "tests", "tests/t.rs"}));
   EXPECT_EQ(shown_paths({"src", "src/app"}), (V{""}));
-  EXPECT_EQ(shown_paths({"", "src/app"}), (V{"", "README.md", "src"}));
+  EXPECT_EQ(shown_paths({"", "src/app"}), (V{"", "README.md", "src", "tests"}));
+  EXPECT_EQ(shown_paths({"", "tests"}), (V{"", "README.md", "src", "tests", "tests/t.rs"}));
 }
 
 TEST(VisibleRowCount, FromTheViewportHeightUnderTheChrome) {

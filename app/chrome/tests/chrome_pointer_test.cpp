@@ -27,10 +27,11 @@ class ChromePointer : public testing::AppFixture {
   }
   // The index of the explorer row showing `path`, if it is shown.
   std::optional<size_t> explorer_row(std::string_view path) {
-    const auto& entries = root().explorer_rows.entries;
-    auto it = std::ranges::find(entries, path, &WorkspaceEntry::path);
-    if (it == entries.end()) return std::nullopt;
-    return static_cast<size_t>(it - entries.begin());
+    const auto& rows = root().explorer_rows;
+    const auto& entries = root().workspace.entries;
+    auto it = std::ranges::find_if(rows, [&](uint32_t row) { return entries[row].path == path; });
+    if (it == rows.end()) return std::nullopt;
+    return static_cast<size_t>(it - rows.begin());
   }
   ui::HeadlessWindow& desktop_window() { return static_cast<ui::HeadlessWindow&>(window().platform_window()); }
 };
@@ -84,6 +85,30 @@ TEST_F(ChromePointer, ExplorerRowsToggleFoldersOpenFilesAndOpenTheMenu) {
   }
   EXPECT_TRUE(root().expanded_folders.contains("src"));
   EXPECT_EQ(root().active_path(), "src/main.rs");
+}
+
+TEST_F(ChromePointer, ALongTreeBuildsTheRowsInViewYetScrollsThroughThemAll) {
+  constexpr size_t kFiles = 400;
+  for (size_t i = 0; i < kFiles; ++i)
+    temp.write("p/f" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i), "");
+  launch_on(temp / "p");
+  ASSERT_EQ(root().explorer_rows.size(), kFiles + 1);
+  auto built = [&](const ui::ElementId& id) { return window().bounds_of(id).has_value(); };
+  EXPECT_TRUE(built({"dir", 0}));
+  EXPECT_TRUE(built({"file", 20}));
+  EXPECT_FALSE(built({"file", 200}));
+  // The list is as tall as every row, so the scroll range reaches the last one.
+  EXPECT_FLOAT_EQ(root().explorer_scroll.content_size().height, 4 + 20.0f * (kFiles + 1) + 4);
+
+  ui::simulate_wheel(window(), ui::center_of(window(), "explorer-tree"),
+                     {ui::ScrollDelta::Unit::Pixels, {0, -1'000'000}});
+  idle();
+  EXPECT_FALSE(built({"dir", 0}));
+  ASSERT_TRUE(built({"file", kFiles}));
+  EXPECT_FLOAT_EQ(window().bounds_of(ui::ElementId("file", kFiles))->bottom(),
+                  window().bounds_of("explorer-tree")->bottom() - 4);
+  click({"file", kFiles});
+  EXPECT_EQ(root().active_path(), "f399");
 }
 
 TEST_F(ChromePointer, TreeHandleDragSetsTheWidthAndOnlyAReleaseOnItSaves) {

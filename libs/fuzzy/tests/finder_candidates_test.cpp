@@ -113,5 +113,38 @@ TEST(FileFinderResults, LongListRanksAsOneList) {
   for (const char* query : {"s9", "mod1", "", "zz"}) expect_first_of_full_ranking(query, candidates, 200);
 }
 
+// Typing, deleting and replacing the query, and a rebuilt list under the same query: the kept
+// search answers as a fresh ranking of the whole list would.
+TEST(FinderSearch, AnswersEveryQueryAsAFullRankingWould) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 3'000; ++i) {
+    files.push_back("src/" + std::to_string(i % 37) + "/Mod" + std::to_string(i) + (i % 3 ? ".rs" : ".cpp"));
+  }
+  const std::vector<std::string> fewer(files.begin(), files.begin() + 1'000);
+  const auto first_list = finder_candidates(files, {}, {});
+  const auto second_list = finder_candidates(fewer, {}, {});
+  struct Step {
+    const char* query;
+    const std::vector<FinderCandidate>* list;
+    std::uint64_t version;
+  };
+  const Step steps[] = {{"", &first_list, 1},       {"m", &first_list, 1},     {"mo", &first_list, 1},
+                        {"mod1", &first_list, 1},   {"mod1 ", &first_list, 1}, {"mod1 c", &first_list, 1},
+                        {"mod1", &first_list, 1},   {"mod12", &first_list, 1}, {"MOD12", &first_list, 1},
+                        {"mod12", &second_list, 2}, {"mod", &second_list, 2},  {"mod9", &second_list, 2},
+                        {"zz", &second_list, 2},    {"zzz", &second_list, 2},  {"s", &second_list, 2}};
+  FinderSearch search;
+  for (const Step& step : steps) {
+    search.update(step.query, *step.list, step.version, 50);
+    const auto expected = file_finder_results(step.query, *step.list, 50);
+    ASSERT_EQ(search.hits().size(), expected.size()) << step.query;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(search.hits()[i].candidate, expected[i].candidate) << step.query << " row " << i;
+      EXPECT_EQ(search.hits()[i].positions, expected[i].positions) << step.query << " row " << i;
+    }
+    EXPECT_EQ(search.matched(), next_file_hit(step.query, *step.list).size()) << step.query;
+  }
+}
+
 }  // namespace
 }  // namespace vyr::fuzzy
