@@ -1,6 +1,7 @@
 # System libraries (installed by scripts/setup).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+find_package(X11 REQUIRED)  # window manager requests and clipboard formats SDL does not cover
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 if(VYR_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -75,16 +77,29 @@ class Pixels {
   size_t ink(uint32_t bg) const {
     size_t n = 0;
     for (size_t i = 0; i + 2 < data_.size(); i += 3) {
-      uint32_t c = rgb(i);
-      int diff = 0;
-      for (int shift : {0, 8, 16}) diff = std::max(diff, std::abs(int((c >> shift) & 0xff) - int((bg >> shift) & 0xff)));
-      if (diff > 96) ++n;
+      if (distance(rgb(i), bg) > 96) ++n;
     }
     return n;
   }
   size_t area() const { return static_cast<size_t>(w_) * h_; }
 
+  // Pixels within `tolerance` of one of `colours` in every channel.
+  size_t count_near(std::initializer_list<uint32_t> colours, int tolerance) const {
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < data_.size(); i += 3) {
+      uint32_t c = rgb(i);
+      if (std::ranges::any_of(colours, [&](uint32_t want) { return distance(c, want) <= tolerance; })) ++n;
+    }
+    return n;
+  }
+
  private:
+  // The largest difference in one channel.
+  static int distance(uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return most;
+  }
   uint32_t rgb(size_t i) const {
     auto b = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(data_[i + k])); };
     return b(0) << 16 | b(1) << 8 | b(2);
@@ -92,6 +107,13 @@ class Pixels {
   int w_, h_;
   std::string data_;
 };
+
+// Pixels of the window prompt's default button, in its colour or its hover colour: nothing else in
+// the window has that blue, so they show the prompt itself and not just any change.
+inline size_t prompt_button_pixels(const Pixels& p) { return p.count_near({0x2f6fde, 0x2a62c4}, 8); }
+
+// The default button of a prompt at scale 1 covers well over this many pixels.
+inline constexpr size_t kPromptButtonPixels = 400;
 
 // Starts `vyr` with its settings, recent files and instance socket inside a temp folder; the
 // screenshots land in the working folder as `PREFIX_NAME.png`.
@@ -153,6 +175,17 @@ class VyrDesktopFixture : public ::testing::Test {
       if (ink == last) break;
       last = ink;
     }
+    return shot;
+  }
+
+  // The first screenshot whose pixels of `window` satisfy `shown`, or the last one taken when none
+  // does within the limit.
+  fs::path screenshot_showing(const std::string& name, Rect window, const std::function<bool(const Pixels&)>& shown) {
+    fs::path shot;
+    wait_until([&] {
+      shot = screenshot(name);
+      return shown(Pixels(shot, window));
+    });
     return shot;
   }
 

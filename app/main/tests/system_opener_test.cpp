@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "base/testing/temp_dir.hpp"
@@ -21,8 +23,13 @@ namespace fs = std::filesystem;
 class SystemOpener : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto script = temp.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$VYR_OPENER_LOG\"\n");
+    // Each start records its arguments in a file of its own, complete once it has its name: starts
+    // run at the same time and finish in any order.
+    auto script = temp.write("bin/xdg-open",
+                             "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$VYR_OPENER_LOG/.$$\" && "
+                             "mv \"$VYR_OPENER_LOG/.$$\" \"$VYR_OPENER_LOG/$$\"\n");
     ::chmod(script.c_str(), 0755);
+    fs::create_directory(temp / "opened");
     old_path = std::getenv("PATH");
     setenv("PATH", ((temp / "bin").native() + ":" + old_path).c_str(), 1);
     setenv("VYR_OPENER_LOG", (temp / "opened").c_str(), 1);
@@ -30,14 +37,25 @@ class SystemOpener : public ::testing::Test {
   }
   void TearDown() override { setenv("PATH", old_path.c_str(), 1); }
 
-  // The opener runs on its own; wait until it has written what it expects to write.
-  std::string opened_lines(size_t count) const {
-    for (int i = 0; i < 500; ++i) {
-      std::string text = testing::read_file(temp / "opened");
-      if (std::ranges::count(text, '\n') >= static_cast<std::ptrdiff_t>(count)) return text;
+  // The arguments of the opener's starts, once `count` starts have finished (the deadline only
+  // keeps a broken opener from hanging the test).
+  std::multiset<std::string> opened(size_t count) const {
+    auto finished = [&] {
+      std::vector<fs::path> files;
+      for (const auto& entry : fs::directory_iterator(temp / "opened")) {
+        if (!entry.path().filename().native().starts_with('.')) files.push_back(entry.path());
+      }
+      return files;
+    };
+    for (int i = 0; i < 3000 && finished().size() < count; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return testing::read_file(temp / "opened");
+    std::multiset<std::string> args;
+    for (const auto& file : finished()) {
+      std::istringstream lines(testing::read_file(file));
+      for (std::string line; std::getline(lines, line);) args.insert(line);
+    }
+    return args;
   }
 
   testing::TempDir temp;
@@ -57,7 +75,7 @@ TEST_F(SystemOpener, OnlyTheListedBinaryTypesLeaveTheEditor) {
   root->open_path(temp / "p/doc.pdf");
   root->open_path(temp / "p/tmp/var/folders/x.txt");  // a temp folder, but text: a tab
   platform.run_until_idle(app);
-  EXPECT_EQ(opened_lines(2), (temp / "p/Photo.PNG").native() + "\n" + (temp / "p/doc.pdf").native() + "\n");
+  EXPECT_EQ(opened(2), (std::multiset<std::string>{(temp / "p/Photo.PNG").native(), (temp / "p/doc.pdf").native()}));
   ASSERT_EQ(root->tabs.size(), 2u);
   EXPECT_EQ(root->tabs[1].path, "tmp/var/folders/x.txt");
 }
@@ -74,7 +92,7 @@ TEST_F(SystemOpener, UpdateCheckOffersTheDownloadPage) {
   EXPECT_EQ(window.current_prompt()->answers, (std::vector<std::string>{"Cancel", "Download"}));
   window.answer_prompt(1);
   platform.run_until_idle(app);
-  EXPECT_EQ(opened_lines(1), std::string(kDownloadPage) + "\n");
+  EXPECT_EQ(opened(1), (std::multiset<std::string>{std::string(kDownloadPage)}));
 }
 
 }  // namespace

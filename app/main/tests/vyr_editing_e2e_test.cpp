@@ -74,11 +74,16 @@ class VyrEditing : public VyrDesktopFixture {
   void quit(Child& app, const std::string& id) {
     Rect window = geometry(id);
     Pixels before(screenshot("before_quit"), window);
-    size_t ink = before.ink(before.background());
     key("ctrl+q");
     // Return goes to the prompt only once it is drawn.
-    Pixels asking(settled_screenshot("quit_prompt", window, ink), window);
-    EXPECT_NE(asking.ink(asking.background()), ink) << "the quit prompt is drawn";
+    Pixels asking(screenshot_showing("quit_prompt", window,
+                                     [&](const Pixels& p) {
+                                       return prompt_button_pixels(p) >
+                                              prompt_button_pixels(before) + kPromptButtonPixels;
+                                     }),
+                  window);
+    EXPECT_GT(prompt_button_pixels(asking), prompt_button_pixels(before) + kPromptButtonPixels)
+        << "the quit prompt is drawn";
     key("Return");
     auto status = exit_within(app, 20s);
     ASSERT_TRUE(status) << "still running after Ctrl+Q and Return";

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "base/testing/temp_dir.hpp"
@@ -69,12 +70,21 @@ TEST(Watcher, SeesChangesInNewSubfoldersAndDeletes) {
   EXPECT_TRUE(has_event(seen, WatchKind::Create, after_move));
 }
 
-TEST(Watcher, StopsPromptlyWhenDroppedAndRefusesAMissingRoot) {
+// The watcher's thread waits for changes with no timeout, so only the wake sent by dropping the
+// watcher can end it: a drop that does not wake it never returns, which the deadline turns into a
+// failure instead of a hung test.
+TEST(Watcher, DroppingWakesItsWaitingThreadAndAMissingRootIsRefused) {
   TempDir dir;
-  for (int i = 0; i < 20; ++i) {
-    auto watcher = Watcher::start(dir.path());
-    ASSERT_TRUE(watcher);
-  }
+  std::promise<bool> started_all;
+  auto dropped = started_all.get_future();
+  std::thread([root = dir.path(), started_all = std::move(started_all)]() mutable {
+    bool ok = true;
+    for (int i = 0; i < 20 && ok; ++i) ok = Watcher::start(root).has_value();
+    started_all.set_value(ok);
+  }).detach();  // left behind only when a drop hangs, and then the test has failed
+  ASSERT_EQ(dropped.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "dropping a watcher hangs";
+  EXPECT_TRUE(dropped.get());
+
   const auto missing = Watcher::start(dir / "missing");
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().find("missing"), std::string::npos);

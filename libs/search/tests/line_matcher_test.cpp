@@ -79,14 +79,15 @@ TEST(LineMatcher, InvalidRegexGivesTheEngineMessage) {
 }
 
 TEST(LineMatcher, CandidatesNeverSkipAMatchingLine) {
-  const std::string block = "nothing\nsome Foo here\nfoo\n";
+  const std::string block = "Foo before\nnothing\nsome Foo here\nfoo\n";
+  const size_t from = block.find("nothing");
   for (const auto& options : {kLiteral, kNoCase, kWord, kRegex}) {
     auto matcher = LineMatcher::build("Foo", options);
     ASSERT_TRUE(matcher.has_value());
-    auto first = matcher->next_candidate(block, 0);
+    auto first = matcher->next_candidate(block, from);
     ASSERT_TRUE(first.has_value());
-    EXPECT_LE(*first, block.find("Foo"));
-    EXPECT_GE(*first, 0u);
+    EXPECT_LE(*first, block.find("Foo", from));
+    EXPECT_GE(*first, from) << "a candidate before the starting line";
   }
   auto literal = LineMatcher::build("absent", kLiteral);
   EXPECT_EQ(literal->next_candidate(block, 0).value(), block.size());

@@ -115,13 +115,38 @@ TEST_F(SettingsFile, BrokenFilesGiveOneErrorAndAllDefaults) {
 }
 
 TEST_F(SettingsFile, UnreadableFileIsAReadError) {
-  write_config("");
-  fs::permissions(config(), fs::perms::none);
-  if (std::ifstream(config()).is_open()) GTEST_SKIP() << "running with rights that read anything";
-  auto loaded = vyr::load_settings();
-  ASSERT_TRUE(loaded.error);
-  EXPECT_EQ(loaded.error->kind, SettingsError::Kind::Read);
-  EXPECT_TRUE(loaded.error->message().starts_with("failed to read " + config().string() + ": "));
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // leaves config.toml unreadable
+    const char* reason;          // the system's words for it
+    bool root_reads_it = false;  // then the case runs only for other users
+  };
+  const Case cases[] = {
+      {"a folder where the file should be", [&] { fs::create_directories(config()); }, "Is a directory"},
+      {"a file where the config folder should be",
+       [&] {
+         fs::create_directories(env_.config_folder().parent_path());
+         std::ofstream(env_.config_folder()) << "";
+       },
+       "Not a directory"},
+      {"no read permission",
+       [&] {
+         write_config("");
+         fs::permissions(config(), fs::perms::none);
+       },
+       "Permission denied", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(env_.config_folder());
+    c.make();
+    if (c.root_reads_it && std::ifstream(config()).is_open()) continue;
+    auto loaded = vyr::load_settings();
+    ASSERT_TRUE(loaded.error);
+    EXPECT_EQ(loaded.error->kind, SettingsError::Kind::Read);
+    EXPECT_EQ(loaded.error->message(), "failed to read " + config().string() + ": " + c.reason);
+    EXPECT_EQ(loaded.settings, Settings{}) << "the defaults stand in";
+  }
 }
 
 TEST(SettingsTheme, DarkOnlyForTheWordDarkInAnyCase) {

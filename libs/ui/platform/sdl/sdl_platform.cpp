@@ -9,23 +9,20 @@
 #include "base/startup_trace.hpp"
 #include "ui/platform/sdl/gl_driver_preload.hpp"
 #include "ui/platform/sdl/render_choice.hpp"
+#include "ui/platform/sdl/x11_clipboard.hpp"
 
 namespace vyr::ui {
 namespace {
 
-// The interface scale the desktop asks for where SDL applies none itself (X11).
-float desktop_content_scale() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::string_view(driver) != "x11") return 1;
-  const char* gdk = std::getenv("GDK_SCALE");
-  if (!gdk) return 1;
-  float scale = std::strtof(gdk, nullptr);
-  return scale >= 1 && scale <= 4 ? scale : 1;
-}
-
 SdlWindow& sdl_window(const Window& window) { return static_cast<SdlWindow&>(window.platform_window()); }
 
 }  // namespace
+
+float desktop_content_scale(std::string_view video_driver, const char* gdk_scale) {
+  if (video_driver != "x11" || !gdk_scale) return 1;
+  float scale = std::strtof(gdk_scale, nullptr);
+  return scale >= 1 && scale <= 4 ? scale : 1;
+}
 
 struct SdlPlatform::Key {};
 
@@ -56,7 +53,8 @@ std::expected<std::unique_ptr<SdlPlatform>, std::string> SdlPlatform::create() {
   platform->gl_driver_preload_ = std::move(preload);
   platform->wake_event_ = SDL_RegisterEvents(1);
   if (platform->wake_event_ == static_cast<uint32_t>(-1)) return std::unexpected("SDL has no user events left");
-  platform->content_scale_ = desktop_content_scale();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  platform->content_scale_ = desktop_content_scale(driver ? driver : "", std::getenv("GDK_SCALE"));
   SDL_StopTextInput();  // on only while a focused element takes text
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
@@ -101,6 +99,8 @@ std::string SdlPlatform::read_clipboard() {
   SdlString text(SDL_GetClipboardText());
   return text ? std::string(text.get()) : std::string();
 }
+
+std::vector<std::filesystem::path> SdlPlatform::read_clipboard_paths() { return read_x11_clipboard_paths(); }
 
 void SdlPlatform::write_clipboard(std::string text) { SDL_SetClipboardText(text.c_str()); }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "ui/app.hpp"
@@ -22,6 +23,10 @@ namespace vyr::ui {
 
 // Window class (WM_CLASS / app id) and SDL's application name: must match the desktop file.
 inline constexpr const char* kAppId = "vyr";
+
+// The interface scale the desktop asks for where SDL applies none itself: GDK_SCALE, from 1 to 4, on
+// X11; 1 elsewhere and for anything else.
+float desktop_content_scale(std::string_view video_driver, const char* gdk_scale);
 
 class SdlPlatform final : public Platform {
  public:
@@ -50,6 +55,7 @@ class SdlPlatform final : public Platform {
   void wake() override;
   std::string read_clipboard() override;
   void write_clipboard(std::string text) override;
+  std::vector<std::filesystem::path> read_clipboard_paths() override;
   void prompt_for_paths(const PathPromptOptions& options, std::function<void(PathsAnswer)> answer) override;
   void prompt_for_new_path(const std::filesystem::path& directory, std::function<void(NewPathAnswer)> answer) override;
   void set_menus(const std::vector<Menu>& menus, const Keymap& keymap) override;

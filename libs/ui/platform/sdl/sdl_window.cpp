@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/startup_trace.hpp"
+#include "ui/platform/sdl/x11_window_move.hpp"
 
 namespace vyr::ui {
 
@@ -176,6 +177,8 @@ bool SdlWindow::show_kept_frame() {
 void SdlWindow::set_cursor(CursorStyle cursor) {
   if (SDL_GetMouseFocus() == window_.get()) cursors_.show(cursor);
 }
+
+void SdlWindow::start_window_move() { begin_x11_window_move(window_.get()); }
 
 void SdlWindow::titlebar_double_click() {
   if (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) {

@@ -42,8 +42,8 @@ class SdlWindow final : public PlatformWindow {
   void resize(Size size) override;
   void present(const Scene& scene) override;
   void set_cursor(CursorStyle cursor) override;
-  // The desktop's own title bar moves the window: there is no drawn one to drag from.
-  void start_window_move() override {}
+  // From a press on a drawn header: the window manager moves the window while the button is down.
+  void start_window_move() override;
   void titlebar_double_click() override;
   void activate() override;
   // Sends the kept frame to the display again, as after the window was covered; false when the window keeps

@@ -92,6 +92,38 @@ class Panels : public ::testing::Test {
   std::vector<std::function<void()>> tasks_;
 };
 
+TEST_F(Panels, KdialogFirstOnKdeZenityFirstElsewhereEitherWhenAlone) {
+  struct Case {
+    const char* desktop;  // XDG_CURRENT_DESKTOP; null: unset
+    std::vector<std::string> installed;
+    std::optional<std::string> tool;
+  };
+  const Case cases[] = {
+      {nullptr, {"zenity", "kdialog"}, "zenity"},
+      {"GNOME", {"zenity", "kdialog"}, "zenity"},
+      {"KDE", {"zenity", "kdialog"}, "kdialog"},
+      {"ubuntu:KDE", {"zenity", "kdialog"}, "kdialog"},
+      {"KDE", {"zenity"}, "zenity"},
+      {nullptr, {"kdialog"}, "kdialog"},
+      {"KDE", {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    for (const char* tool : {"zenity", "kdialog"}) fs::remove(dir_ / tool);
+    for (const auto& tool : c.installed) {
+      std::ofstream(dir_ / tool) << "#!/bin/sh\n";
+      ::chmod((dir_ / tool).c_str(), 0755);
+    }
+    if (c.desktop) {
+      ::setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
+    } else {
+      ::unsetenv("XDG_CURRENT_DESKTOP");
+    }
+    EXPECT_EQ(find_panel_tool(), c.tool) << (c.desktop ? c.desktop : "no desktop") << " with " << c.installed.size()
+                                         << " helpers";
+  }
+  ::unsetenv("XDG_CURRENT_DESKTOP");
+}
+
 TEST_F(Panels, ChosenPathsComeBackAndArgumentsArriveIntact) {
   fake_zenity("printf '/w/a b.rs\\n/w/c.rs\\n'");
   auto answer = ask({PanelRequest::Kind::Open, {true, false, true}, {}});
