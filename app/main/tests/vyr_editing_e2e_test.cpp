@@ -162,6 +162,42 @@ TEST_F(VyrEditing, CtrlSOnANewFileSavesWhereTheSavePanelAnswers) {
   quit(app, id);
 }
 
+// Files copied in a file manager are on the clipboard as a "text/uri-list" alone, with no text:
+// pasting types their paths.
+TEST_F(VyrEditing, PastingCopiedFilesTypesTheirPaths) {
+  fs::path file = temp.write("proj/notes.txt", "");
+  fs::path spaced = temp.write("proj/My Notes.md", "m");
+  fs::path plain = temp.write("proj/plain.rs", "p");
+  Child app = start({file.string()});
+  std::string id = the_window();
+  ASSERT_FALSE(id.empty());
+
+  auto url = [](const fs::path& path) {
+    std::string out = "file://";
+    for (char c : path.string()) out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+  };
+  fs::path list = temp.write("uri-list", "# copied\r\n" + url(spaced) + "\r\n" + url(plain) + "\r\n");
+  // xclip offers the list under that one target and serves it from the background; its own
+  // output streams go nowhere, so nothing waits for them.
+  SpawnOptions offer;
+  offer.argv = {"xclip", "-selection", "clipboard", "-t", "text/uri-list", "-i", list.string()};
+  offer.stdin_mode = offer.stdout_mode = offer.stderr_mode = Stdio::Null;
+  auto xclip = spawn(offer);
+  ASSERT_TRUE(xclip) << xclip.error();
+  auto offered = xclip->wait();
+  ASSERT_TRUE(offered && offered->success());
+  EXPECT_EQ(command_output({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"}).find("UTF8_STRING"),
+            std::string::npos)
+      << "the clipboard holds no text";
+
+  focus(id);
+  key("ctrl+v");
+  key("ctrl+s");
+  expect_file(file, spaced.string() + "\n" + plain.string());
+  quit(app, id);
+}
+
 // The measurement aid of the keystroke benchmark: one line per key press, in microseconds, once
 // the frame that shows the key is presented; the Shift of a capital is no key of its own.
 TEST_F(VyrEditing, TheKeyLatencyLogHoldsOneTimeForEachKeyThatIsNoModifier) {
