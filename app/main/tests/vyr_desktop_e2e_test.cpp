@@ -2,6 +2,8 @@
 // xvfb-run): a window for a folder, a file handed over by a second start, the screenshot, quitting
 // from the keyboard, and the header moving and zooming the window under a window manager.
 
+#include <signal.h>
+
 #include "desktop_e2e.hpp"
 
 namespace vyr {
@@ -39,13 +41,16 @@ class VyrDesktop : public VyrDesktopFixture {
     return std::move(*wm);
   }
 
-  // Presses the primary button at `from` (window coordinates) and moves the pointer by `by`, then
-  // releases it once the window has been moved there. The window manager follows the pointer only
-  // from when the program has handed it the press, so the pointer is nudged until it has.
-  void drag(const std::string& id, std::pair<int, int> from, std::pair<int, int> by, Rect moved_to) {
+  // Presses the primary button at `from` (window coordinates) and moves the pointer by `by` while
+  // the program is stopped, as a busy program would be: the window manager takes over only once the
+  // program has handed it the press, and must then still move the window from where it was pressed.
+  // The pointer is nudged until the window has been moved to `moved_to`, then released.
+  void drag(Child& app, const std::string& id, std::pair<int, int> from, std::pair<int, int> by, Rect moved_to) {
     command_output({"xdotool", "mousemove", "--window", id, std::to_string(from.first), std::to_string(from.second)});
+    ::kill(app.pid(), SIGSTOP);
     command_output({"xdotool", "mousedown", "1"});
     command_output({"xdotool", "mousemove_relative", "--", std::to_string(by.first), std::to_string(by.second)});
+    ::kill(app.pid(), SIGCONT);
     wait_until([&] {
       Rect now = geometry(id);
       if (now.x == moved_to.x && now.y == moved_to.y) return true;
@@ -124,7 +129,7 @@ TEST_F(VyrDesktop, DraggingTheHeaderMovesTheWindowAndADoubleClickThereZoomsIt) {
   // The header runs along the top of the window; its middle holds the folder's name.
   std::pair<int, int> header{before.w / 2, 12};
   Rect expected{before.x + 100, before.y + 70, before.w, before.h};
-  drag(id, header, {100, 70}, expected);
+  drag(app, id, header, {100, 70}, expected);
   Rect moved = geometry(id);
   EXPECT_EQ(moved.x, expected.x) << "the window follows the pointer";
   EXPECT_EQ(moved.y, expected.y);
@@ -132,6 +137,9 @@ TEST_F(VyrDesktop, DraggingTheHeaderMovesTheWindowAndADoubleClickThereZoomsIt) {
   screenshot("after_drag");
 
   // The press that started the move was given up to the window manager; the next ones still count.
+  // The pointer goes into the code area and back, as a hand would, so the program sees where it is
+  // now that the window has moved.
+  command_output({"xdotool", "mousemove", "--window", id, std::to_string(header.first), "300"});
   command_output({"xdotool", "mousemove", "--window", id, std::to_string(header.first), std::to_string(header.second)});
   command_output({"xdotool", "click", "--repeat", "2", "--delay", "100", "1"});
   EXPECT_TRUE(wait_until([&] { return geometry(id).w > before.w; })) << "a double click on the header zooms the window";

@@ -190,6 +190,7 @@ void SdlPlatform::handle(const SDL_Event& event, App& app) {
                                                                              : event.drop.windowID;
   auto window = window_for(id, app);
   if (!window && event.type == SDL_DROPFILE) window = app.active_window();
+  if (window && event.type == SDL_MOUSEBUTTONDOWN) sdl_window(*window).remember_press({event.button.x, event.button.y});
   if (window) sdl_window(*window).input().translate(event, *window, sdl_window(*window).content_scale());
   if (event.type == SDL_DROPFILE) SDL_free(event.drop.file);
 }

@@ -178,7 +178,7 @@ void SdlWindow::set_cursor(CursorStyle cursor) {
   if (SDL_GetMouseFocus() == window_.get()) cursors_.show(cursor);
 }
 
-void SdlWindow::start_window_move() { begin_x11_window_move(window_.get()); }
+void SdlWindow::start_window_move() { begin_x11_window_move(window_.get(), last_press_); }
 
 void SdlWindow::titlebar_double_click() {
   if (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) {

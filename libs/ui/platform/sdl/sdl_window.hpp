@@ -42,8 +42,10 @@ class SdlWindow final : public PlatformWindow {
   void resize(Size size) override;
   void present(const Scene& scene) override;
   void set_cursor(CursorStyle cursor) override;
-  // From a press on a drawn header: the window manager moves the window while the button is down.
+  // From a press on a drawn header: the window manager moves the window while the button is down,
+  // following the pointer from where it was pressed.
   void start_window_move() override;
+  void remember_press(SDL_Point window_px) { last_press_ = window_px; }
   void titlebar_double_click() override;
   void activate() override;
   // Sends the kept frame to the display again, as after the window was covered; false when the window keeps
@@ -69,6 +71,7 @@ class SdlWindow final : public PlatformWindow {
   SdlInputTranslator input_;
   uint64_t frames_presented_ = 0;
   std::function<void()> on_present_;
+  SDL_Point last_press_{0, 0};  // window coordinates of the latest button press
 };
 
 // System cursors, made once and shared by every window.

@@ -11,7 +11,7 @@ constexpr long kSourceApplication = 1;  // a request from an ordinary applicatio
 
 }  // namespace
 
-bool begin_x11_window_move(SDL_Window* window) {
+bool begin_x11_window_move(SDL_Window* window, SDL_Point pressed_at) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
@@ -20,11 +20,17 @@ bool begin_x11_window_move(SDL_Window* window) {
   ::Window root = DefaultRootWindow(display);
 
   ::Window root_back = 0, child = 0;
-  int root_x = 0, root_y = 0, x = 0, y = 0;
+  int pointer_root_x = 0, pointer_root_y = 0, x = 0, y = 0;
   unsigned int buttons = 0;
-  if (!XQueryPointer(display, xwindow, &root_back, &child, &root_x, &root_y, &x, &y, &buttons)) return false;
+  if (!XQueryPointer(display, xwindow, &root_back, &child, &pointer_root_x, &pointer_root_y, &x, &y, &buttons)) {
+    return false;
+  }
   // The move goes on only while the button is down; a press already released has nothing to drag.
   if (!(buttons & Button1Mask)) return false;
+  int root_x = 0, root_y = 0;
+  if (!XTranslateCoordinates(display, xwindow, root, pressed_at.x, pressed_at.y, &root_x, &root_y, &child)) {
+    return false;
+  }
 
   // The press grabbed the pointer for this window; the window manager takes it over.
   XUngrabPointer(display, CurrentTime);
@@ -49,8 +55,8 @@ bool begin_x11_window_move(SDL_Window* window) {
   release.xbutton.root = root;
   release.xbutton.x = x;
   release.xbutton.y = y;
-  release.xbutton.x_root = root_x;
-  release.xbutton.y_root = root_y;
+  release.xbutton.x_root = pointer_root_x;
+  release.xbutton.y_root = pointer_root_y;
   release.xbutton.state = buttons;
   release.xbutton.button = Button1;
   release.xbutton.same_screen = True;
