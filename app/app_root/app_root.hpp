@@ -25,7 +25,6 @@
 #include "buffer/text_util.hpp"
 #include "fuzzy/finder_candidates.hpp"
 #include "overlays/line_input.hpp"
-#include "overlays/palette_commands.hpp"
 #include "ui/app.hpp"
 #include "ui/div.hpp"
 #include "ui/window.hpp"
@@ -123,9 +122,7 @@ class AppRoot final : public ui::View,
   // ---- overlays.cpp: opening and closing overlays ----
   void show_file_finder();
   void show_palette();
-  void show_settings();
   void show_symbol_finder();
-  void show_branches();
   void show_hover_card();
   void show_code_actions_overlay();
   void show_references();
@@ -135,6 +132,8 @@ class AppRoot final : public ui::View,
 
   // ---- search.cpp: the project search run, its debounce and the applied results ----
   void show_search();
+  // A selected text of one line becomes the search query.
+  void prefill_search_from_selection();
   void run_project_search();
 
   // ---- overlay_input.cpp: the shown query, its cursor and the keys of an open overlay ----
@@ -172,10 +171,10 @@ class AppRoot final : public ui::View,
   void jump_to_symbol_line(uint64_t line);
 
   // ---- palette.cpp: the palette's commands ----
-  void run_palette_command(PaletteCommandId id);
+  // Closes the palette, then runs the command table's command of that name.
+  void run_palette_command(std::string_view command);
   void associate_default_extensions();
   void toggle_minimap();
-
 
   // ---- workspace_tasks.cpp: scanning, watching and rescanning the workspace ----
   // Scans the root in the background, then starts watching it (not for a protected root).
@@ -319,7 +318,6 @@ class AppRoot final : public ui::View,
   std::string current_symbol_name() const;
   // The blame of the cursor line, if any.
   const BlameLine* cursor_blame() const;
-
 
  private:
   void after_tab_change(std::optional<uint64_t> line);

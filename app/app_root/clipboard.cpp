@@ -56,7 +56,8 @@ void AppRoot::copy() {
   } else if (view_mode != ViewMode::GitDiff) {
     text = selected_text();
   }
-  if (text && !text->empty()) app().write_clipboard(std::move(*text));
+  // An empty line of a search hit is copied as the empty text it is.
+  if (text) app().write_clipboard(std::move(*text));
 }
 
 void AppRoot::paste() {

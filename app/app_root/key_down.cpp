@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app_root/app_root.hpp"
+#include "app_root/command_table.hpp"
 #include "app_root/editing_scope.hpp"
 
 namespace vyr {
@@ -18,27 +19,16 @@ void escape(AppRoot& root) {
   root.redraw();
 }
 
-// Command keys pressed with the control modifier, or cmd combinations no binding covers.
+// Command keys pressed with the control modifier, or cmd combinations no binding covers: the
+// commands' own bindings, looked up in the command table.
 void command_key(AppRoot& root, const ui::Keystroke& keystroke) {
-  const std::string& key = keystroke.key;
-  bool shift = keystroke.modifiers.shift;
-  bool alt = keystroke.modifiers.alt;
-  if (key == "z") {
-    shift ? root.redo() : root.undo();
-  } else if (key == "f") {
-    shift ? root.show_workspace_search() : root.find_in_file();
-  } else if (key == "t" && alt) {
-    root.toggle_theme();
-  } else if (key == "b" && !alt && !shift) {
+  const Command* command = command_for_key(keystroke);
+  if (!command) return;
+  if (command->key == CommandKey::FullLayout) {
     root.view_mode = ViewMode::Full;
     root.redraw();
-  } else if (!shift) {
-    if (key == "s") root.save();
-    if (key == "a") root.select_all();
-    if (key == "x") root.cut();
-    if (key == "c") root.copy();
-    if (key == "v") root.paste();
-    if (key == "d") root.select_next_occurrence();
+  } else if (command->run) {
+    command->run(root);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "app_root/app_root.hpp"
 #include "app_root/workspace_paths.hpp"
+#include "overlays/palette_commands.hpp"
 #include "search/search_state.hpp"
 
 namespace vyr {
@@ -129,7 +130,7 @@ void AppRoot::confirm_overlay_row() {
     case OverlayKind::CommandPalette: {
       auto rows = palette_results(palette_query);
       if (palette_row >= rows.size()) return;
-      run_palette_command(kPaletteCommands[rows[palette_row]].id);
+      run_palette_command(palette_entries()[rows[palette_row]].command);
       return;
     }
     case OverlayKind::ProjectSearch: {

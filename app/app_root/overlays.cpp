@@ -20,14 +20,29 @@ std::string word_under_cursor(const AppRoot& root) {
 void AppRoot::reset_query_cursor() {
   const std::string* query = nullptr;
   switch (overlay_kind) {
-    case OverlayKind::FileFinder: query = &finder_query; break;
-    case OverlayKind::CommandPalette: query = &palette_query; break;
-    case OverlayKind::ProjectSearch: query = &search_query; break;
-    case OverlayKind::SymbolFinder: query = &symbol_query; break;
-    case OverlayKind::BranchPicker: query = &branch_query; break;
-    case OverlayKind::RenameBox: query = &rename_query; break;
-    case OverlayKind::SettingsPanel: query = &settings.editor.search_exclude_glob; break;
-    default: break;
+    case OverlayKind::FileFinder:
+      query = &finder_query;
+      break;
+    case OverlayKind::CommandPalette:
+      query = &palette_query;
+      break;
+    case OverlayKind::ProjectSearch:
+      query = &search_query;
+      break;
+    case OverlayKind::SymbolFinder:
+      query = &symbol_query;
+      break;
+    case OverlayKind::BranchPicker:
+      query = &branch_query;
+      break;
+    case OverlayKind::RenameBox:
+      query = &rename_query;
+      break;
+    case OverlayKind::SettingsPanel:
+      query = &settings.editor.search_exclude_glob;
+      break;
+    default:
+      break;
   }
   query_head = query ? count_chars(*query) : 0;
   query_anchor.reset();
@@ -44,14 +59,7 @@ void AppRoot::open_overlay(OverlayKind kind, uint64_t& row, std::string* query) 
 void AppRoot::show_file_finder() { open_overlay(OverlayKind::FileFinder, finder_row, &finder_query); }
 void AppRoot::show_palette() { open_overlay(OverlayKind::CommandPalette, palette_row, &palette_query); }
 void AppRoot::show_symbol_finder() { open_overlay(OverlayKind::SymbolFinder, symbol_row, &symbol_query); }
-void AppRoot::show_branches() { open_overlay(OverlayKind::BranchPicker, branch_row, &branch_query); }
 void AppRoot::show_references() { open_overlay(OverlayKind::References, reference_row, nullptr); }
-
-void AppRoot::show_settings() {
-  overlay_kind = OverlayKind::SettingsPanel;
-  reset_query_cursor();
-  redraw();
-}
 
 void AppRoot::show_hover_card() {
   overlay_kind = OverlayKind::HoverCard;

@@ -1,6 +1,7 @@
-// The command palette's commands, and registering vyr as the desktop's default editor.
+// Running the palette's commands, and registering vyr as the desktop's default editor.
 
 #include "app_root/app_root.hpp"
+#include "app_root/command_table.hpp"
 #include "overlays/default_editor.hpp"
 
 namespace vyr {
@@ -27,55 +28,9 @@ void report_registration(ui::Window& window, RegistrationOutcome outcome) {
 
 }  // namespace
 
-void AppRoot::run_palette_command(PaletteCommandId id) {
+void AppRoot::run_palette_command(std::string_view command) {
   overlay_kind = OverlayKind::None;
-  switch (id) {
-    case 0:
-      associate_default_extensions();
-      break;
-    case 2:
-      show_settings();
-      break;
-    case 3:
-      prompt_open_folder();
-      break;
-    case 4:
-      prompt_open_file();
-      break;
-    case 6:
-      show_file_finder();
-      break;
-    case 7:
-      show_symbol_finder();
-      break;
-    case 8:
-      search_scope.clear();
-      show_search();
-      break;
-    case 10:
-      show_branches();
-      break;
-    case 13:
-      toggle_minimap();
-      break;
-    case 14:
-      toggle_sidebar();
-      break;
-    case 15:
-      show_code_actions_overlay();
-      break;
-    case 16:
-      show_references();
-      break;
-    case 17:
-      show_rename();
-      break;
-    case 18:
-      toggle_theme();
-      break;
-    default:
-      break;  // 1, 5, 9, 11, 12: their operations come with the installer, editing and git
-  }
+  run_command(*this, command);
   redraw();
 }
 

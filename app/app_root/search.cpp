@@ -29,6 +29,11 @@ void AppRoot::show_search() {
   redraw();
 }
 
+void AppRoot::prefill_search_from_selection() {
+  auto text = selected_text();
+  if (text && !text->empty() && text->find('\n') == std::string::npos) search_query = std::move(*text);
+}
+
 void AppRoot::run_project_search() {
   search::SearchResults cleared;
   auto request = search::begin_search_run(

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "actions.hpp"
 #include "app_root/app_root.hpp"
+#include "app_root/command_table.hpp"
 #include "chrome/blame_text.hpp"
 #include "chrome/file_badge.hpp"
 #include "chrome/full_text.hpp"
@@ -74,7 +76,7 @@ ui::Div git_summary(const StatusBarInput& input) {
                        .flex_none()
                        .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); })
                        .on_click([root = input.root](const ui::ClickEvent&, ui::Window&, ui::App&) {
-                         if (auto self = root.lock()) self->show_branches();
+                         if (auto self = root.lock()) run_command(*self, actions::ShowBranches::kName);
                        })
                        .child(segment(std::move(row), Style::Plain)));
 }

@@ -1,11 +1,11 @@
 #include "overlays/overlay_rows_view.hpp"
 
-#include "chrome/file_badge.hpp"
-
 #include <string>
 
 #include "app_root/app_root.hpp"
 #include "base/utf8.hpp"
+#include "chrome/file_badge.hpp"
+#include "overlays/palette_commands.hpp"
 #include "theme/palette.hpp"
 #include "theme_color.hpp"
 
@@ -53,8 +53,8 @@ ui::Div finder_row(AppRoot& root, const fuzzy::FuzzyHit<fuzzy::FinderCandidate>&
   name_label.flex_none()
       .max_w(ui::pct(folder.empty() ? 100 : 75))
       .text_ellipsis()
-      .child(label_with_match_runs(name, root.finder_query, hit.positions, count_chars(folder),
-                                   role(theme::color_text), accent));
+      .child(label_with_match_runs(name, root.finder_query, hit.positions, count_chars(folder), role(theme::color_text),
+                                   accent));
   ui::Div path = ui::div();
   path.flex_row().items_center().grow(1).shrink(1).min_w(0).overflow_hidden();
   if (!folder.empty()) path.child(std::move(folder_label));
@@ -186,15 +186,17 @@ ListBody palette_rows(AppRoot& root) {
                 .selected = ui::ElementId("palette", root.palette_row),
                 .right_text = std::to_string(hits.size()) + " commands"};
   for (size_t i = 0; i < hits.size(); ++i) {
-    const PaletteCommand& command = *hits[i].candidate;
+    const PaletteEntry& entry = *hits[i].candidate;
     const bool selected = i == root.palette_row;
-    ui::Div r = list_row(ui::ElementId("palette", i), selected, 24,
-                         on_root(root, [id = command.id](AppRoot& self) { self.run_palette_command(id); }));
+    ui::Div r =
+        list_row(ui::ElementId("palette", i), selected, 24,
+                 on_root(root, [command = entry.command](AppRoot& self) { self.run_palette_command(command); }));
     r.child(fixed_cell(14, small_text("›", 10, role(theme::color_accent))))
         .child(ui::div().grow(1).shrink(1).min_w(0).child(label_with_match_runs(
-            std::string(command.title), root.palette_query, hits[i].positions, 0,
+            std::string(entry.title), root.palette_query, hits[i].positions, 0,
             role(selected ? theme::color_text : theme::color_text_secondary), role(theme::color_accent))));
-    if (!command.hint.empty()) r.child(small_text(std::string(command.hint), 9.5, role(theme::color_muted)));
+    if (std::string hint = key_hint(entry.command); !hint.empty())
+      r.child(small_text(hint, 9.5, role(theme::color_muted)));
     body.rows.push_back(ui::into_any(std::move(r)));
   }
   return body;

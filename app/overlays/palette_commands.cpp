@@ -2,9 +2,8 @@
 
 namespace vyr {
 
-std::vector<fuzzy::FuzzyHit<PaletteCommand>> palette_hits(std::string_view query) {
-  auto hits = fuzzy::fuzzy_hits(query, std::span<const PaletteCommand>(kPaletteCommands),
-                                [](const PaletteCommand& c) { return c.title; });
+std::vector<fuzzy::FuzzyHit<PaletteEntry>> palette_hits(std::string_view query) {
+  auto hits = fuzzy::fuzzy_hits(query, palette_entries(), [](const PaletteEntry& e) { return e.title; });
   fuzzy::rank_hits(hits);
   return hits;
 }

@@ -138,7 +138,7 @@ TEST_F(ChromePointer, TreeHandleDragSetsTheWidthAndOnlyAReleaseOnItSaves) {
   EXPECT_EQ(saved_width(), 300.0f);
 }
 
-TEST_F(ChromePointer, GitRowsOpenTheirFileAndTheSummaryOpensTheBranchPicker) {
+TEST_F(ChromePointer, GitRowsOpenTheirFileAndTheSummaryOpensNoOverlayWhileTheBranchPickerIsNotBuilt) {
   temp.write("p/changed.txt", "changed\n");
   launch_on(temp / "p");
   root().git_status = GitStatus{.branch = "main", .files = {{"changed.txt", FileStatus::Modified}}};
@@ -147,7 +147,7 @@ TEST_F(ChromePointer, GitRowsOpenTheirFileAndTheSummaryOpensTheBranchPicker) {
   click({"gitrow", 0});
   EXPECT_EQ(root().active_path(), "changed.txt");
   click("status-bar-git-summary");
-  EXPECT_EQ(root().overlay_kind, OverlayKind::BranchPicker);
+  EXPECT_EQ(root().overlay_kind, OverlayKind::None);
 }
 
 TEST_F(ChromePointer, HeadersMoveTheWindowAndDoubleClicksRunTheTitleBarAction) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app_root/app_root.hpp"
+#include "app_root/command_table.hpp"
 #include "base/testing/temp_dir.hpp"
 #include "main/key_bindings.hpp"
 #include "main/launch.hpp"
@@ -216,7 +217,7 @@ TEST_F(AppWindow, ClosingADirtyTabAsksFirst) {
 TEST_F(AppWindow, TheFortyBindingsAreInstalledInTableOrder) {
   fs::create_directory(temp / "p");
   launch(temp / "p");
-  auto table = key_binding_table();
+  auto table = key_binding_rows();
   const auto& bindings = app.keymap().bindings();
   ASSERT_EQ(bindings.size(), 40u);
   ASSERT_EQ(table.size(), 40u);
@@ -224,12 +225,12 @@ TEST_F(AppWindow, TheFortyBindingsAreInstalledInTableOrder) {
     auto stroke = ui::parse_keystroke(table[i].keystroke);
     ASSERT_TRUE(stroke) << table[i].keystroke;
     EXPECT_EQ(bindings[i].keystroke, *stroke);
-    EXPECT_EQ(bindings[i].action->name(), table[i].action);
+    EXPECT_EQ(bindings[i].action->name(), table[i].command);
     EXPECT_FALSE(bindings[i].context);
     // Each keystroke is distinct, so a key press always finds its own row.
     auto matched = app.keymap().match(*stroke, {});
     ASSERT_NE(matched, nullptr);
-    EXPECT_EQ(matched->action->name(), table[i].action) << table[i].keystroke;
+    EXPECT_EQ(matched->action->name(), table[i].command) << table[i].keystroke;
   }
 }
 
@@ -246,7 +247,8 @@ TEST_F(AppWindow, OverlayKeysOpenTheirOverlay) {
       {"cmd-shift-o", OverlayKind::SymbolFinder}, {"cmd-l", OverlayKind::HoverCard},
       {"ctrl-l", OverlayKind::HoverCard},      {"cmd-.", OverlayKind::CodeActions},
       {"ctrl-.", OverlayKind::CodeActions},    {"shift-f12", OverlayKind::References},
-      {"f2", OverlayKind::RenameBox},          {"cmd-,", OverlayKind::SettingsPanel},
+      {"f2", OverlayKind::RenameBox},
+      {"cmd-,", OverlayKind::None},  // the settings panel is not built: nothing may swallow the keys
   };
   for (auto [keys, kind] : cases) {
     root()->overlay_kind = OverlayKind::None;

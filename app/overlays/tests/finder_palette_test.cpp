@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "overlays/palette_commands.hpp"
 #include "overlays/tests/overlay_window.hpp"
 #include "settings/settings.hpp"
+#include "theme/theme_mode.hpp"
 
 namespace vyr {
 namespace {
@@ -157,18 +159,25 @@ TEST_F(FinderWindow, KindsWithoutAQueryIgnoreTyping) {
   EXPECT_EQ(root->overlay_kind, OverlayKind::RenameBox);
 }
 
-TEST_F(FinderWindow, TheSettingsGlobIsSavedOnEveryKeystroke) {
-  fs::create_directories(temp / "p");
+// The settings panel and the branch picker are not built: their commands open nothing that
+// would swallow keys, and typed text reaches the buffer, never the settings.
+TEST_F(FinderWindow, CommandsOfPanelsNotBuiltOpenNoOverlay) {
+  temp.write("p/a.txt", "a\n");
   open(temp / "p");
+  root->open_path("a.txt");
+  idle();
+  const std::string glob = root->settings.editor.search_exclude_glob;
   press("cmd-,");
-  key("backspace");
-  key("backspace");
-  EXPECT_EQ(root->settings.editor.search_exclude_glob, "target/");
-  EXPECT_NE(testing::read_file(temp / "config/vyr/config.toml").find("search_exclude_glob = \"target/\""),
-            std::string::npos);
-  type("[");  // an incomplete glob is saved as typed
-  EXPECT_NE(testing::read_file(temp / "config/vyr/config.toml").find("search_exclude_glob = \"target/[\""),
-            std::string::npos);
+  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  ui::simulate_text(window(), "z");
+  idle();
+  EXPECT_EQ(root->active_buffer().text(), "za\n");
+  EXPECT_EQ(root->settings.editor.search_exclude_glob, glob);
+  EXPECT_FALSE(fs::exists(temp / "config/vyr/config.toml"));
+  root->redraw();
+  idle();
+  EXPECT_FALSE(window().dispatch_action(*ui::ActionRegistry::global().build("vyr::ShowBranches", nullptr).value()));
+  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
 }
 
 using PaletteWindow = OverlayWindow;
@@ -192,14 +201,14 @@ TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
   EXPECT_EQ(root->overlay_kind, OverlayKind::None);
   EXPECT_NE(root->settings.editor.show_minimap, before);
   EXPECT_NE(testing::read_file(temp / "config/vyr/config.toml").find("show_minimap = false"), std::string::npos);
-  root->run_palette_command(13);
+  root->run_palette_command("palette::ToggleMinimap");
   EXPECT_EQ(root->settings.editor.show_minimap, before);
 
-  // Row 9 is "Git: Switch Branch" and carries id 10: it opens the branch picker.
+  // Row 9 is "Git: Switch Branch": the branch picker is not built, so it opens nothing.
   press("cmd-k");
   root->palette_row = 9;
   key("enter");
-  EXPECT_EQ(root->overlay_kind, OverlayKind::BranchPicker);
+  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
 
   // "Find in Files..." searches the whole workspace again after a find in file.
   press("cmd-f");
@@ -230,7 +239,7 @@ class AssociationWindow : public OverlayWindow {
 TEST_F(AssociationWindow, RegistrationReportsInTheWindow) {
   fs::create_directories(temp / "p");
   open(temp / "p");
-  root->run_palette_command(0);  // no xdg-mime on PATH
+  root->run_palette_command("palette::AssociateDefaultExtensions");  // no xdg-mime on PATH
   idle();
   ASSERT_NE(window().current_prompt(), nullptr);
   EXPECT_EQ(window().current_prompt()->message, "Execution Failed");
@@ -253,12 +262,107 @@ TEST_F(AssociationWindow, RegistrationReportsInTheWindow) {
   window().answer_prompt(0);
 
   temp.write("bin/xdg-mime", "#!/bin/sh\nexit 2\n");
-  root->run_palette_command(0);
+  root->run_palette_command("palette::AssociateDefaultExtensions");
   idle();
   ASSERT_NE(window().current_prompt(), nullptr);
   EXPECT_EQ(window().current_prompt()->message, "Registration Failed");
   EXPECT_EQ(window().current_prompt()->detail,
             "Failed to register default file handlers. Please check system preferences.");
+}
+
+// What the palette's rows change, as seen from outside the palette.
+struct Effects {
+  OverlayKind overlay;
+  ViewMode view;
+  bool minimap;
+  bool dark;
+  std::string on_disk;
+  std::string scope;
+  std::string prompt;
+  size_t panels;
+  bool folder_panel;
+  friend bool operator==(const Effects&, const Effects&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Effects& e) {
+    return out << "overlay " << int(e.overlay) << ", view " << int(e.view) << ", minimap " << e.minimap << ", dark "
+               << e.dark << ", on disk \"" << e.on_disk << "\", scope \"" << e.scope << "\", prompt \"" << e.prompt
+               << "\", panels " << e.panels << (e.folder_panel ? " (folder)" : "");
+  }
+};
+
+// Every palette row, run by Enter in the palette, changes exactly what its command changes.
+// Rows whose feature is not built yet are marked so here and must change nothing; the command
+// table must agree, so building one of them fails this test until its row says what it does.
+TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
+  temp.write("p/a.txt", "a\n");
+  open(temp / "p");
+  root->open_path("a.txt");
+  idle();
+  const auto effects = [&] {
+    std::string prompt = window().current_prompt() ? window().current_prompt()->message : "";
+    const auto& panels = platform.paths_panel_requests;
+    return Effects{root->overlay_kind,
+                   root->view_mode,
+                   root->settings.editor.show_minimap,
+                   theme::theme_is_dark(),
+                   testing::read_file(temp / "p/a.txt"),
+                   root->search_scope,
+                   prompt,
+                   panels.size(),
+                   !panels.empty() && panels.back().directories};
+  };
+  struct Row {
+    std::string_view title;
+    bool built;
+    std::function<void(Effects&)> change;
+  };
+  const auto nothing = [](Effects&) {};
+  const auto opens = [](OverlayKind kind) { return [kind](Effects& e) { e.overlay = kind; }; };
+  const Row rows[] = {
+      {"System: Associate Default Extensions", true, [](Effects& e) { e.prompt = "Execution Failed"; }},
+      {"Shell Command: Install 'vyr' command in PATH", false, nothing},
+      {"Preferences: Open Settings", false, nothing},
+      {"File: Open Folder...", true, [](Effects& e) { ++e.panels, e.folder_panel = true; }},
+      {"File: Open File...", true, [](Effects& e) { ++e.panels, e.folder_panel = false; }},
+      {"File: Save", true, [](Effects& e) { e.on_disk = "xa\n"; }},
+      {"Goto File...", true, opens(OverlayKind::FileFinder)},
+      {"Goto Symbol in File...", true, opens(OverlayKind::SymbolFinder)},
+      {"Find in Files...", true, [](Effects& e) { e.overlay = OverlayKind::ProjectSearch, e.scope = ""; }},
+      {"Git: Switch Branch", false, nothing},
+      {"Git: Diff Current File", false, nothing},
+      {"Git: Toggle Inline Blame", false, nothing},
+      {"Git: Status", false, nothing},
+      {"View: Toggle Minimap", true, [](Effects& e) { e.minimap = !e.minimap; }},
+      {"View: Toggle Sidebar", true, [](Effects& e) { e.view = ViewMode::Minimal; }},
+      {"LSP: Code Actions...", true, opens(OverlayKind::CodeActions)},
+      {"LSP: Find References", true, opens(OverlayKind::References)},
+      {"LSP: Rename Symbol...", true, opens(OverlayKind::RenameBox)},
+      {"Theme: Toggle Light/Dark", true, [](Effects& e) { e.dark = !e.dark; }},
+  };
+  const auto entries = palette_entries();
+  ASSERT_EQ(entries.size(), std::size(rows));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.title);
+    ASSERT_EQ(entries[i].title, row.title);
+    const Command* command = find_command(entries[i].command);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->run != kNotBuilt, row.built);
+    // Each row starts from the same place: a full layout, an unsaved edit, a search limited to the file.
+    if (window().current_prompt()) window().answer_prompt(0);
+    root->view_mode = ViewMode::Full;
+    Buffer& buffer = root->active_buffer_mut();
+    buffer.edit(0, buffer.char_count(), "xa\n");
+    root->sync_tab_dirty();
+    root->search_scope = "a.txt";
+    press("cmd-k");
+    for (size_t down = 0; down < i; ++down) key("down");
+    Effects expected = effects();
+    expected.overlay = OverlayKind::None;
+    row.change(expected);
+    key("enter");
+    EXPECT_EQ(effects(), expected);
+    temp.write("p/a.txt", "a\n");
+  }
 }
 
 }  // namespace

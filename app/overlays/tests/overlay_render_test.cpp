@@ -45,14 +45,14 @@ TEST_F(OverlayRender, ListOverlaysDrawTheirCardsAndCloseOnlyFromTheBackdrop) {
   EXPECT_TRUE(drew("cmd shift D"));
   EXPECT_TRUE(drew("commands"));
   EXPECT_TRUE(drew(std::to_string(palette_results("git").size()) + " commands"));
-  // A click on a row runs its command: "Git: Switch Branch" opens the branch picker.
+  // A click on a row runs its command: "Goto File..." opens the file finder.
   key("backspace");
   key("backspace");
   key("backspace");
-  type("switch");
+  type("goto file");
   ui::simulate_click(window(), ui::center_of(window(), ui::ElementId("palette", 0)));
   idle();
-  EXPECT_EQ(root->overlay_kind, OverlayKind::BranchPicker);
+  EXPECT_EQ(root->overlay_kind, OverlayKind::FileFinder);
 }
 
 TEST_F(OverlayRender, SearchGroupsHitsUnderFileHeaders) {

@@ -12,6 +12,7 @@
 #include "base/walker.hpp"
 #include "main/key_bindings.hpp"
 #include "main/launch.hpp"
+#include "overlays/palette_commands.hpp"
 #include "theme/fonts.hpp"
 #include "theme/theme_mode.hpp"
 #include "ui/platform/headless/headless_platform.hpp"

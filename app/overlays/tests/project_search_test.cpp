@@ -122,5 +122,48 @@ TEST_F(SearchWindow, TogglesAndFindInFileNarrowTheRun) {
                                   [](const ui::DrawnText& t) { return t.text.starts_with("Search failed: "); }));
 }
 
+// Find in file takes a selection of one line as its query, by its binding and as a command key;
+// other selections leave the query as it was.
+TEST_F(SearchWindow, FindInFileTakesASelectedLineAsItsQuery) {
+  open(temp / "p");
+  root->open_path("src/a.rs");
+  idle();
+  root->search_query = "kept";
+  struct Case {
+    std::string_view keys;
+    std::optional<Selection> selection;
+    std::string_view query;
+  };
+  const Case cases[] = {
+      {"cmd-f", Selection{{1, 5}, {1, 11}}, "needle"},
+      {"ctrl-f", Selection{{3, 13}, {3, 8}}, "again"},
+      {"cmd-f", Selection{{1, 5}, {2, 3}}, "again"},  // two lines
+      {"cmd-f", std::nullopt, "again"},
+      {"cmd-shift-f", Selection{{2, 1}, {2, 8}}, "again"},  // the workspace search keeps its query
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    root->selections.clear();
+    if (c.selection) root->selections.push_back(*c.selection);
+    press(c.keys);
+    EXPECT_EQ(root->overlay_kind, OverlayKind::ProjectSearch);
+    EXPECT_EQ(root->search_query, c.query);
+    key("escape");
+  }
+}
+
+// Copy in the search copies the selected hit's line even when that line is empty.
+TEST_F(SearchWindow, CopyTakesTheSelectedHitsLineEvenWhenEmpty) {
+  temp.write("p/src/b.rs", "\n");
+  open(temp / "p");
+  press("cmd-shift-f");
+  ui::simulate_click(window(), ui::center_of(window(), ui::ElementId("search-toggle", 0)));  // regex on
+  search("^$");
+  ASSERT_EQ(hits(), (std::vector<std::pair<std::string, uint64_t>>{{"src/b.rs", 1}}));
+  app.write_clipboard("before");
+  root->copy();
+  EXPECT_EQ(app.read_clipboard(), "");
+}
+
 }  // namespace
 }  // namespace vyr
