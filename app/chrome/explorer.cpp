@@ -15,8 +15,9 @@ namespace {
 constexpr size_t kGitRowLimit = 12;
 constexpr float kTreeRowHeight = 20;
 constexpr float kTreePadding = 4;
-// Rows built beyond each edge of the view, so a wheel step shows built rows at once.
-constexpr size_t kTreeRowMargin = 8;
+// Rows built beyond each edge of the view. A scroll redraws before it is shown, so the rows are
+// built from the offset they are shown at; the margin only covers rounding at the edges.
+constexpr size_t kTreeRowMargin = 2;
 
 // What a drag of the explorer's resize handle carries.
 struct TreeResizeDrag {};

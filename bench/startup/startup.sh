@@ -132,7 +132,9 @@ listed_medians() {
   local folder="$1" n="$2"
   listed_run "$folder" >/dev/null  # warm the caches
   for _ in $(seq "$n"); do listed_run "$folder"; done >"$work/listed.txt"
-  echo "$(cut -d' ' -f1 "$work/listed.txt" | median) $(cut -d' ' -f2 "$work/listed.txt" | median) $(cut -d' ' -f3 "$work/listed.txt" | median)"
+  local column
+  for column in 1 2 3; do cut -d' ' -f"$column" "$work/listed.txt" | median | awk '{ if ($1 == "NaN") printf "NaN "; else printf "%.1f ", $1 }'; done
+  echo
 }
 
 # Median ms of `rg --files` over folder $1.
