@@ -20,7 +20,6 @@
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
@@ -80,8 +79,8 @@ ui::Div& attach_resize_listeners(ui::Div& frame, const std::weak_ptr<AppRoot>& w
 
 ui::Div root_frame(ui::FocusHandle focus) {
   bool dark = theme::theme_is_dark();
-  ui::Hsla far_shadow = ui_color(theme::rgba_for_theme(dark, 0x00000052, 0x00000080));
-  ui::Hsla near_shadow = ui_color(theme::rgba_for_theme(dark, 0x0000002E, 0x00000066));
+  ui::Hsla far_shadow = theme::rgba_for_theme(dark, 0x00000052, 0x00000080);
+  ui::Hsla near_shadow = theme::rgba_for_theme(dark, 0x0000002E, 0x00000066);
   ui::Div frame = ui::div();
   frame.id("app-root")
       .track_focus(focus)
@@ -91,8 +90,8 @@ ui::Div root_frame(ui::FocusHandle focus) {
       .rounded(10)
       .shadow({.color = far_shadow, .offset = {0, 28}, .blur = 60, .spread = 0})
       .shadow({.color = near_shadow, .offset = {0, 8}, .blur = 16, .spread = 0})
-      .bg(ui_color(theme::color_background()))
-      .text_color(ui_color(theme::color_text()))
+      .bg(theme::color_background())
+      .text_color(theme::color_text())
       .font_weight(ui::FontWeight::Normal);
   return frame;
 }

@@ -7,7 +7,6 @@
 #include "chrome/file_badge.hpp"
 #include "chrome/segments.hpp"
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
@@ -56,12 +55,12 @@ ui::Div tree_row(const WorkspaceEntry& entry) {
       .padding_left(8.0f + 12.0f * static_cast<float>(entry.depth))
       .padding_right(8)
       .gap(4)
-      .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); });
+      .hover([hover = theme::color_hover()](ui::StyleRefiner& s) { s.bg(hover); });
   return row;
 }
 
 ui::Div folder_row(const WorkspaceEntry& entry, size_t index, const ExplorerInput& input) {
-  ui::Hsla muted = ui_color(theme::color_muted());
+  ui::Hsla muted = theme::color_muted();
   bool dim = entry.name.starts_with('.') || entry.excluded;
   const std::set<std::string>& expanded = *input.expanded_folders;
   ui::Div row = tree_row(entry);
@@ -74,9 +73,9 @@ ui::Div folder_row(const WorkspaceEntry& entry, size_t index, const ExplorerInpu
                                   .flex_none()
                                   .text_size(10)
                                   .font_weight(ui::FontWeight::Medium)
-                                  .text_color(dim ? muted : ui_color(theme::color_accent()))
+                                  .text_color(dim ? muted : theme::color_accent())
                                   .child(entry.name.starts_with('.') ? "·" : "d"))
-                       .child(colored(entry.name, dim ? muted : ui_color(theme::color_text_secondary()))
+                       .child(colored(entry.name, dim ? muted : theme::color_text_secondary())
                                   .font_weight(entry.depth == 0 ? ui::FontWeight::Semibold : ui::FontWeight::Normal)
                                   .overflow_hidden()
                                   .text_ellipsis()));
@@ -84,13 +83,13 @@ ui::Div folder_row(const WorkspaceEntry& entry, size_t index, const ExplorerInpu
 
 ui::Div file_row(const WorkspaceEntry& entry, size_t index, const ExplorerInput& input) {
   bool active = entry.path == input.active_path;
-  ui::Hsla muted = ui_color(theme::color_muted());
+  ui::Hsla muted = theme::color_muted();
   auto [label, colour_class] = file_badge(entry.name);
-  ui::Hsla name_color = entry.excluded ? muted : ui_color(active ? theme::color_text() : theme::color_text_secondary());
+  ui::Hsla name_color = entry.excluded ? muted : active ? theme::color_text() : theme::color_text_secondary();
   ui::Div row = tree_row(entry);
   attach_path_listeners(row, input.root, entry.path, open_file);
   row.id(ui::ElementId("file", index))
-      .bg(ui_color(active ? theme::color_selected() : theme::color_surface()))
+      .bg(active ? theme::color_selected() : theme::color_surface())
       .child(ui::div().w(8).flex_none())
       .child(ui::div()
                  .w(18)
@@ -99,7 +98,7 @@ ui::Div file_row(const WorkspaceEntry& entry, size_t index, const ExplorerInput&
                  .text_color(entry.excluded ? muted : theme_color_by_name(colour_class))
                  .child(std::string(label)))
       .child(colored(entry.name, name_color).overflow_hidden().text_ellipsis());
-  if (active) row.child(ui::div().absolute().left(0).top(2).bottom(2).w(2).bg(ui_color(theme::color_accent())));
+  if (active) row.child(ui::div().absolute().left(0).top(2).bottom(2).w(2).bg(theme::color_accent()));
   return row;
 }
 
@@ -158,10 +157,10 @@ ui::Div git_counts(const GitStatus& status) {
           .flex_row()
           .gap(6)
           .text_size(9.5f)
-          .child(colored(status.branch, ui_color(theme::color_muted())))
-          .child(colored("+" + std::to_string(count(FileStatus::Added)), ui_color(theme::color_green())))
-          .child(colored("~" + std::to_string(count(FileStatus::Modified)), ui_color(theme::color_yellow())))
-          .child(colored("-" + std::to_string(count(FileStatus::Deleted)), ui_color(theme::color_red()))));
+          .child(colored(status.branch, theme::color_muted()))
+          .child(colored("+" + std::to_string(count(FileStatus::Added)), theme::color_green()))
+          .child(colored("~" + std::to_string(count(FileStatus::Modified)), theme::color_yellow()))
+          .child(colored("-" + std::to_string(count(FileStatus::Deleted)), theme::color_red())));
 }
 
 ui::Div git_row(const std::string& path, FileStatus status, size_t index, const ExplorerInput& input) {
@@ -176,9 +175,9 @@ ui::Div git_row(const std::string& path, FileStatus status, size_t index, const 
                        .h(20)
                        .padding_left(12)
                        .padding_right(10)
-                       .text_color(ui_color(theme::color_text_secondary()))
-                       .bg(ui_color(active ? theme::color_selected() : theme::color_surface()))
-                       .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); })
+                       .text_color(theme::color_text_secondary())
+                       .bg(active ? theme::color_selected() : theme::color_surface())
+                       .hover([hover = theme::color_hover()](ui::StyleRefiner& s) { s.bg(hover); })
                        .child(colored(std::string(letter), color).w(16).flex_none())
                        .child(ui::div().overflow_hidden().text_ellipsis().child(path)));
 }
@@ -195,7 +194,7 @@ ui::Div resize_handle(const std::weak_ptr<AppRoot>& root) {
       .right(-3)
       .w(6)
       .cursor(ui::CursorStyle::ResizeLeftRight)
-      .hover([bg = ui_color(theme::color_accent_bg())](ui::StyleRefiner& s) { s.bg(bg); })
+      .hover([bg = theme::color_accent_bg()](ui::StyleRefiner& s) { s.bg(bg); })
       .on_drag(TreeResizeDrag{});
   handle.on_drag_move<TreeResizeDrag>([root](const ui::DragMoveEvent<TreeResizeDrag>& e, ui::Window&, ui::App&) {
     if (auto self = root.lock()) self->drag_tree_resize(e.event.position.x);
@@ -211,7 +210,7 @@ void add_git_section(ui::Div& column, const ExplorerInput& input) {
                      .flex_none()
                      .h(36)
                      .padding_x(10)
-                     .text_color(ui_color(theme::color_muted()))
+                     .text_color(theme::color_muted())
                      .child("not a git repository"));
     return;
   }
@@ -230,23 +229,23 @@ void add_git_section(ui::Div& column, const ExplorerInput& input) {
 std::pair<std::string_view, ui::Hsla> git_status_letter(FileStatus status) {
   switch (status) {
     case FileStatus::Added:
-      return {"A", ui_color(theme::color_green())};
+      return {"A", theme::color_green()};
     case FileStatus::Modified:
-      return {"M", ui_color(theme::color_yellow())};
+      return {"M", theme::color_yellow()};
     case FileStatus::Deleted:
-      return {"D", ui_color(theme::color_red())};
+      return {"D", theme::color_red()};
     case FileStatus::Renamed:
-      return {"R", ui_color(theme::color_yellow())};
+      return {"R", theme::color_yellow()};
     case FileStatus::Copied:
-      return {"C", ui_color(theme::color_green())};
+      return {"C", theme::color_green()};
     case FileStatus::Conflicted:
-      return {"!", ui_color(theme::color_red())};
+      return {"!", theme::color_red()};
     case FileStatus::TypeChanged:
-      return {"T", ui_color(theme::color_yellow())};
+      return {"T", theme::color_yellow()};
     case FileStatus::Other:
       break;
   }
-  return {"?", ui_color(theme::color_muted())};
+  return {"?", theme::color_muted()};
 }
 
 ui::Div render_explorer(const ExplorerInput& input) {
@@ -257,19 +256,19 @@ ui::Div render_explorer(const ExplorerInput& input) {
       .flex_none()
       .w(input.tree_width)
       .h_full()
-      .bg(ui_color(theme::color_surface()))
+      .bg(theme::color_surface())
       .padding_right(0.5f)
       .text_size(11)
-      .text_color(ui_color(theme::color_text_secondary()))
+      .text_color(theme::color_text_secondary())
       .child(section_header(
           "explorer",
-          ui::into_any(colored(std::to_string(input.workspace->file_count) + " files", ui_color(theme::color_muted()))),
+          ui::into_any(colored(std::to_string(input.workspace->file_count) + " files", theme::color_muted())),
           false))
       .child(tree_list(input));
   add_git_section(column, input);
   // The right border is drawn over the rows, so a row's background never hides it.
   column.child(ui::div().absolute().top(0).bottom(0).right(0).w(1).border_right(0.5f).border_color(
-      ui_color(theme::color_border())));
+      theme::color_border()));
   column.child(resize_handle(input.root));
   return column;
 }

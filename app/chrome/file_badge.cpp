@@ -3,7 +3,6 @@
 #include <array>
 
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
@@ -37,13 +36,13 @@ std::pair<std::string_view, std::string_view> file_badge(std::string_view file_n
 }
 
 ui::Hsla theme_color_by_name(std::string_view colour_class) {
-  if (colour_class == "accent") return ui_color(theme::color_accent());
-  if (colour_class == "blue") return ui_color(theme::color_blue());
-  if (colour_class == "green") return ui_color(theme::color_green());
-  if (colour_class == "yellow") return ui_color(theme::color_yellow());
-  if (colour_class == "purple") return ui_color(theme::color_purple());
-  if (colour_class == "muted" || colour_class == "dim") return ui_color(theme::color_muted());
-  return ui_color(theme::color_text_secondary());
+  if (colour_class == "accent") return theme::color_accent();
+  if (colour_class == "blue") return theme::color_blue();
+  if (colour_class == "green") return theme::color_green();
+  if (colour_class == "yellow") return theme::color_yellow();
+  if (colour_class == "purple") return theme::color_purple();
+  if (colour_class == "muted" || colour_class == "dim") return theme::color_muted();
+  return theme::color_text_secondary();
 }
 
 std::string_view language_label(Language language) {

@@ -1,17 +1,16 @@
 #include "chrome/full_text.hpp"
 
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 
 ui::AnyElement FullText::render() const {
   return ui::into_any(ui::div()
-                          .bg(ui_color(theme::color_surface()))
+                          .bg(theme::color_surface())
                           .padding(8)
                           .max_w(600)
                           .text_size(11)
-                          .text_color(ui_color(theme::color_text()))
+                          .text_color(theme::color_text())
                           .text_wrap()
                           .child(text));
 }

@@ -4,7 +4,6 @@
 #include "chrome/path_text.hpp"
 #include "chrome/segments.hpp"
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
@@ -17,13 +16,13 @@ std::string root_name(const std::filesystem::path& root) {
 }  // namespace
 
 ui::Div header_title(const std::filesystem::path& root, const std::string& symbol_name) {
-  ui::Hsla muted = ui_color(theme::color_muted());
+  ui::Hsla muted = theme::color_muted();
   ui::Div title = ui::div();
   title.flex_row()
       .items_center()
       .overflow_hidden()
       .child(colored(display_path(root, home_folder()), muted))
-      .child(colored(root_name(root), ui_color(theme::color_text_secondary())));
+      .child(colored(root_name(root), theme::color_text_secondary()));
   if (!symbol_name.empty()) {
     title.child(colored("·", muted).padding_x(8))
         .child(colored(symbol_name, muted).max_w(180).overflow_hidden().text_ellipsis());
@@ -45,8 +44,8 @@ ui::Div& header_background(ui::Div& header) {
   // The window's own rounded top corners stay visible above the header.
   return header.rounded_corners({.top_left = 10, .top_right = 10, .bottom_right = 0, .bottom_left = 0})
       .border_bottom(0.5f)
-      .border_color(ui_color(theme::color_border()))
-      .bg_gradient(ui_color(theme::color_chrome_alt()), ui_color(theme::color_chrome()));
+      .border_color(theme::color_border())
+      .bg_gradient(theme::color_chrome_alt(), theme::color_chrome());
 }
 
 ui::Div render_path_header(const std::filesystem::path& root, const std::string& symbol_name) {

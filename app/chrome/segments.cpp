@@ -5,7 +5,6 @@
 #include "theme/color.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
@@ -31,21 +30,21 @@ ui::Div status_segment(ui::AnyElement element, StatusSegmentStyle style) {
       .padding_x(10)
       .border_left(0.5f)
       .border_right(0.5f)
-      .border_color(ui_color(theme::rgba_for_theme(dark, 0x0000000F, 0x00000040)));
+      .border_color(theme::rgba_for_theme(dark, 0x0000000F, 0x00000040));
   switch (style) {
     case StatusSegmentStyle::Badge:
-      segment.text_color(ui_color(theme::rgb_for_theme(dark, 0xFFFFFF, 0x181614)))
-          .bg(ui_color(theme::color_accent()))
+      segment.text_color(theme::rgb_for_theme(dark, 0xFFFFFF, 0x181614))
+          .bg(theme::color_accent())
           .font_weight(ui::FontWeight::Semibold);
       break;
     case StatusSegmentStyle::Plain:
-      segment.text_color(ui_color(theme::color_text_secondary()));
+      segment.text_color(theme::color_text_secondary());
       break;
     case StatusSegmentStyle::Muted:
-      segment.text_color(ui_color(theme::color_muted()));
+      segment.text_color(theme::color_muted());
       break;
     case StatusSegmentStyle::Accent:
-      segment.text_color(ui_color(theme::color_accent())).bg(ui_color(theme::color_accent_bg()));
+      segment.text_color(theme::color_accent()).bg(theme::color_accent_bg());
       break;
   }
   segment.child(std::move(element));
@@ -59,10 +58,8 @@ ui::Div colored(std::string text, ui::Hsla color) {
 }
 
 ui::Div render_status_pill(std::string label, std::string state, bool ok) {
-  ui::Hsla muted = ui_color(theme::color_muted());
-  ui::Hsla dot = ok                                      ? ui_color(theme::color_green())
-                 : state == "missing" || state == "none" ? muted
-                                                         : ui_color(theme::color_red());
+  ui::Hsla muted = theme::color_muted();
+  ui::Hsla dot = ok ? theme::color_green() : state == "missing" || state == "none" ? muted : theme::color_red();
   return std::move(ui::div()
                        .flex_row()
                        .items_center()
@@ -84,10 +81,10 @@ ui::Div section_header(std::string_view title, ui::AnyElement trailing, bool top
       .flex_none()
       .h(22)
       .padding_x(10)
-      .bg(ui_color(theme::color_highlight()))
+      .bg(theme::color_highlight())
       .text_size(9.5f)
-      .text_color(ui_color(theme::color_muted()))
-      .border_color(ui_color(theme::color_border()));
+      .text_color(theme::color_muted())
+      .border_color(theme::color_border());
   if (top_border) {
     header.border_top(0.5f);
   } else {

@@ -13,7 +13,6 @@
 #include "theme/color.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
@@ -35,16 +34,15 @@ ui::Div path_segment(const StatusBarInput& input, float width) {
       .gap(4)
       .overflow_hidden()
       .child(ui::div().shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(std::string(input.active_path)));
-  if (input.dirty) path.child(colored("●", ui_color(theme::color_accent())).flex_none());
+  if (input.dirty) path.child(colored("●", theme::color_accent()).flex_none());
   return segment(std::move(path), Style::Plain);
 }
 
 ui::Div blame_item(const StatusBarInput& input, bool details, float details_width) {
   ui::Div item = ui::div();
-  item.id("status-bar-git-blame")
-      .flex_row()
-      .flex_none()
-      .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); });
+  item.id("status-bar-git-blame").flex_row().flex_none().hover([hover = theme::color_hover()](ui::StyleRefiner& s) {
+    s.bg(hover);
+  });
   if (details) {
     ui::Div text = ui::div();
     text.id("status-blame-details")
@@ -64,17 +62,17 @@ ui::Div git_summary(const StatusBarInput& input) {
   row.flex_row()
       .gap(6)
       .child(std::string(input.branch))
-      .child(colored("+" + std::to_string(input.added), ui_color(theme::color_green())))
-      .child(colored("−" + std::to_string(input.removed), ui_color(theme::color_red())));
+      .child(colored("+" + std::to_string(input.added), theme::color_green()))
+      .child(colored("−" + std::to_string(input.removed), theme::color_red()));
   if (input.ahead_behind) {
     auto [ahead, behind] = *input.ahead_behind;
-    row.child(colored("↑" + std::to_string(ahead) + " ↓" + std::to_string(behind), ui_color(theme::color_muted())));
+    row.child(colored("↑" + std::to_string(ahead) + " ↓" + std::to_string(behind), theme::color_muted()));
   }
   return std::move(ui::div()
                        .id("status-bar-git-summary")
                        .flex_row()
                        .flex_none()
-                       .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); })
+                       .hover([hover = theme::color_hover()](ui::StyleRefiner& s) { s.bg(hover); })
                        .on_click([root = input.root](const ui::ClickEvent&, ui::Window&, ui::App&) {
                          if (auto self = root.lock()) run_command(*self, actions::ShowBranches::kName);
                        })
@@ -82,7 +80,7 @@ ui::Div git_summary(const StatusBarInput& input) {
 }
 
 ui::Div diagnostics_segment(uint64_t count) {
-  ui::Hsla dot = ui_color(count == 0 ? theme::color_green() : theme::color_yellow());
+  ui::Hsla dot = count == 0 ? theme::color_green() : theme::color_yellow();
   return segment(ui::div().flex_row().gap(4).child(colored("●", dot)).child(std::to_string(count) + " diagnostics"),
                  Style::Plain);
 }
@@ -97,12 +95,11 @@ ui::Div status_bar_frame() {
       .w_full()
       .h(22)
       .border_top(0.5f)
-      .border_color(ui_color(theme::color_border()))
+      .border_color(theme::color_border())
       .rounded_corners({.top_left = 0, .top_right = 0, .bottom_right = 10, .bottom_left = 10})
-      .bg_gradient(ui_color(theme::rgb_for_theme(dark, 0xF0E8CF, 0x221E18)),
-                   ui_color(theme::rgb_for_theme(dark, 0xE9E0BD, 0x1C1813)))
+      .bg_gradient(theme::rgb_for_theme(dark, 0xF0E8CF, 0x221E18), theme::rgb_for_theme(dark, 0xE9E0BD, 0x1C1813))
       .text_size(10.5f)
-      .text_color(ui_color(theme::color_text_secondary()));
+      .text_color(theme::color_text_secondary());
   return bar;
 }
 

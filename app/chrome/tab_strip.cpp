@@ -8,15 +8,14 @@
 #include "chrome/panel_widths.hpp"
 #include "chrome/segments.hpp"
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
 
 ui::Div close_slot(size_t index, bool dirty, bool active, const std::string& group,
                    const std::weak_ptr<AppRoot>& root) {
-  ui::Hsla text = ui_color(theme::color_text());
-  ui::Hsla hover = ui_color(theme::color_hover());
+  ui::Hsla text = theme::color_text();
+  ui::Hsla hover = theme::color_hover();
   ui::Div slot = ui::div();
   slot.relative().size(14).flex_none();
   // The dirty dot gives way to "×" while the pointer is over the tab.
@@ -29,7 +28,7 @@ ui::Div close_slot(size_t index, bool dirty, bool active, const std::string& gro
       .items_center()
       .justify_center()
       .text_size(11)
-      .text_color(ui_color(theme::color_muted()))
+      .text_color(theme::color_muted())
       .hover([=](ui::StyleRefiner& s) { s.bg(hover).text_color(text); })
       .child("×")
       .on_click([root, index](const ui::ClickEvent&, ui::Window& window, ui::App&) {
@@ -38,11 +37,9 @@ ui::Div close_slot(size_t index, bool dirty, bool active, const std::string& gro
         if (auto self = root.lock()) self->request_close_tab(index);
       });
   if (!dirty) return std::move(slot.child(std::move(close)));
-  ui::Hsla dot_color = ui_color(active ? theme::color_accent() : theme::color_muted());
+  ui::Hsla dot_color = active ? theme::color_accent() : theme::color_muted();
   ui::Hsla transparent{0, 0, 0, 0};
-  close.text_color(transparent).group_hover(group, [=](ui::StyleRefiner& s) {
-    s.text_color(ui_color(theme::color_muted()));
-  });
+  close.text_color(transparent).group_hover(group, [=](ui::StyleRefiner& s) { s.text_color(theme::color_muted()); });
   ui::Div dot = ui::div();
   dot.absolute().top(4.5f).left(4.5f).size(5).rounded(2.5f).bg(dot_color).group_hover(
       group, [=](ui::StyleRefiner& s) { s.bg(transparent); });
@@ -66,12 +63,12 @@ ui::Div tab_element(const Tab& tab, size_t index, bool active, float width, cons
       .gap(7)
       .border_right(0.5f)
       .border_bottom(0.5f)
-      .border_color(ui_color(theme::color_border()))
+      .border_color(theme::color_border())
       .text_size(11)
-      .bg(ui_color(active ? theme::color_background() : theme::color_surface()))
-      .text_color(ui_color(active ? theme::color_text() : theme::color_muted()))
+      .bg(active ? theme::color_background() : theme::color_surface())
+      .text_color(active ? theme::color_text() : theme::color_muted())
       .font_weight(active ? ui::FontWeight::Medium : ui::FontWeight::Normal)
-      .hover([hover = ui_color(theme::color_hover())](ui::StyleRefiner& s) { s.bg(hover); })
+      .hover([hover = theme::color_hover()](ui::StyleRefiner& s) { s.bg(hover); })
       .tooltip(full_text_tooltip(tab.path))
       .child(colored(std::string(label), theme_color_by_name(colour_class)).flex_none())
       .child(ui::div().grow(1).shrink(1).overflow_hidden().text_ellipsis().child(tab.title))
@@ -80,7 +77,7 @@ ui::Div tab_element(const Tab& tab, size_t index, bool active, float width, cons
         if (auto self = root.lock()) self->activate_tab(index);
       });
   if (active) {
-    element.child(ui::div().absolute().left(0).right(0).bottom(0).h(1.5f).bg(ui_color(theme::color_accent())));
+    element.child(ui::div().absolute().left(0).right(0).bottom(0).h(1.5f).bg(theme::color_accent()));
   }
   return element;
 }
@@ -94,7 +91,7 @@ ui::Div status_pills(const TabStripInput& input) {
       .gap(12)
       .text_size(11)
       .border_bottom(0.5f)
-      .border_color(ui_color(theme::color_border()))
+      .border_color(theme::color_border())
       .child(render_status_pill("syntax", input.language, true));
   for (const auto& [name, status] : input.servers) {
     pills.child(render_status_pill(name, std::string(server_status_label(status)), status == ServerStatus::Running));
@@ -132,9 +129,9 @@ ui::Div render_tab_strip(const TabStripInput& input) {
       .flex_none()
       .w_full()
       .h(30)
-      .bg(ui_color(theme::color_surface()))
+      .bg(theme::color_surface())
       .border_bottom(0.5f)
-      .border_color(ui_color(theme::color_border()))
+      .border_color(theme::color_border())
       .child(std::move(tabs));
   if (widths.wide) strip.child(status_pills(input));
   return strip;

@@ -12,7 +12,6 @@
 #include "minimap/minimap.hpp"
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 #include "ui/color.hpp"
 
 namespace vyr {
@@ -28,28 +27,35 @@ constexpr uint32_t kAgeStripRgb = 0xB85C00;
 
 ui::Hsla age_strip_color(const std::string& age) {
   uint32_t alpha = age == "3 weeks ago" ? 0x47 : age == "2 months ago" ? 0x24 : 0x0F;
-  return ui::hsla_from_rgba_hex(kAgeStripRgb << 8 | alpha);
+  return hsla_from_rgba(kAgeStripRgb << 8 | alpha);
 }
 
 ui::Hsla mark_color(const CodePaneInput& in, uint64_t line_number) {
   auto it = in.line_marks.find(line_number);
   if (it == in.line_marks.end()) return {};
   switch (it->second) {
-    case LineMark::Added: return ui_color(theme::color_green());
-    case LineMark::Modified: return ui_color(theme::color_yellow());
-    case LineMark::Deleted: return ui_color(theme::color_red());
+    case LineMark::Added:
+      return theme::color_green();
+    case LineMark::Modified:
+      return theme::color_yellow();
+    case LineMark::Deleted:
+      return theme::color_red();
   }
   return {};
 }
 
 ui::Hsla severity_color(DiagnosticSeverity severity) {
   switch (severity) {
-    case DiagnosticSeverity::Error: return ui_color(theme::color_red());
-    case DiagnosticSeverity::Warning: return ui_color(theme::color_yellow());
-    case DiagnosticSeverity::Information: return ui_color(theme::color_blue());
-    case DiagnosticSeverity::Hint: return ui_color(theme::color_muted());
+    case DiagnosticSeverity::Error:
+      return theme::color_red();
+    case DiagnosticSeverity::Warning:
+      return theme::color_yellow();
+    case DiagnosticSeverity::Information:
+      return theme::color_blue();
+    case DiagnosticSeverity::Hint:
+      return theme::color_muted();
   }
-  return ui_color(theme::color_red());
+  return theme::color_red();
 }
 
 RowBlame row_blame(const BlameLine& b) {
@@ -59,8 +65,15 @@ RowBlame row_blame(const BlameLine& b) {
 // The fold marker takes its press for itself: the row under it keeps the cursor where it is.
 ui::Div fold_marker(const CodePaneInput& in, uint64_t line, const std::weak_ptr<AppRoot>& root) {
   ui::Div fold = ui::div();
-  fold.absolute().left(2).top(0).w(12).h(kRowHeight).padding_top(2).text_size(11).line_height(14)
-      .text_color(ui_color(theme::color_muted()))
+  fold.absolute()
+      .left(2)
+      .top(0)
+      .w(12)
+      .h(kRowHeight)
+      .padding_top(2)
+      .text_size(11)
+      .line_height(14)
+      .text_color(theme::color_muted())
       .child(in.folded_lines.contains(line) ? "▸" : "▾");
   fold.on_mouse_down(ui::MouseButton::Primary, [root, line](const ui::MouseDownEvent&, ui::Window& window, ui::App&) {
     window.stop_propagation();
@@ -75,16 +88,24 @@ ui::Div gutter(const CodePaneInput& in, const CodeLine& line, bool cursor_row, c
   ui::Div strip = ui::div();
   strip.absolute().left(0).top(0).bottom(0).w(2).bg(blame ? age_strip_color(blame->commit.relative_age) : ui::Hsla{});
   ui::Div digits = ui::div();
-  digits.absolute().left(2).top(0).w(kGutterWidth).h(kRowHeight).flex_row().justify_end().padding_top(3)
-      .padding_right(8).text_size(10.5f).line_height(12)
-      .text_color(ui_color(cursor_row ? theme::color_accent() : theme::color_subtle()))
+  digits.absolute()
+      .left(2)
+      .top(0)
+      .w(kGutterWidth)
+      .h(kRowHeight)
+      .flex_row()
+      .justify_end()
+      .padding_top(3)
+      .padding_right(8)
+      .text_size(10.5f)
+      .line_height(12)
+      .text_color(cursor_row ? theme::color_accent() : theme::color_subtle())
       .child(std::to_string(number));
   ui::Div mark = ui::div();
   mark.absolute().left(kGutterWidth).top(0).bottom(0).w(kMarkWidth).bg(mark_color(in, number));
 
   ui::Div g = ui::div();
-  g.relative().flex_none().w(kGutterWidth + kMarkWidth).bg(
-      ui_color(cursor_row ? theme::color_hover() : theme::color_surface()));
+  g.relative().flex_none().w(kGutterWidth + kMarkWidth).bg(cursor_row ? theme::color_hover() : theme::color_surface());
   g.child(std::move(strip)).child(std::move(digits));
   if (in.fold_ranges.contains(line.line)) g.child(fold_marker(in, line.line, root));
   g.child(std::move(mark));
@@ -95,13 +116,13 @@ ui::Div gutter(const CodePaneInput& in, const CodeLine& line, bool cursor_row, c
 EditorRow row_text(const CodePaneInput& in, const CodeLine& line) {
   std::vector<ui::StyledRun> runs = segment_runs(line.segments);
   std::vector<ByteSpan> selected = line_selection_byte_ranges(in.selections, line.start_char, line.text);
-  runs = code_row_runs(runs, selected, ui_color(theme::color_selection()));
+  runs = code_row_runs(runs, selected, theme::color_selection());
   std::string text = line.text;
   if (in.folded_lines.contains(line.line)) {
     auto fold = in.fold_ranges.find(line.line);
     uint64_t hidden = fold == in.fold_ranges.end() || fold->second < line.line ? 0 : fold->second - line.line;
     std::string label = "  ⋯ " + std::to_string(hidden) + " lines";
-    runs.push_back({label.size(), ui_color(theme::color_muted()), std::nullopt, std::nullopt, std::nullopt});
+    runs.push_back({label.size(), theme::color_muted(), std::nullopt, std::nullopt, std::nullopt});
     text += label;
   }
   EditorRow row(std::move(text), std::move(runs), in.soft_wrap);
@@ -109,9 +130,9 @@ EditorRow row_text(const CodePaneInput& in, const CodeLine& line) {
   uint64_t number = line.line + 1;
   uint64_t chars = char_count(line.text);
   std::vector<RowCaret> carets;
-  if (number == in.cursor_line) carets.push_back({in.cursor_column, ui_color(theme::color_accent())});
+  if (number == in.cursor_line) carets.push_back({in.cursor_column, theme::color_accent()});
   for (uint64_t column : line_cursor_columns(in.extra_cursors, number, chars)) {
-    carets.push_back({column, ui_color(theme::color_blue())});
+    carets.push_back({column, theme::color_blue()});
   }
   std::vector<RowUnderline> underlines;
   for (const LineDiagnostic& d : line_diagnostic_ranges(in.diagnostics, line.line)) {
@@ -134,7 +155,7 @@ ui::Div code_row(const CodePaneInput& in, const CodeLine& line, const std::weak_
       .flex_row()
       .flex_none()
       .w_full()
-      .bg(ui_color(cursor_row ? theme::color_hover() : theme::color_background()))
+      .bg(cursor_row ? theme::color_hover() : theme::color_background())
       .child(gutter(in, line, cursor_row, root))
       .child(std::move(text));
   attach_row_listeners(root, row, line.line + 1, std::move(layout));
@@ -148,8 +169,15 @@ ui::Div code_row(const CodePaneInput& in, const CodeLine& line, const std::weak_
 
 ui::Div footer(const CodePaneInput& in) {
   ui::Div f = ui::div();
-  f.id("code-footer").flex_none().h(kFooterHeight).flex_row().items_center().padding_left(kGutterWidth + kMarkWidth + kTextGap)
-      .bg(ui_color(theme::color_background())).text_size(11).text_color(ui_color(theme::color_muted()))
+  f.id("code-footer")
+      .flex_none()
+      .h(kFooterHeight)
+      .flex_row()
+      .items_center()
+      .padding_left(kGutterWidth + kMarkWidth + kTextGap)
+      .bg(theme::color_background())
+      .text_size(11)
+      .text_color(theme::color_muted())
       .child("lines " + std::to_string(in.first_visible_row + 1) + "-" + std::to_string(in.last_shown_row) + " of " +
              std::to_string(in.total_display_rows));
   return f;
@@ -163,8 +191,17 @@ ui::Div render_code_pane(const CodePaneInput& in, std::weak_ptr<AppRoot> root) {
   for (const CodeLine& line : in.lines) rows.child(code_row(in, line, root));
 
   ui::Div body = ui::div();
-  body.id("code-body").flex_col().basis(0).grow().min_w(0).h_full().overflow_hidden().bg(ui_color(theme::color_background()))
-      .font_family(theme::kUiFontFamily).text_size(12).line_height(kRowHeight);
+  body.id("code-body")
+      .flex_col()
+      .basis(0)
+      .grow()
+      .min_w(0)
+      .h_full()
+      .overflow_hidden()
+      .bg(theme::color_background())
+      .font_family(theme::kUiFontFamily)
+      .text_size(12)
+      .line_height(kRowHeight);
   body.child(ui::div().basis(0).grow().min_h(0).overflow_hidden().flex_col().child(std::move(rows)));
   if (in.total_display_rows > in.visible_row_count) body.child(footer(in));
 

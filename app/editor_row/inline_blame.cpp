@@ -9,7 +9,6 @@
 #include "editor_row/shaped_paint.hpp"
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 #include "ui/window.hpp"
 
 namespace vyr {
@@ -63,13 +62,13 @@ std::optional<std::string> inline_blame_text(const RowBlame& blame, float availa
 }
 
 std::vector<ui::StyledRun> row_text_runs(const RowBlame& b, std::string_view text) {
-  ui::Hsla muted = ui_color(theme::color_muted());
+  ui::Hsla muted = theme::color_muted();
   const std::pair<size_t, ui::Hsla> fields[] = {
-      {b.short_id.size(), ui_color(theme::color_accent())},
+      {b.short_id.size(), theme::color_accent()},
       {kFieldSeparator.size(), muted},
       {b.author.size(), muted},
       {kFieldSeparator.size(), muted},
-      {b.age.size(), ui_color(theme::color_text_secondary())},
+      {b.age.size(), theme::color_text_secondary()},
       {kSummarySeparator.size(), muted},
       {text.size(), muted},  // the summary, cut or not, runs to the end
   };

@@ -2,7 +2,6 @@
 
 #include "app_root/app_root.hpp"
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 
@@ -10,12 +9,12 @@ ui::Div key_chip(std::string key) {
   return std::move(ui::div()
                        .flex_none()
                        .border(0.5f)
-                       .border_color(ui_color(theme::color_muted()))
+                       .border_color(theme::color_muted())
                        .rounded(2)
                        .padding_y(1)
                        .padding_x(5)
                        .text_size(9.5f)
-                       .text_color(ui_color(theme::color_muted()))
+                       .text_color(theme::color_muted())
                        .child(std::move(key)));
 }
 
@@ -28,8 +27,8 @@ ui::Div minimal_button(std::string id, std::string key, std::string label, Minim
       .flex_none()
       .gap(4)
       .text_size(10)
-      .text_color(ui_color(theme::color_muted()))
-      .hover([accent = ui_color(theme::color_accent())](ui::StyleRefiner& s) { s.text_color(accent); })
+      .text_color(theme::color_muted())
+      .hover([accent = theme::color_accent()](ui::StyleRefiner& s) { s.text_color(accent); })
       .child(key_chip(std::move(key)))
       .child(std::move(label));
   if (operation) {

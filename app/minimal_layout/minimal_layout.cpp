@@ -13,7 +13,6 @@
 #include "minimal_layout/minimal_button.hpp"
 #include "minimal_layout/minimal_rows.hpp"
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
@@ -28,15 +27,15 @@ ui::Div header_path(std::string_view active_path, const std::string& shown) {
   path.id("minimal-header-path")
       .flex_row()
       .flex_none()
-      .text_color(ui_color(theme::color_muted()))
-      .hover([accent = ui_color(theme::color_accent())](ui::StyleRefiner& s) { s.text_color(accent); })
+      .text_color(theme::color_muted())
+      .hover([accent = theme::color_accent()](ui::StyleRefiner& s) { s.text_color(accent); })
       .tooltip(full_text_tooltip(std::string(active_path)));
   if (!folder.empty()) path.child(std::move(folder));
   return std::move(path.child(std::move(file)));
 }
 
 ui::Div header_crumb(const std::string& crumb, const std::string& shown) {
-  ui::Hsla muted = ui_color(theme::color_muted());
+  ui::Hsla muted = theme::color_muted();
   ui::Div element = ui::div();
   element.id("minimal-header-crumb").flex_row().items_center().text_size(9.5f).tooltip(full_text_tooltip(crumb));
   size_t start = 0;
@@ -44,7 +43,7 @@ ui::Div header_crumb(const std::string& crumb, const std::string& shown) {
     size_t cut = shown.find(kCrumbSeparator, start);
     bool last = cut == std::string::npos;
     std::string piece = shown.substr(start, last ? std::string::npos : cut - start);
-    element.child(colored(std::move(piece), last ? ui_color(theme::color_accent()) : muted));
+    element.child(colored(std::move(piece), last ? theme::color_accent() : muted));
     if (last) break;
     element.child(colored("›", muted).padding_x(6));
     start = cut + kCrumbSeparator.size();
@@ -70,7 +69,7 @@ ui::Div info_line(const MinimalInput& input, const std::string& crumb, std::weak
       .child("ln " + std::to_string(input.cursor_line))
       .child("col " + std::to_string(input.cursor_column));
   if (has_changes(input.line_marks)) {
-    right.child(ui::div().flex_row().child(colored("● ", ui_color(theme::color_accent()))).child("modified"));
+    right.child(ui::div().flex_row().child(colored("● ", theme::color_accent())).child("modified"));
   } else {
     right.child(std::string(language_label(input.buffer ? input.buffer->language() : Language::Plain)));
   }
@@ -85,7 +84,7 @@ ui::Div info_line(const MinimalInput& input, const std::string& crumb, std::weak
                        .flex_row()
                        .items_center()
                        .text_size(10.5f)
-                       .text_color(ui_color(theme::color_muted()))
+                       .text_color(theme::color_muted())
                        .child(ui::div()
                                   .flex_row()
                                   .items_center()
@@ -122,7 +121,7 @@ ui::Div footer_line(const MinimalInput& input, const std::string& crumb, std::we
           .items_center()
           .gap(12)
           .text_size(10)
-          .text_color(ui_color(theme::color_muted()))
+          .text_color(theme::color_muted())
           .child(footer_crumb(input, crumb))
           .child(ui::div().flex_row().items_center().flex_none().child(key_chip("esc")).child(" exit minimal"))
           // The git diff screen and inline blame arrive with the git integration.

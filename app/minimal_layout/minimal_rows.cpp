@@ -8,7 +8,6 @@
 #include "editor_row/row_text.hpp"
 #include "syntax/lexical.hpp"
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
@@ -28,9 +27,9 @@ ui::Div change_bullet(std::optional<LineMark> mark) {
   ui::Div bullet = ui::div();
   bullet.absolute().left(32).bottom(0).w(16).padding_top(2).text_size(12);
   if (!mark) return bullet;
-  ui::Hsla color = ui_color(*mark == LineMark::Added      ? theme::color_green()
-                            : *mark == LineMark::Modified ? theme::color_accent()
-                                                          : theme::color_red());
+  ui::Hsla color = *mark == LineMark::Added      ? theme::color_green()
+                   : *mark == LineMark::Modified ? theme::color_accent()
+                                                 : theme::color_red();
   return std::move(bullet.text_color(color).child("•"));
 }
 
@@ -45,7 +44,7 @@ ui::Div line_number(uint64_t number, bool cursor_line) {
                        .flex_row()
                        .justify_end()
                        .text_size(10.5f)
-                       .text_color(ui_color(cursor_line ? theme::color_accent() : theme::color_subtle()))
+                       .text_color(cursor_line ? theme::color_accent() : theme::color_subtle())
                        .child(std::to_string(number)));
 }
 
@@ -54,10 +53,10 @@ EditorRow line_text(const MinimalInput& input, uint64_t line, uint64_t line_star
   const StyledRow* cached = cached_row(input.highlights, input.active_path, input.buffer->version(), line);
   StyledRow segments = cached ? *cached : highlight_line(text, input.buffer->language());
   std::vector<ByteSpan> selected = line_selection_byte_ranges(input.selections, line_start, text);
-  std::vector<ui::StyledRun> runs = code_row_runs(segment_runs(segments), selected, ui_color(theme::color_selection()));
+  std::vector<ui::StyledRun> runs = code_row_runs(segment_runs(segments), selected, theme::color_selection());
   EditorRow row(std::move(text), std::move(runs), input.soft_wrap);
   // Only the main cursor shows here; extra cursors belong to the full layout.
-  if (line + 1 == input.cursor_line) row.carets({{input.cursor_column, ui_color(theme::color_accent())}});
+  if (line + 1 == input.cursor_line) row.carets({{input.cursor_column, theme::color_accent()}});
   return row;
 }
 
@@ -71,7 +70,7 @@ ui::Div minimal_row(const MinimalInput& input, uint64_t line, const std::weak_pt
     row.h(18);
   }
   ui::Div text = ui::div();
-  text.padding_left(48).padding_right(10).text_color(ui_color(theme::color_text()));
+  text.padding_left(48).padding_right(10).text_color(theme::color_text());
   if (!input.soft_wrap) text.overflow_hidden();
   EditorRow editor_row = line_text(input, line, input.buffer->line_start(line));
   attach_row_listeners(root, row, number, editor_row.layout());
@@ -103,7 +102,7 @@ ui::Div minimal_text_area(const MinimalInput& input, const std::weak_ptr<AppRoot
                        .overflow_hidden()
                        .text_size(13.5f)
                        .line_height(18)
-                       .text_color(ui_color(theme::color_text()))
+                       .text_color(theme::color_text())
                        .child(std::move(column)));
 }
 

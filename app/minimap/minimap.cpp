@@ -9,7 +9,6 @@
 #include "theme/color.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
-#include "theme_color.hpp"
 #include "ui/window.hpp"
 
 namespace vyr {
@@ -49,7 +48,7 @@ class MinimapBars final : public ui::Element {
   void prepaint(ui::Bounds, ui::Window&, ui::App&) override {}
   void paint(ui::Bounds bounds, ui::Window& window, ui::App&) override {
     if (!samples_) return;
-    ui::Hsla color = ui_color(theme::color_text_secondary());
+    ui::Hsla color = theme::color_text_secondary();
     color.a *= kBarAlpha;
     float y = bounds.top();
     for (const MinimapSample& s : *samples_) {
@@ -130,13 +129,12 @@ ui::Div render_minimap(const MinimapInput& in, std::weak_ptr<AppRoot> root) {
       .left(0)
       .w_full()
       .h(std::max(per_line * static_cast<float>(in.visible_row_count), kRowHeight))
-      .bg(ui_color(theme::rgba_for_theme(dark, 0xB85C0014, 0xE8851F24)))
+      .bg(theme::rgba_for_theme(dark, 0xB85C0014, 0xE8851F24))
       .border_top(0.5f)
       .border_bottom(0.5f)
-      .border_color(ui_color(theme::color_accent_for(dark)));
+      .border_color(theme::color_accent_for(dark));
   ui::Div marker = ui::div();
-  marker.absolute().top(kPaddingY + per_line * cursor).left(0).w_full().h(kBarHeight).bg(
-      ui_color(theme::color_accent_bg()));
+  marker.absolute().top(kPaddingY + per_line * cursor).left(0).w_full().h(kBarHeight).bg(theme::color_accent_bg());
 
   ui::Div minimap = ui::div();
   minimap.id("minimap")
@@ -147,9 +145,9 @@ ui::Div render_minimap(const MinimapInput& in, std::weak_ptr<AppRoot> root) {
       .overflow_hidden()
       .padding_y(kPaddingY)
       .padding_x(kPaddingX)
-      .bg(ui_color(theme::color_surface()))
+      .bg(theme::color_surface())
       .border_left(0.5f)
-      .border_color(ui_color(theme::color_border_subtle()))
+      .border_color(theme::color_border_subtle())
       .child(MinimapBars(in.samples))
       .child(std::move(indicator))
       .child(std::move(marker));

@@ -6,14 +6,13 @@
 #include "search/search_state.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
 
-ui::Hsla role(theme::Hsla (*color)()) { return ui_color(color()); }
+ui::Hsla role(Hsla (*color)()) { return color(); }
 
-ui::Hsla black(uint8_t alpha) { return ui::hsla_from_rgba_hex(alpha); }
+ui::Hsla black(uint8_t alpha) { return hsla_from_rgba(alpha); }
 
 // The chars first..last of `text`.
 std::string char_slice(std::string_view text, uint64_t first, uint64_t last) {
@@ -44,7 +43,7 @@ ui::Div overlay_backdrop(ui::Div card, Listener on_press) {
       .items_start()
       .justify_center()
       .padding_top(76)
-      .bg(ui::hsla_from_rgba_hex(0x14100817))
+      .bg(hsla_from_rgba(0x14100817))
       .child(std::move(card));
   on_left_press(backdrop, std::move(on_press));
   return backdrop;
@@ -234,7 +233,7 @@ ui::Div toggle_switch(bool on) {
       .h(20)
       .flex_none()
       .rounded(10)
-      .bg(on ? role(theme::color_accent) : ui_color(theme::color_faint_for(theme::theme_is_dark())))
+      .bg(on ? role(theme::color_accent) : theme::color_faint_for(theme::theme_is_dark()))
       .child(std::move(knob));
   return track;
 }

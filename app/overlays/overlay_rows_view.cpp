@@ -7,12 +7,11 @@
 #include "chrome/file_badge.hpp"
 #include "overlays/palette_commands.hpp"
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
 
-ui::Hsla role(theme::Hsla (*color)()) { return ui_color(color()); }
+ui::Hsla role(Hsla (*color)()) { return color(); }
 
 ui::Div small_text(std::string text, float size, ui::Hsla color) {
   ui::Div cell = ui::div();
@@ -107,7 +106,7 @@ ui::Div file_header(const std::string& path) {
 }
 
 struct SymbolLook {
-  theme::Hsla (*color)();
+  Hsla (*color)();
   std::string_view icon;
   std::string_view word;
 };

@@ -6,12 +6,11 @@
 #include "overlays/overlay_rows_view.hpp"
 #include "search/search_state.hpp"
 #include "theme/palette.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
 
-ui::Hsla role(theme::Hsla (*color)()) { return ui_color(color()); }
+ui::Hsla role(Hsla (*color)()) { return color(); }
 
 // What a card shows besides its rows: the query row's label, the footer texts, the width.
 struct CardFrame {
@@ -209,7 +208,7 @@ ui::AnyElement hover_card(const AppRoot& root, ui::Point anchor) {
       .padding_x(10)
       .text_size(11.5)
       .text_color(role(theme::color_text_secondary))
-      .shadow({ui::hsla_from_rgba_hex(0x2b), {0, 8}, 24, 0})
+      .shadow({hsla_from_rgba(0x2b), {0, 8}, 24, 0})
       .child(std::move(header))
       .child(std::move(body))
       .child(std::move(footer));

@@ -25,8 +25,8 @@ std::vector<uint8_t> font_file(const char* name) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-const Hsla kColors[] = {hsla_from_rgb_hex(0x1f2328), hsla_from_rgb_hex(0xcf222e), hsla_from_rgb_hex(0x0a3069),
-                        hsla_from_rgb_hex(0x8250df), hsla_from_rgb_hex(0x116329), hsla_from_rgb_hex(0x953800)};
+const Hsla kColors[] = {hsla_from_rgb(0x1f2328), hsla_from_rgb(0xcf222e), hsla_from_rgb(0x0a3069),
+                        hsla_from_rgb(0x8250df), hsla_from_rgb(0x116329), hsla_from_rgb(0x953800)};
 const char* kWords[] = {"let", "value", "=", "compute(", "input", ",", "42", ");", "// note", "self", ".field", "->"};
 
 struct Line {
@@ -58,7 +58,7 @@ class EditorView final : public View {
 
   AnyElement render(Window&, App&) override {
     Div root = div();
-    root.size_full().bg(hsla_from_rgb_hex(0xffffff)).font_family("Geist Mono").text_size(12).text_color(kColors[0]);
+    root.size_full().bg(hsla_from_rgb(0xffffff)).font_family("Geist Mono").text_size(12).text_color(kColors[0]);
     root.child(tab_strip()).child(div().flex_row().grow().min_h(0).child(tree()).child(code_pane())).child(status_bar());
     return into_any(std::move(root));
   }
@@ -75,7 +75,7 @@ class EditorView final : public View {
                      .gap(6)
                      .padding_x(12)
                      .flex_none()
-                     .hover([](StyleRefiner& s) { s.bg(hsla_from_rgb_hex(0xf0f0f0)); })
+                     .hover([](StyleRefiner& s) { s.bg(hsla_from_rgb(0xf0f0f0)); })
                      .on_click([](const ClickEvent&, Window&, App&) {})
                      .child("file_" + std::to_string(i) + ".rs")
                      .child(div().id(ElementId("tab-close", i)).child("×")));
@@ -85,7 +85,7 @@ class EditorView final : public View {
 
   Div tree() {
     Div t = div();
-    t.id("tree").w(240).overflow_y_scroll().track_scroll(tree_scroll).bg(hsla_from_rgb_hex(0xf6f8fa)).border_right(0.5);
+    t.id("tree").w(240).overflow_y_scroll().track_scroll(tree_scroll).bg(hsla_from_rgb(0xf6f8fa)).border_right(0.5);
     for (size_t i = 0; i < 40; ++i) {
       t.child(div()
                   .id(ElementId("tree-row", i))
@@ -95,7 +95,7 @@ class EditorView final : public View {
                   .items_center()
                   .padding_left(8 + static_cast<float>(i % 4) * 12)
                   .gap(6)
-                  .hover([](StyleRefiner& s) { s.bg(hsla_from_rgb_hex(0xeaeef2)); })
+                  .hover([](StyleRefiner& s) { s.bg(hsla_from_rgb(0xeaeef2)); })
                   .on_click([](const ClickEvent&, Window&, App&) {})
                   .child(div().w(14).child(i % 4 == 0 ? "▾" : " "))
                   .child(div().text_ellipsis().min_w(0).child("source_file_number_" + std::to_string(i) + ".rs")));
@@ -124,7 +124,7 @@ class EditorView final : public View {
 
   Div status_bar() {
     Div bar = div();
-    bar.flex_row().h(24).items_center().justify_between().padding_x(10).border_top(0.5).bg(hsla_from_rgb_hex(0xf6f8fa));
+    bar.flex_row().h(24).items_center().justify_between().padding_x(10).border_top(0.5).bg(hsla_from_rgb(0xf6f8fa));
     bar.child(div().flex_row().gap(12).child("main").child("0 errors").child("Rust"))
         .child(div().flex_row().gap(12).child("Ln 12, Col 4").child("UTF-8").child("blame on"));
     return bar;

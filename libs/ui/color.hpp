@@ -2,16 +2,14 @@
 
 #include <cstdint>
 
+#include "base/hsla.hpp"
+
 namespace vyr::ui {
 
-// Hue, saturation, lightness and alpha, each in 0..1.
-struct Hsla {
-  float h = 0;
-  float s = 0;
-  float l = 0;
-  float a = 0;
-  friend bool operator==(const Hsla&, const Hsla&) = default;
-};
+// The shared colour type; the UI library names it as its own.
+using vyr::Hsla;
+using vyr::hsla_from_rgb;
+using vyr::hsla_from_rgba;
 
 // Straight (not premultiplied) 8-bit colour, what the renderer draws with.
 struct Rgba8 {
@@ -22,8 +20,6 @@ struct Rgba8 {
   friend bool operator==(const Rgba8&, const Rgba8&) = default;
 };
 
-Hsla hsla_from_rgb_hex(uint32_t rgb);   // 0xRRGGBB, opaque
-Hsla hsla_from_rgba_hex(uint32_t rgba); // 0xRRGGBBAA
 Rgba8 to_rgba8(const Hsla& color);
 
 }  // namespace vyr::ui

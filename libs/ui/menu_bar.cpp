@@ -10,11 +10,11 @@
 namespace vyr::ui {
 namespace {
 
-const Hsla kBarBackground = hsla_from_rgb_hex(0xf3f3f3);
-const Hsla kInk = hsla_from_rgb_hex(0x1f1f1f);
-const Hsla kHintInk = hsla_from_rgb_hex(0x6e6e6e);
-const Hsla kHighlight = hsla_from_rgb_hex(0xdde6f7);
-const Hsla kRule = hsla_from_rgba_hex(0x00000026);
+const Hsla kBarBackground = hsla_from_rgb(0xf3f3f3);
+const Hsla kInk = hsla_from_rgb(0x1f1f1f);
+const Hsla kHintInk = hsla_from_rgb(0x6e6e6e);
+const Hsla kHighlight = hsla_from_rgb(0xdde6f7);
+const Hsla kRule = hsla_from_rgba(0x00000026);
 constexpr float kBarHeight = 26;
 
 const MenuActionItem* action_item(const Menu& menu, size_t index) {
@@ -117,10 +117,10 @@ AnyElement dropdown(const std::shared_ptr<MenuBarState>& state, const Menu& menu
       .min_w(200)
       .padding(4)
       .rounded(6)
-      .bg(hsla_from_rgb_hex(0xffffff))
+      .bg(hsla_from_rgb(0xffffff))
       .border(0.5)
       .border_color(kRule)
-      .shadow({hsla_from_rgba_hex(0x00000033), {0, 6}, 18, 0})
+      .shadow({hsla_from_rgba(0x00000033), {0, 6}, 18, 0})
       .on_mouse_down(MouseButton::Primary, [](const MouseDownEvent&, Window& w, App&) { w.stop_propagation(); });
   for (size_t i = 0; i < menu.items.size(); ++i) {
     if (const auto* item = std::get_if<MenuActionItem>(&menu.items[i])) {

@@ -12,7 +12,6 @@
 #include "minimal_layout/minimal_layout.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
-#include "theme_color.hpp"
 
 namespace vyr {
 namespace {
@@ -90,12 +89,12 @@ TEST(FileBadge, ByTheTextAfterTheLastDotCaseSensitively) {
 
 TEST(ThemeColorByName, MapsClassesToPaletteRoles) {
   theme::set_theme_mode(theme::ThemeMode::Light);
-  const std::pair<std::string_view, theme::Hsla (*)()> cases[] = {
+  const std::pair<std::string_view, Hsla (*)()> cases[] = {
       {"accent", theme::color_accent}, {"blue", theme::color_blue},          {"green", theme::color_green},
       {"yellow", theme::color_yellow}, {"purple", theme::color_purple},      {"muted", theme::color_muted},
       {"dim", theme::color_muted},     {"red", theme::color_text_secondary}, {"", theme::color_text_secondary},
   };
-  for (const auto& [name, role] : cases) EXPECT_EQ(theme_color_by_name(name), ui_color(role())) << name;
+  for (const auto& [name, role] : cases) EXPECT_EQ(theme_color_by_name(name), role()) << name;
 }
 
 TEST(LanguageLabel, NamesEveryLanguage) {

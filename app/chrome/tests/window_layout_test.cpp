@@ -13,7 +13,6 @@
 #include "main/open_urls.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
-#include "theme_color.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 #include "ui/render/png_writer.hpp"
 
@@ -88,7 +87,7 @@ class WindowLayout : public ::testing::Test {
     EXPECT_TRUE(ui::write_png(fs::current_path() / name, *image));
     return *image;
   }
-  static ui::Rgba8 rgba(const theme::Hsla& c) { return ui::to_rgba8(ui_color(c)); }
+  static ui::Rgba8 rgba(const Hsla& c) { return ui::to_rgba8(c); }
 
   testing::TempDir temp;
   ui::HeadlessPlatform platform;

@@ -15,7 +15,6 @@
 #include "main/open_request.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
-#include "theme_color.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 #include "ui/render/png_writer.hpp"
 
@@ -81,7 +80,7 @@ class CodePane : public ::testing::Test {
     EXPECT_TRUE(ui::write_png(fs::current_path() / name, *image));
     return std::move(*image);
   }
-  static ui::Rgba8 rgba(const theme::Hsla& c) { return ui::to_rgba8(ui_color(c)); }
+  static ui::Rgba8 rgba(const Hsla& c) { return ui::to_rgba8(c); }
 
   testing::TempDir temp;
   ui::HeadlessPlatform platform;

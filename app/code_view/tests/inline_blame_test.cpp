@@ -24,7 +24,6 @@
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
-#include "theme_color.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 #include "ui/render/png_writer.hpp"
 
@@ -73,8 +72,7 @@ TEST(InlineBlameText, CutsTheSummaryByCharsNotBytes) {
 }
 
 TEST(InlineBlameText, RunsColourEachFieldAndEndWithTheText) {
-  const ui::Hsla accent = ui_color(theme::color_accent()), muted = ui_color(theme::color_muted()),
-                 age = ui_color(theme::color_text_secondary());
+  const ui::Hsla accent = theme::color_accent(), muted = theme::color_muted(), age = theme::color_text_secondary();
   const struct {
     std::string text;
     std::vector<std::pair<size_t, ui::Hsla>> runs;  // byte length, colour
@@ -275,8 +273,8 @@ TEST_F(InlineBlame, ColoursAndTooltipOfTheHoveredRow) {
     }
     colours.push_back(run->color);
   }
-  const std::vector<ui::Hsla> expected{ui_color(theme::color_accent()), ui_color(theme::color_muted()),
-                                       ui_color(theme::color_text_secondary()), ui_color(theme::color_muted())};
+  const std::vector<ui::Hsla> expected{theme::color_accent(), theme::color_muted(), theme::color_text_secondary(),
+                                       theme::color_muted()};
   EXPECT_EQ(colours, expected);
 
   ui::RgbaImage image = *ui::screenshot(app, window());

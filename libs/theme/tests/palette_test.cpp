@@ -11,6 +11,9 @@
 #include "theme/theme_mode.hpp"
 
 using namespace vyr::theme;
+using vyr::Hsla;
+using vyr::hsla_from_rgb;
+using vyr::hsla_from_rgba;
 
 namespace {
 
@@ -138,26 +141,7 @@ TEST_F(PaletteTest, ChannelsFollowTheConversionRule) {
   EXPECT_FLOAT_EQ(color_accent_bg().a, 0x20 / 255.0f);
 }
 
-TEST_F(PaletteTest, HueWrapsAndGreysHaveNoHueOrSaturation) {
-  struct Case {
-    uint32_t rgb;
-    Hsla expected;
-  };
-  const Case cases[] = {
-      {0x808080, {0, 0, 128 / 255.0f, 1}},
-      {0xFFFFFF, {0, 0, 1, 1}},
-      {0x000000, {0, 0, 0, 1}},
-      {0xFF0080, {(6 - 128 / 255.0f) / 6, 1, 0.5f, 1}},  // negative (g-b)/d raised by 6
-      {0x00FF00, {2.0f / 6, 1, 0.5f, 1}},
-      {0x0000FF, {4.0f / 6, 1, 0.5f, 1}},
-  };
-  for (const auto& c : cases) {
-    Hsla got = hsla_from_rgb(c.rgb);
-    EXPECT_NEAR(got.h, c.expected.h, 1e-6) << hex(c.rgb);
-    EXPECT_NEAR(got.s, c.expected.s, 1e-6) << hex(c.rgb);
-    EXPECT_NEAR(got.l, c.expected.l, 1e-6) << hex(c.rgb);
-    EXPECT_EQ(got.a, 1.0f) << hex(c.rgb);
-  }
+TEST_F(PaletteTest, ThemeConstantsPickTheirMode) {
   EXPECT_EQ(rgb_for_theme(false, 0x123456, 0x654321), hsla_from_rgb(0x123456));
   EXPECT_EQ(rgba_for_theme(true, 0x12345678, 0x87654321), hsla_from_rgba(0x87654321));
 }

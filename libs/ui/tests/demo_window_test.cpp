@@ -17,12 +17,12 @@ namespace {
 
 using Save = SimpleAction<"demo::Save">;
 
-const Hsla kWhite = hsla_from_rgb_hex(0xffffff);
-const Hsla kInk = hsla_from_rgb_hex(0x202020);
-const Hsla kButton = hsla_from_rgb_hex(0x2f6fde);
-const Hsla kButtonHover = hsla_from_rgb_hex(0xd0431f);
-const Hsla kSwatch = hsla_from_rgb_hex(0x18a058);
-const Hsla kSelected = hsla_from_rgb_hex(0xffe58a);
+const Hsla kWhite = hsla_from_rgb(0xffffff);
+const Hsla kInk = hsla_from_rgb(0x202020);
+const Hsla kButton = hsla_from_rgb(0x2f6fde);
+const Hsla kButtonHover = hsla_from_rgb(0xd0431f);
+const Hsla kSwatch = hsla_from_rgb(0x18a058);
+const Hsla kSelected = hsla_from_rgb(0xffe58a);
 
 // A custom element: a fixed 40 px disc that reports presses in its own coordinates.
 class Swatch final : public Element {
@@ -119,15 +119,16 @@ struct DemoView final : View {
     const char* labels[] = {"fn main() {", "let answer = 42;", "}"};
     for (size_t i = 0; i < 3; ++i) {
       size_t len = std::string_view(labels[i]).size();
-      column.child(div()
-                       .id(ElementId("row", i))
-                       .flex_row()
-                       .padding_x(8)
-                       .h(20)
-                       .items_center()
-                       .on_click([this, i](const ClickEvent&, Window&, App&) { log.push_back("row " + std::to_string(i)); })
-                       .child(styled_text(labels[i], {{2, hsla_from_rgb_hex(0x7a3ad6), FontWeight::Medium, {}, {}},
-                                                      {len - 2, kInk, {}, {}, {}}})));
+      column.child(
+          div()
+              .id(ElementId("row", i))
+              .flex_row()
+              .padding_x(8)
+              .h(20)
+              .items_center()
+              .on_click([this, i](const ClickEvent&, Window&, App&) { log.push_back("row " + std::to_string(i)); })
+              .child(styled_text(
+                  labels[i], {{2, hsla_from_rgb(0x7a3ad6), FontWeight::Medium, {}, {}}, {len - 2, kInk, {}, {}, {}}})));
     }
     return column;
   }
@@ -315,7 +316,7 @@ TEST_F(DemoWindow, PromptAnswerArrivesAsynchronouslyAndTheSheetIsModal) {
   EXPECT_LT(shot->at(470, 310).r, 240);  // the backdrop dims the window
   EXPECT_EQ(shot->at(static_cast<int>(window->bounds_of("prompt-sheet")->left()) + 8,
                      static_cast<int>(window->bounds_of("prompt-sheet")->top()) + 8),
-            to_rgba8(hsla_from_rgb_hex(0xfafafa)));
+            to_rgba8(hsla_from_rgb(0xfafafa)));
 
   simulate_click(*window, center_of(*window, ElementId("row", 0)));  // under the sheet
   simulate_keystrokes(*window, "cmd-s x");

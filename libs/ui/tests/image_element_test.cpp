@@ -15,8 +15,8 @@
 namespace vyr::ui {
 namespace {
 
-const Hsla kPaper = hsla_from_rgb_hex(0xf4f1ea);
-const Hsla kInk = hsla_from_rgb_hex(0x202020);
+const Hsla kPaper = hsla_from_rgb(0xf4f1ea);
+const Hsla kInk = hsla_from_rgb(0x202020);
 
 // 64 x 48: red grows to the right, green downwards, a black frame around.
 std::shared_ptr<const Image> photo() {

@@ -23,7 +23,7 @@ struct MenuView final : View {
   std::vector<std::string> log;
   AnyElement render(Window& w, App& app) override {
     Div root = div();
-    root.size_full().bg(hsla_from_rgb_hex(0xffffff)).font_family("Geist Mono").text_size(13);
+    root.size_full().bg(hsla_from_rgb(0xffffff)).font_family("Geist Mono").text_size(13);
     root.child(menu_bar(menus, w, app))
         .child(div()
                    .id("content")

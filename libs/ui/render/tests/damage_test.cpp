@@ -15,10 +15,10 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 200;
 constexpr Bounds kAll{{0, 0}, {kWidth, kHeight}};
-const Hsla kWhite = hsla_from_rgb_hex(0xffffff);
-const Hsla kBlack = hsla_from_rgb_hex(0x000000);
-const Hsla kRed = hsla_from_rgb_hex(0xff0000);
-const Hsla kBlue = hsla_from_rgb_hex(0x0000ff);
+const Hsla kWhite = hsla_from_rgb(0xffffff);
+const Hsla kBlack = hsla_from_rgb(0x000000);
+const Hsla kRed = hsla_from_rgb(0xff0000);
+const Hsla kBlue = hsla_from_rgb(0x0000ff);
 
 Quad quad(Bounds bounds, Hsla fill, float radius = 0, float border = 0) {
   return Quad{bounds, kAll, fill, {border, border, border, border}, kBlack, {radius, radius, radius, radius}};
@@ -102,7 +102,7 @@ class DamagedDrawTest : public ::testing::Test {
   GlyphRun text_run(std::string_view s, Point origin, Bounds clip = kAll, float size = 13) {
     TextRun run{s.size(), testing::geist(), kBlack, {}};
     auto line = text.shape_line(s, size, std::span(&run, 1));
-    GlyphRun glyphs{clip, hsla_from_rgb_hex(0x24292f), {}};
+    GlyphRun glyphs{clip, hsla_from_rgb(0x24292f), {}};
     for (const auto& g : line->glyphs) {
       glyphs.glyphs.push_back({{g.font, g.glyph, size, 0}, {origin.x + g.x, origin.y + g.y_offset}});
     }
@@ -116,10 +116,10 @@ class DamagedDrawTest : public ::testing::Test {
     Scene scene{{kWidth, kHeight}, scale, {}};
     auto& p = scene.primitives;
     p.push_back(Shadow{kAll, kAll, {8, 8, 8, 8}, shadow, 20});
-    p.push_back(quad(kAll, hsla_from_rgb_hex(0xf6f8fa), 8));  // the shadow shows only at its corners
-    p.push_back(quad({{0, 0}, {40, kHeight}}, hsla_from_rgb_hex(0xeaeef2), 0, 0.5f));
+    p.push_back(quad(kAll, hsla_from_rgb(0xf6f8fa), 8));  // the shadow shows only at its corners
+    p.push_back(quad({{0, 0}, {40, kHeight}}, hsla_from_rgb(0xeaeef2), 0, 0.5f));
     Bounds code{{40, 0}, {kWidth - 40, kHeight}};
-    p.push_back(quad({{44, 38}, {90, 17}}, hsla_from_rgba_hex(0x0969da33), 3));
+    p.push_back(quad({{44, 38}, {90, 17}}, hsla_from_rgba(0x0969da33), 3));
     for (size_t i = 0; i < lines.size(); ++i) {
       float y = 20 + 18 * static_cast<float>(i);
       p.push_back(text_run(std::to_string(i + 1), {12, y}, {{0, 0}, {40, kHeight}}));
@@ -128,9 +128,13 @@ class DamagedDrawTest : public ::testing::Test {
     p.push_back(Underline{{60, 70}, 50, 1, kRed, true, code});
     p.push_back(quad({{caret_x, 39}, {1.5f, 16}}, kBlue));
     if (popup) {
-      p.push_back(Shadow{{{150, 96}, {140, 70}}, kAll, {6, 6, 6, 6}, hsla_from_rgba_hex(0x00000055), 12});
-      p.push_back(Quad{{{148, 90}, {140, 70}}, kAll, LinearGradient{kWhite, hsla_from_rgb_hex(0xeeeeee)},
-                       {1, 1, 1, 1}, hsla_from_rgb_hex(0xd0d7de), {6, 6, 6, 6}});
+      p.push_back(Shadow{{{150, 96}, {140, 70}}, kAll, {6, 6, 6, 6}, hsla_from_rgba(0x00000055), 12});
+      p.push_back(Quad{{{148, 90}, {140, 70}},
+                       kAll,
+                       LinearGradient{kWhite, hsla_from_rgb(0xeeeeee)},
+                       {1, 1, 1, 1},
+                       hsla_from_rgb(0xd0d7de),
+                       {6, 6, 6, 6}});
       p.push_back(text_run(label, {158, 110}, {{148, 90}, {140, 70}}));
       p.push_back(ImageQuad{{{158, 120}, {30, 30}}, kAll, {}, 1, icon});
       p.push_back(ImageQuad{{{200, 120}, {30, 30}}, kAll, {8, 8, 8, 8}, 0.8f, icon});

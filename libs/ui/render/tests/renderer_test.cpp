@@ -13,10 +13,10 @@
 namespace vyr::ui {
 namespace {
 
-const Hsla kWhite = hsla_from_rgb_hex(0xffffff);
-const Hsla kBlack = hsla_from_rgb_hex(0x000000);
-const Hsla kRed = hsla_from_rgb_hex(0xff0000);
-const Hsla kBlue = hsla_from_rgb_hex(0x0000ff);
+const Hsla kWhite = hsla_from_rgb(0xffffff);
+const Hsla kBlack = hsla_from_rgb(0x000000);
+const Hsla kRed = hsla_from_rgb(0xff0000);
+const Hsla kBlue = hsla_from_rgb(0x0000ff);
 
 class RendererTest : public ::testing::Test {
  protected:
@@ -209,9 +209,9 @@ TEST_F(RendererTest, GlyphAtlasStartsOverWhenFullAndKeepsGlyphsIntact) {
 }
 
 TEST_F(RendererTest, ScreenshotWritesAPng) {
-  auto image = render({Shadow{{{24, 28}, {192, 104}}, kAll, {10, 10, 10, 10}, hsla_from_rgba_hex(0x00000080), 16},
-                       quad({{20, 20}, {200, 110}}, hsla_from_rgb_hex(0xf8f8f2), 10, 0.5f, hsla_from_rgb_hex(0x999999)),
-                       quad({{30, 30}, {80, 24}}, LinearGradient{hsla_from_rgb_hex(0x60a5fa), kBlue}, 6),
+  auto image = render({Shadow{{{24, 28}, {192, 104}}, kAll, {10, 10, 10, 10}, hsla_from_rgba(0x00000080), 16},
+                       quad({{20, 20}, {200, 110}}, hsla_from_rgb(0xf8f8f2), 10, 0.5f, hsla_from_rgb(0x999999)),
+                       quad({{30, 30}, {80, 24}}, LinearGradient{hsla_from_rgb(0x60a5fa), kBlue}, 6),
                        text_run("fn main() \xe2\x86\x92 \xce\xbb \xe4\xbd\xa0\xe5\xa5\xbd", {30, 80}, 14),
                        Underline{{30, 86}, 60, 1, kRed, true, kAll}});
   auto path = std::filesystem::path(::testing::TempDir()) / "vyr_renderer_scene.png";

@@ -208,8 +208,8 @@ TEST_F(TextSystemTest, UnknownFamilyFallsBackToAnInstalledFont) {
 }
 
 TEST_F(TextSystemTest, ShapedLinesAreCachedUntilAFrameGoesByUnused) {
-  TextRun red{4, geist(), hsla_from_rgb_hex(0xff0000), {}};
-  TextRun blue{4, geist(), hsla_from_rgb_hex(0x0000ff), {}};
+  TextRun red{4, geist(), hsla_from_rgb(0xff0000), {}};
+  TextRun blue{4, geist(), hsla_from_rgb(0x0000ff), {}};
   auto first = text.shape_line("main", 14, std::span(&red, 1));
   EXPECT_EQ(text.shape_line("main", 14, std::span(&blue, 1)), first) << "colour is not part of shaping";
   EXPECT_NE(text.shape_line("main", 15, std::span(&red, 1)), first);

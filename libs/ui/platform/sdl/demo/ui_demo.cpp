@@ -29,9 +29,9 @@ namespace {
 using CopyText = SimpleAction<"demo::CopyText">;
 using Quit = SimpleAction<"demo::Quit">;
 
-const Hsla kIdle = hsla_from_rgb_hex(0xb0b0b0);
-const Hsla kPainted = hsla_from_rgb_hex(0x18a058);
-const Hsla kInk = hsla_from_rgb_hex(0x1f1f1f);
+const Hsla kIdle = hsla_from_rgb(0xb0b0b0);
+const Hsla kPainted = hsla_from_rgb(0x18a058);
+const Hsla kInk = hsla_from_rgb(0x1f1f1f);
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -113,7 +113,7 @@ class DemoView final : public View {
     input->field = w.bounds_of("field");
     Div root = div();
     root.size_full()
-        .bg(hsla_from_rgb_hex(0xffffff))
+        .bg(hsla_from_rgb(0xffffff))
         .font_family("Geist Mono")
         .text_size(14)
         .text_color(kInk)
@@ -139,7 +139,7 @@ class DemoView final : public View {
                                          .padding_x(10)
                                          .justify_center()
                                          .border(1)
-                                         .border_color(hsla_from_rgb_hex(0x2f6fde))
+                                         .border_color(hsla_from_rgb(0x2f6fde))
                                          .rounded(4)
                                          .text_size(20)
                                          .child(input->text.empty() ? std::string(" ") : input->text))
@@ -150,8 +150,8 @@ class DemoView final : public View {
                                          .rounded(6)
                                          .items_center()
                                          .justify_center()
-                                         .bg(hsla_from_rgb_hex(0x2f6fde))
-                                         .text_color(hsla_from_rgb_hex(0xffffff))
+                                         .bg(hsla_from_rgb(0x2f6fde))
+                                         .text_color(hsla_from_rgb(0xffffff))
                                          .cursor(CursorStyle::PointingHand)
                                          .on_click([this](const ClickEvent&, Window& win, App&) {
                                            painted = true;
