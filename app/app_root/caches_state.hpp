@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app_root/git_state.hpp"
+#include "base/generation.hpp"
 #include "buffer/rope.hpp"
 #include "buffer/syntax_tree.hpp"
 #include "symbols/folds.hpp"

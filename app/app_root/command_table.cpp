@@ -6,7 +6,7 @@
 
 #include "actions.hpp"
 #include "app_root/app_root.hpp"
-#include "main/updater.hpp"
+#include "desktop/updater.hpp"
 
 namespace vyr {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app_root/app_root.hpp"
 #include "app_root/command_table.hpp"
-#include "overlays/default_editor.hpp"
+#include "desktop/default_editor.hpp"
 
 namespace vyr {
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "app_root/app_root.hpp"
+#include "app_root/welcome_text.hpp"
 #include "app_root/workspace_paths.hpp"
 #include "app_root/workspace_scan.hpp"
 #include "base/process.hpp"
-#include "main/welcome_text.hpp"
 
 namespace vyr {
 namespace {

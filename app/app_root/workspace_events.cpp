@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app_root/workspace_scan.hpp"
-#include "main/open_request.hpp"
+#include "base/path_parts.hpp"
 
 namespace vyr {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app_root/tabs_state.hpp"
-#include "main/open_request.hpp"
-#include "settings/toml_text.hpp"
+#include "base/path_parts.hpp"
 #include "base/utf8.hpp"
+#include "settings/toml_text.hpp"
 
 namespace vyr {
 namespace {

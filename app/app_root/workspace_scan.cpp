@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "base/path_parts.hpp"
 #include "base/utf8.hpp"
 #include "base/walker.hpp"
 #include "settings/config_dir.hpp"
@@ -38,17 +39,6 @@ std::string joined_components(const std::vector<std::string>& parts) {
 }
 
 }  // namespace
-
-std::vector<std::string> path_components(const fs::path& path) {
-  std::vector<std::string> parts;
-  for (const auto& part : path) {
-    if (part.empty() || (part == "." && !parts.empty())) continue;
-    // "//" is the root too.
-    bool root_part = std::ranges::all_of(part.native(), [](char c) { return c == '/'; });
-    parts.push_back(root_part ? "/" : part.native());
-  }
-  return parts;
-}
 
 std::string workspace_display_name(const fs::path& root) {
   auto parts = path_components(root);

@@ -20,9 +20,6 @@ std::expected<WorkspaceScan, std::string> scan_workspace(const std::filesystem::
 // folders.
 bool is_protected_folder(const std::filesystem::path& path);
 
-// A path's components for comparison: repeated and trailing separators and inner "." add none.
-std::vector<std::string> path_components(const std::filesystem::path& path);
-
 // The root's last component when it is valid UTF-8, else "workspace".
 std::string workspace_display_name(const std::filesystem::path& root);
 

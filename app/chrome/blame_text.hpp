@@ -1,8 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "app_root/git_state.hpp"
+#include "git/records.hpp"
 
 namespace vyr {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app_root/git_state.hpp"
 #include "app_root/workspace_state.hpp"
+#include "git/records.hpp"
 #include "ui/div.hpp"
 
 namespace vyr {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app_root/git_state.hpp"
 #include "buffer/language.hpp"
+#include "git/records.hpp"
 #include "ui/div.hpp"
 
 namespace vyr {

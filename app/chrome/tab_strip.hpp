@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app_root/lsp_state.hpp"
 #include "app_root/tabs_state.hpp"
+#include "lsp/records.hpp"
 #include "ui/div.hpp"
 #include "ui/scroll_handle.hpp"
 

@@ -12,9 +12,9 @@
 
 #include "app_root/caches_state.hpp"
 #include "app_root/cursor_state.hpp"
-#include "app_root/git_state.hpp"
-#include "app_root/lsp_state.hpp"
 #include "buffer/buffer.hpp"
+#include "git/records.hpp"
+#include "lsp/records.hpp"
 #include "symbols/folds.hpp"
 #include "syntax/highlight_class.hpp"
 #include "ui/div.hpp"

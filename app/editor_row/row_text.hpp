@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app_root/cursor_state.hpp"
-#include "app_root/lsp_state.hpp"
 #include "buffer/buffer.hpp"
+#include "lsp/records.hpp"
 #include "syntax/highlight_class.hpp"
 #include "ui/color.hpp"
 #include "ui/text_element.hpp"

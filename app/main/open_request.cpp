@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/path_parts.hpp"
+
 namespace vyr {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Components for comparison only: repeated and trailing separators and inner "." add none.
-std::vector<fs::path> components(const fs::path& path) {
-  std::vector<fs::path> parts;
-  for (const auto& part : path) {
-    if (part.empty()) continue;
-    if (part == "." && !parts.empty()) continue;
-    parts.push_back(part);
-  }
-  return parts;
-}
 
 bool is_existing_directory(const fs::path& path) {
   std::error_code ec;
@@ -26,26 +17,11 @@ bool is_existing_directory(const fs::path& path) {
 
 }  // namespace
 
-bool lies_inside(const fs::path& candidate, const fs::path& base) {
-  auto base_parts = components(base);
-  auto candidate_parts = components(candidate);
-  return base_parts.size() <= candidate_parts.size() &&
-         std::equal(base_parts.begin(), base_parts.end(), candidate_parts.begin());
-}
-
-std::optional<fs::path> relative_inside(const fs::path& candidate, const fs::path& base) {
-  if (!lies_inside(candidate, base)) return std::nullopt;
-  auto parts = components(candidate);
-  fs::path rest;
-  for (size_t i = components(base).size(); i < parts.size(); ++i) rest /= parts[i];
-  return rest;
-}
-
 fs::path base_directory(const std::optional<fs::path>& cwd,
                         const std::optional<std::string>& home) {
   fs::path base = cwd.value_or(".");
   // An empty HOME names no folder; the root stays the base then.
-  if (components(base) == components("/") && home && !home->empty()) return *home;
+  if (path_components(base) == path_components("/") && home && !home->empty()) return *home;
   return base;
 }
 

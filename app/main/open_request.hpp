@@ -32,14 +32,6 @@ OpenRequest first_open_request(const LaunchOptions& options, const std::filesyst
 // opens in its parent folder. No line, no diff.
 OpenRequest request_for_path(const std::filesystem::path& path, const Settings& settings);
 
-// Whether `base`'s components are a prefix of `candidate`'s (repeated separators, a trailing
-// separator and inner "." components aside).
-bool lies_inside(const std::filesystem::path& candidate, const std::filesystem::path& base);
-
-// `candidate` relative to `base`, component by component, when it lies inside.
-std::optional<std::filesystem::path> relative_inside(const std::filesystem::path& candidate,
-                                                     const std::filesystem::path& base);
-
 // The parent folder, or "." when there is none (a bare name or "/").
 std::filesystem::path parent_or_dot(const std::filesystem::path& path);
 

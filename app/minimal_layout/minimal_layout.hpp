@@ -11,8 +11,8 @@
 
 #include "app_root/caches_state.hpp"
 #include "app_root/cursor_state.hpp"
-#include "app_root/git_state.hpp"
 #include "buffer/buffer.hpp"
+#include "git/records.hpp"
 #include "symbols/outline.hpp"
 #include "ui/div.hpp"
 

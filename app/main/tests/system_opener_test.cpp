@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "base/testing/temp_dir.hpp"
+#include "desktop/updater.hpp"
 #include "main/launch.hpp"
-#include "main/updater.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 
 namespace vyr {

@@ -1,4 +1,4 @@
-#include "overlays/default_editor.hpp"
+#include "desktop/default_editor.hpp"
 
 #include <array>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "main/updater.hpp"
+#include "desktop/updater.hpp"
 
 #include "base/process.hpp"
 

@@ -1,11 +1,11 @@
-#include "main/welcome_text.hpp"
+#include "app_root/welcome_text.hpp"
 
 #include <array>
 #include <span>
 #include <string_view>
 
 #include "base/utf8.hpp"
-#include "main/version.hpp"
+#include "version.hpp"
 
 namespace vyr {
 namespace {

@@ -1,11 +1,11 @@
-#include "main/welcome_text.hpp"
+#include "app_root/welcome_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-#include "main/version.hpp"
+#include "version.hpp"
 
 namespace vyr {
 namespace {
@@ -55,10 +55,10 @@ TEST(WelcomeText, SectionsHaveTitleRuleAndAlignedRows) {
     EXPECT_NE(text.find(head), std::string::npos) << title;
   }
   // Keys pad to 7 characters and names to 20, whatever their byte lengths.
-  for (const char* row : {"    ⌘⌥O    Open folder         open a project workspace",
-                          "    ⌘,     Settings            configure editor preferences",
-                          "    ⌘⇧Z    Redo                redo last edit",
-                          "    F2     Rename              rename symbol across files"}) {
+  for (const char* row :
+       {"    ⌘⌥O    Open folder         open a project workspace",
+        "    ⌘,     Settings            configure editor preferences", "    ⌘⇧Z    Redo                redo last edit",
+        "    F2     Rename              rename symbol across files"}) {
     EXPECT_NE(text.find(std::string("\n") + row + "\n"), std::string::npos) << row;
   }
   size_t rows = 0;
