@@ -167,8 +167,6 @@ class AppRoot final : public ui::View,
   uint64_t overlay_row_count() const;
   uint64_t clamp_overlay_selection();
   void confirm_overlay_row();
-  // The cursor to column 1 of a symbol's line, scrolled into view.
-  void jump_to_symbol_line(uint64_t line);
 
   // ---- palette.cpp: the palette's commands ----
   // Closes the palette, then runs the command table's command of that name.
@@ -199,14 +197,13 @@ class AppRoot final : public ui::View,
   uint64_t offset_of_position(uint64_t line, uint64_t column) const;
   Position position_of_offset(uint64_t offset) const;
   uint64_t cursor_line_len() const;
-  // Non-empty selections as ordered char ranges, in list order.
-  std::vector<CharRange> selection_offsets() const;
   // The selected texts in text order, duplicates dropped, joined with "\n".
   std::optional<std::string> selected_text() const;
   void insert_text(std::string_view text);
   void select_all();
   void select_next_occurrence();
   void move_cursor_to(uint64_t line, uint64_t column, bool extend);
+  // The cursor alone at column 1 of `line`, scrolled into view.
   void go_to_line(uint64_t line);
   void undo();
   void redo();

@@ -25,16 +25,10 @@ void AppRoot::after_edit() {
   redraw();
 }
 
-uint64_t AppRoot::cursor_offset() const {
-  const Buffer& buffer = active_buffer();
-  uint64_t line = std::min(cursor_line > 0 ? cursor_line - 1 : 0, buffer.line_count() > 0 ? buffer.line_count() - 1 : 0);
-  uint64_t column = cursor_column > 0 ? cursor_column - 1 : 0;
-  return buffer.line_start(line) + std::min(column, buffer.line_len(line));
-}
+uint64_t AppRoot::cursor_offset() const { return active_buffer().offset_of(cursor_line, cursor_column); }
 
 uint64_t AppRoot::offset_of_position(uint64_t line, uint64_t column) const {
-  auto [l, c] = clamp_position(active_buffer(), line, column);
-  return active_buffer().line_start(l - 1) + std::min(c - 1, active_buffer().line_len(l - 1));
+  return active_buffer().offset_of(line, column);
 }
 
 Position AppRoot::position_of_offset(uint64_t offset) const { return active_buffer().position_of_offset(offset); }
@@ -44,19 +38,9 @@ uint64_t AppRoot::cursor_line_len() const {
   return active_buffer().line_len(line > 0 ? line - 1 : 0);
 }
 
-std::vector<CharRange> AppRoot::selection_offsets() const {
-  std::vector<CharRange> ranges;
-  for (const Selection& s : selections) {
-    uint64_t a = offset_of_position(s.anchor.line, s.anchor.column);
-    uint64_t h = offset_of_position(s.head.line, s.head.column);
-    if (a != h) ranges.push_back({std::min(a, h), std::max(a, h)});
-  }
-  return ranges;
-}
-
 std::optional<std::string> AppRoot::selected_text() const {
   if (active_index >= buffers.size()) return std::nullopt;
-  std::vector<CharRange> ranges = selection_offsets();
+  std::vector<CharRange> ranges = selection_ranges(active_buffer(), selections);
   if (ranges.empty()) return std::nullopt;
   std::ranges::stable_sort(ranges, {}, &CharRange::start);
   std::string text = active_buffer().text();
@@ -71,33 +55,7 @@ std::optional<std::string> AppRoot::selected_text() const {
 
 void AppRoot::insert_text(std::string_view text) {
   if (text.empty() || !editing_allowed()) return;
-  Buffer& buffer = active_buffer_mut();
-  uint64_t n = count_chars(text);
-  bool replaced = with_editing_state(*this, [&](EditingState& s) { return s.replace_selections(text); });
-  if (!replaced && !extra_cursors.empty()) {
-    uint64_t primary = cursor_offset();
-    std::vector<uint64_t> offsets;
-    for (const Position& p : extra_cursors) offsets.push_back(offset_of_position(p.line, p.column));
-    offsets.push_back(primary);
-    // By offset, not by position: around a lone CR two positions can name one offset.
-    std::ranges::sort(offsets);
-    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-    std::vector<BufferEdit> edits;
-    for (uint64_t o : offsets) edits.push_back({o, o, text});
-    buffer.apply_edits(edits);
-    auto below = static_cast<uint64_t>(std::ranges::lower_bound(offsets, primary) - offsets.begin());
-    Position moved = buffer.position_of_offset(primary + n * (below + 1));
-    extra_cursors = shifted_cursor_positions(buffer, offsets, primary, n, moved);
-    cursor_line = moved.line;
-    cursor_column = moved.column;
-  } else if (!replaced) {
-    uint64_t start = cursor_offset();
-    buffer.edit(start, start, text);
-    // Every kind of line break in the text moves the cursor, not only "\n".
-    Position moved = buffer.position_of_offset(start + n);
-    cursor_line = moved.line;
-    cursor_column = moved.column;
-  }
+  with_editing_state(*this, [&](EditingState& s) { return s.type_text(text); });
   after_edit();
 }
 
@@ -130,7 +88,7 @@ void AppRoot::select_next_occurrence() {
     after_edit();
     return;
   }
-  std::vector<CharRange> ranges = selection_offsets();
+  std::vector<CharRange> ranges = selection_ranges(active_buffer(), selections);
   if (ranges.empty()) return after_edit();
   const Rope& rope = buffer.rope();
   uint64_t from = rope.char_to_byte(ranges.back().start);

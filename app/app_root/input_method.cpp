@@ -158,7 +158,7 @@ CharRange AppRoot::input_selected_range() const {
     return {start, end};
   }
   if (active_index >= buffers.size()) return {};
-  std::vector<CharRange> selected = selection_offsets();
+  std::vector<CharRange> selected = selection_ranges(active_buffer(), selections);
   if (!selected.empty()) return selected.front();
   uint64_t at = cursor_offset();
   return {at, at};

@@ -108,16 +108,6 @@ uint64_t AppRoot::clamp_overlay_selection() {
   return n;
 }
 
-void AppRoot::jump_to_symbol_line(uint64_t line) {
-  cursor_line = line;
-  cursor_column = 1;
-  extra_cursors.clear();
-  selections.clear();
-  clamp_cursor();
-  scroll_to_cursor();
-  redraw();
-}
-
 void AppRoot::confirm_overlay_row() {
   switch (overlay_kind) {
     case OverlayKind::FileFinder: {
@@ -146,7 +136,7 @@ void AppRoot::confirm_overlay_row() {
       auto outline = active_outline(*this);
       if (symbol_row >= rows.size() || rows[symbol_row] >= outline.size()) return;
       overlay_kind = OverlayKind::None;
-      jump_to_symbol_line(outline[rows[symbol_row]].line);
+      go_to_line(outline[rows[symbol_row]].line);
       break;
     }
     case OverlayKind::RenameBox:

@@ -51,7 +51,7 @@ void add_cursor(AppRoot& root, Position p) {
 
 bool inside_selection(const AppRoot& root, Position p) {
   uint64_t offset = root.offset_of_position(p.line, p.column);
-  return std::ranges::any_of(root.selection_offsets(),
+  return std::ranges::any_of(selection_ranges(root.active_buffer(), root.selections),
                              [&](const CharRange& r) { return r.start <= offset && offset <= r.end; });
 }
 

@@ -96,17 +96,6 @@ ui::Div root_frame(ui::FocusHandle focus) {
   return frame;
 }
 
-// The non-empty selections as char ranges of `buffer`.
-std::vector<MarkedRange> selection_ranges(const Buffer& buffer, const std::vector<Selection>& selections) {
-  std::vector<MarkedRange> ranges;
-  for (const Selection& s : selections) {
-    uint64_t a = buffer.offset_of(s.anchor.line, s.anchor.column);
-    uint64_t b = buffer.offset_of(s.head.line, s.head.column);
-    if (a != b) ranges.push_back({std::min(a, b), std::max(a, b)});
-  }
-  return ranges;
-}
-
 }  // namespace
 
 std::string AppRoot::current_symbol_name() const {
@@ -174,6 +163,8 @@ ui::Div AppRoot::render_minimal_body(float window_width) {
   bool has_tab = active_index < buffers.size();
   const std::vector<OutlineSymbol> no_symbols;
   bool outline_current = outline_cache.path == active_path();
+  // The lines the minimal column shows (it has no folds): one more than fits, as in the full pane.
+  uint64_t minimal_end = has_tab ? std::min(first_row + visible_rows + 1, active_buffer().line_count()) : 0;
   MinimalInput input{.scroll_remainder = scroll_remainder(),
                      .window_width = window_width,
                      .buffer = has_tab ? &active_buffer() : nullptr,
@@ -184,8 +175,9 @@ ui::Div AppRoot::render_minimal_body(float window_width) {
                      .current_symbol = current_symbol,
                      .first_line = first_row,
                      .row_count = visible_rows,
-                     .highlights = &highlight_cache,
-                     .selections = has_tab ? selection_ranges(active_buffer(), selections) : std::vector<MarkedRange>{},
+                     .rows = has_tab ? std::span<const StyledRow>(highlighted_rows(first_row, minimal_end))
+                                     : std::span<const StyledRow>(),
+                     .selections = has_tab ? selection_ranges(active_buffer(), selections) : std::vector<CharRange>{},
                      .line_marks = line_marks,
                      .inline_blame = inline_blame,
                      .cursor_blame = cursor_blame(),

@@ -39,16 +39,6 @@ StyledRow row_segments(const HighlightCache& cache, bool current, uint64_t line,
   return {StyledSegment{text, HighlightClass::Plain}};
 }
 
-std::vector<MarkedRange> selection_ranges(const Buffer& buffer, const std::vector<Selection>& selections) {
-  std::vector<MarkedRange> ranges;
-  for (const Selection& s : selections) {
-    uint64_t a = buffer.offset_of(s.anchor.line, s.anchor.column);
-    uint64_t b = buffer.offset_of(s.head.line, s.head.column);
-    if (a != b) ranges.push_back({std::min(a, b), std::max(a, b)});
-  }
-  return ranges;
-}
-
 std::string document_uri(const AppRoot& root) {
   std::filesystem::path path(root.active_path());
   return "file://" + (path.is_absolute() ? path : root.root / path).string();

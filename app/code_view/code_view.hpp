@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app_root/caches_state.hpp"
-#include "app_root/cursor_state.hpp"
 #include "buffer/buffer.hpp"
+#include "buffer/text_util.hpp"
 #include "git/records.hpp"
 #include "lsp/records.hpp"
 #include "symbols/folds.hpp"
@@ -43,7 +43,7 @@ struct CodePaneInput {
   uint64_t last_shown_row = 0;  // min(first visible row + visible rows, total display rows)
   uint64_t first_visible_line = 0;
   std::vector<Position> extra_cursors;
-  std::vector<MarkedRange> selections;  // non-empty char ranges [start, end)
+  std::vector<CharRange> selections;         // non-empty char ranges [start, end)
   std::map<uint64_t, uint64_t> fold_ranges;  // start line -> end line, 0-based
   std::set<uint64_t> folded_lines;           // folded start lines, 0-based
   std::map<uint64_t, LineMark> line_marks;   // 1-based line -> mark

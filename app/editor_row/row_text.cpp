@@ -69,11 +69,11 @@ std::vector<ui::StyledRun> code_row_runs(std::span<const ui::StyledRun> runs, st
   return out;
 }
 
-std::vector<ByteSpan> line_selection_byte_ranges(std::span<const MarkedRange> selections, uint64_t line_start,
+std::vector<ByteSpan> line_selection_byte_ranges(std::span<const CharRange> selections, uint64_t line_start,
                                                  std::string_view text) {
   uint64_t line_end = line_start + char_count(text);
   std::vector<ByteSpan> out;
-  for (const MarkedRange& s : selections) {
+  for (const CharRange& s : selections) {
     uint64_t start = std::max(std::min(s.start, s.end), line_start);
     uint64_t end = std::min(std::max(s.start, s.end), line_end);
     if (start >= end) continue;

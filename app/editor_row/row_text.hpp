@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app_root/cursor_state.hpp"
 #include "buffer/buffer.hpp"
+#include "buffer/text_util.hpp"
 #include "lsp/records.hpp"
 #include "syntax/highlight_class.hpp"
 #include "ui/color.hpp"
@@ -37,7 +37,7 @@ std::vector<ui::StyledRun> code_row_runs(std::span<const ui::StyledRun> runs, st
                                          ui::Hsla background);
 
 // Selection char ranges clipped to the line starting at char `line_start`, as byte ranges of `text`.
-std::vector<ByteSpan> line_selection_byte_ranges(std::span<const MarkedRange> selections, uint64_t line_start,
+std::vector<ByteSpan> line_selection_byte_ranges(std::span<const CharRange> selections, uint64_t line_start,
                                                  std::string_view text);
 
 // Columns of the extra cursors on 1-based `line`, clamped into 1..=line length + 1.

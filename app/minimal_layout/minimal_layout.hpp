@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "app_root/caches_state.hpp"
-#include "app_root/cursor_state.hpp"
 #include "buffer/buffer.hpp"
+#include "buffer/text_util.hpp"
 #include "git/records.hpp"
 #include "symbols/outline.hpp"
+#include "syntax/highlight_class.hpp"
 #include "ui/div.hpp"
 
 namespace vyr {
@@ -32,8 +32,8 @@ struct MinimalInput {
   uint64_t current_symbol = 0;
   uint64_t first_line = 0;
   uint64_t row_count = 0;
-  const HighlightCache* highlights = nullptr;
-  std::vector<MarkedRange> selections;
+  std::span<const StyledRow> rows;  // colours of lines first_line.., from code_view's row source
+  std::vector<CharRange> selections;
   std::span<const std::pair<uint64_t, LineMark>> line_marks;
   bool inline_blame = false;
   const BlameLine* cursor_blame = nullptr;

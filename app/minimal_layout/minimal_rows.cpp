@@ -4,18 +4,20 @@
 
 #include "code_view/highlight_color.hpp"
 #include "code_view/row_listeners.hpp"
+#include "code_view/row_source.hpp"
 #include "editor_row/editor_row.hpp"
 #include "editor_row/row_text.hpp"
-#include "syntax/lexical.hpp"
 #include "theme/palette.hpp"
 
 namespace vyr {
 namespace {
 
-const StyledRow* cached_row(const HighlightCache* cache, std::string_view path, uint64_t version, uint64_t line) {
-  if (cache == nullptr || cache->path != path || cache->version != version || line < cache->first_line) return nullptr;
-  uint64_t index = line - cache->first_line;
-  return index < cache->rows.size() ? &cache->rows[index] : nullptr;
+// A shown line's colours: from the rows the caller took from the row source, or from the row
+// source itself for a line outside them.
+StyledRow row_colours(const MinimalInput& input, uint64_t line) {
+  if (line >= input.first_line && line - input.first_line < input.rows.size())
+    return input.rows[line - input.first_line];
+  return highlight_rows(*input.buffer, line, line + 1).front();
 }
 
 std::optional<LineMark> mark_of(std::span<const std::pair<uint64_t, LineMark>> marks, uint64_t line) {
@@ -50,8 +52,7 @@ ui::Div line_number(uint64_t number, bool cursor_line) {
 
 EditorRow line_text(const MinimalInput& input, uint64_t line, uint64_t line_start) {
   std::string text = input.buffer->line_text(line);
-  const StyledRow* cached = cached_row(input.highlights, input.active_path, input.buffer->version(), line);
-  StyledRow segments = cached ? *cached : highlight_line(text, input.buffer->language());
+  StyledRow segments = row_colours(input, line);
   std::vector<ByteSpan> selected = line_selection_byte_ranges(input.selections, line_start, text);
   std::vector<ui::StyledRun> runs = code_row_runs(segment_runs(segments), selected, theme::color_selection());
   EditorRow row(std::move(text), std::move(runs), input.soft_wrap);

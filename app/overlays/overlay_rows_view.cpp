@@ -237,7 +237,7 @@ ListBody symbol_rows(AppRoot& root) {
     const bool selected = i == root.symbol_row;
     ui::Div r = list_row(ui::ElementId("symbol", i), selected, 22, on_root(root, [line = symbol.line](AppRoot& self) {
                            self.overlay_kind = OverlayKind::None;
-                           self.jump_to_symbol_line(line);
+                           self.go_to_line(line);
                          }));
     r.padding_left(14.0f * (static_cast<float>(symbol.depth) + 1));
     ui::Div icon = small_text(std::string(look.icon), 10, role(look.color));

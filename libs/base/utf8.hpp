@@ -17,6 +17,12 @@ bool is_valid_utf8(std::string_view text);
 // past its maximal invalid prefix, the same rule as utf8_lossy.
 char32_t decode_utf8(std::string_view text, size_t& pos);
 
+// Where the char starting at `pos` ends, under decode_utf8's rule.
+inline size_t next_char_start(std::string_view text, size_t pos) {
+  decode_utf8(text, pos);
+  return pos;
+}
+
 // A byte that continues a UTF-8 sequence rather than starting one.
 inline bool is_utf8_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 

@@ -32,7 +32,7 @@ void EditingState::clamp_cursor() {
 
 uint64_t EditingState::cursor_offset() const { return buffer.offset_of(cursor_line, cursor_column); }
 
-std::vector<CharRange> EditingState::selection_ranges() const {
+std::vector<CharRange> selection_ranges(const Buffer& buffer, std::span<const Selection> selections) {
   std::vector<CharRange> ranges;
   for (const Selection& s : selections) {
     uint64_t a = buffer.offset_of(s.anchor.line, s.anchor.column);
@@ -43,7 +43,7 @@ std::vector<CharRange> EditingState::selection_ranges() const {
 }
 
 bool EditingState::replace_selections(std::string_view text) {
-  std::vector<CharRange> ranges = selection_ranges();
+  std::vector<CharRange> ranges = selection_ranges(buffer, selections);
   if (ranges.empty()) return false;
   std::stable_sort(ranges.begin(), ranges.end(), [](const CharRange& a, const CharRange& b) { return a.start < b.start; });
   std::vector<CharRange> merged;
@@ -77,14 +77,38 @@ bool EditingState::replace_selections(std::string_view text) {
   return true;
 }
 
+std::vector<uint64_t> EditingState::cursor_offsets() const {
+  std::vector<uint64_t> offsets;
+  for (const Position& c : extra_cursors) offsets.push_back(buffer.offset_of(c.line, c.column));
+  offsets.push_back(cursor_offset());
+  // By offset, not by position: around a lone CR two positions can name one offset.
+  std::ranges::sort(offsets);
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  return offsets;
+}
+
+bool EditingState::type_text(std::string_view text) {
+  if (text.empty()) return false;
+  if (replace_selections(text)) return true;
+  uint64_t primary = cursor_offset();
+  std::vector<uint64_t> offsets = cursor_offsets();
+  std::vector<BufferEdit> edits;
+  for (uint64_t o : offsets) edits.push_back({o, o, text});
+  buffer.apply_edits(edits);
+  uint64_t n = count_chars(text);
+  auto below = static_cast<uint64_t>(std::ranges::lower_bound(offsets, primary) - offsets.begin());
+  // Every kind of line break in the text moves the cursor, not only "\n".
+  Position moved = buffer.position_of_offset(primary + n * (below + 1));
+  extra_cursors = shifted_cursor_positions(buffer, offsets, primary, n, moved);
+  cursor_line = moved.line;
+  cursor_column = moved.column;
+  return true;
+}
+
 bool EditingState::delete_char(bool backward) {
   if (replace_selections({})) return true;
   uint64_t p = cursor_offset();
-  std::vector<uint64_t> offsets;
-  for (const Position& c : extra_cursors) offsets.push_back(buffer.offset_of(c.line, c.column));
-  offsets.push_back(p);
-  std::sort(offsets.begin(), offsets.end());
-  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  std::vector<uint64_t> offsets = cursor_offsets();
   const Rope& text = buffer.rope();
   uint64_t count = buffer.char_count();
   std::vector<BufferEdit> edits;

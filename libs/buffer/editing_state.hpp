@@ -29,17 +29,25 @@ struct EditingState {
   // Clamps the primary cursor into the text (a 0 counts as 1).
   void clamp_cursor();
   uint64_t cursor_offset() const;
-  // The non-empty selections as (min, max) char ranges, in list order.
-  std::vector<CharRange> selection_ranges() const;
   // Replaces every selection (overlapping ones merged) with `text` in one undo step and leaves a
   // cursor after each replacement; false when there is no non-empty selection.
   bool replace_selections(std::string_view text);
+  // Typing: replaces the selections when there are any, else inserts `text` at every cursor, in
+  // one undo step; each cursor ends after its copy. False when `text` is empty.
+  bool type_text(std::string_view text);
   // Backspace (backward) or Delete at every cursor in one undo step; a "\r\n" goes as one unit.
   // Deletes only the selections when there are any. False when nothing changed.
   bool delete_char(bool backward);
   // Undo (or redo); the single remaining cursor goes to the start of the change.
   bool undo_redo(bool redo);
+
+ private:
+  // The offsets of every cursor, the primary among them, ascending and without repeats.
+  std::vector<uint64_t> cursor_offsets() const;
 };
+
+// The non-empty selections as (min, max) char ranges of `buffer`, in list order.
+std::vector<CharRange> selection_ranges(const Buffer& buffer, std::span<const Selection> selections);
 
 // Whether `a` converts to a smaller offset than `b`.
 bool cmp_positions_by_offset(const Buffer& buffer, const Position& a, const Position& b);

@@ -3,18 +3,14 @@
 #include <tree_sitter/api.h>
 
 #include <cstdint>
-#include <memory>
 
+#include "base/c_handle.hpp"
 #include "buffer/rope.hpp"
 
 namespace vyr {
 
-struct SyntaxTreeDeleter {
-  void operator()(TSTree* tree) const noexcept { ts_tree_delete(tree); }
-};
-
 // An owned tree-sitter tree.
-using SyntaxTree = std::unique_ptr<TSTree, SyntaxTreeDeleter>;
+using SyntaxTree = CHandle<TSTree, ts_tree_delete>;
 
 // Tree-sitter offsets are 32-bit: no tree is kept for texts this long or longer.
 inline constexpr uint64_t kMaxSyntaxTreeBytes = uint64_t{1} << 32;

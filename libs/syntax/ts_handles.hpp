@@ -2,16 +2,12 @@
 
 #include <tree_sitter/api.h>
 
-#include <memory>
-
+#include "base/c_handle.hpp"
 #include "buffer/syntax_tree.hpp"
 
 namespace vyr {
 
-struct ParserDeleter {
-  void operator()(TSParser* parser) const noexcept { ts_parser_delete(parser); }
-};
-using UniqueParser = std::unique_ptr<TSParser, ParserDeleter>;
+using UniqueParser = CHandle<TSParser, ts_parser_delete>;
 
 // One owner type for trees, so a parsed tree is handed to a Buffer without re-wrapping.
 using UniqueTree = SyntaxTree;

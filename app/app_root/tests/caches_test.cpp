@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_root/app_root.hpp"
+#include "base/c_handle.hpp"
 #include "syntax/grammar.hpp"
 #include "syntax/lexical.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
@@ -28,8 +29,7 @@ std::string tree_string(const TSTree* tree) {
   if (tree == nullptr) {
     return "(no tree)";
   }
-  const std::unique_ptr<char, decltype(&std::free)> s(ts_node_string(ts_tree_root_node(tree)),
-                                                      &std::free);
+  const CHandle<char, std::free> s(ts_node_string(ts_tree_root_node(tree)));
   return s.get();
 }
 

@@ -38,7 +38,7 @@ TEST(RowText, SelectionsSplitRunsAndGetTheBackground) {
 
 TEST(RowText, SelectionRangesAreClippedToTheLineInBytes) {
   const std::string line = "h\xC3\xA9llo";  // chars 10..15 of the buffer
-  const std::vector<MarkedRange> selections{{0, 12}, {14, 40}, {20, 30}, {11, 11}, {13, 12}};
+  const std::vector<CharRange> selections{{0, 12}, {14, 40}, {20, 30}, {11, 11}, {13, 12}};
   EXPECT_EQ(line_selection_byte_ranges(selections, 10, line),
             (std::vector<ByteSpan>{{0, 3}, {5, 6}, {3, 4}}));
 }

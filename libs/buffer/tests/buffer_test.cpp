@@ -1,13 +1,15 @@
 // Buffer: edits, undo groups, undo and redo, open and save, the fixed stop messages and the
 // syntax-tree hooks.
+#include "buffer/buffer.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "base/c_handle.hpp"
 #include "base/testing/temp_dir.hpp"
-#include "buffer/buffer.hpp"
 
 extern "C" const TSLanguage* tree_sitter_json();
 
@@ -195,7 +197,7 @@ TEST(Buffer, SaveKeepsLineBreaksAndClearsDirtyOnlyOnSuccess) {
 
 // Parses the rope through the chunked input, reusing `old` when given.
 SyntaxTree parse(const Rope& rope, const TSTree* old) {
-  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
+  CHandle<TSParser, ts_parser_delete> parser(ts_parser_new());
   ts_parser_set_language(parser.get(), tree_sitter_json());
   return SyntaxTree(ts_parser_parse(parser.get(), old, rope_parse_input(rope)));
 }

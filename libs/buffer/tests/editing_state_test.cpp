@@ -53,6 +53,39 @@ TEST(EditingState, ReplaceSelections) {
   EXPECT_EQ(empty.buffer.version(), 0u);
 }
 
+TEST(EditingState, TypeTextAtEveryCursor) {
+  struct Case {
+    uint64_t cursor;
+    std::vector<uint64_t> extras;
+    std::string text;
+    std::string result;
+    uint64_t new_cursor;
+    std::vector<uint64_t> new_extras;
+  };
+  const std::vector<Case> cases = {
+      {3, {}, "ab", "012ab3456789", 5, {}},
+      {3, {7, 0}, "x", "x012x3456x789", 5, {1, 10}},  // extras in any order, each after its copy
+      {3, {3}, "x", "012x3456789", 4, {}},            // a cursor twice types once
+      {9, {2}, "é\n", "01é\n2345678é\n9", 13, {4}},   // a typed break moves the cursor to the next line
+  };
+  for (const Case& c : cases) {
+    Fixture f("0123456789", c.cursor);
+    for (uint64_t e : c.extras) f.state.extra_cursors.push_back(f.buffer.position_of_offset(e));
+    ASSERT_TRUE(f.state.type_text(c.text));
+    EXPECT_EQ(f.buffer.text(), c.result);
+    EXPECT_EQ(f.state.cursor_offset(), c.new_cursor) << c.result;
+    std::vector<uint64_t> extras;
+    for (const Position& p : f.state.extra_cursors) extras.push_back(f.buffer.offset_of(p.line, p.column));
+    EXPECT_EQ(extras, c.new_extras) << c.result;
+    EXPECT_EQ(f.buffer.undo_stack().size(), 1u);
+  }
+  Fixture selected("0123456789", 9);
+  selected.state.selections = {sel(2, 4)};
+  ASSERT_TRUE(selected.state.type_text("x"));
+  EXPECT_EQ(selected.buffer.text(), "01x456789");
+  EXPECT_FALSE(selected.state.type_text(""));
+}
+
 TEST(EditingState, DeleteCharAtEveryCursor) {
   struct Case {
     std::string text;

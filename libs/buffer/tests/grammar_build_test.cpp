@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 #include <tree_sitter/api.h>
 
-#include <memory>
 #include <string_view>
+
+#include "base/c_handle.hpp"
 
 extern "C" {
 const TSLanguage* tree_sitter_rust();
@@ -40,13 +41,6 @@ const Sample kSamples[] = {
     {"markdown", tree_sitter_markdown, "# Title\n\nSome *text*.\n", "document"},
 };
 
-struct ParserDeleter {
-  void operator()(TSParser* p) const { ts_parser_delete(p); }
-};
-struct TreeDeleter {
-  void operator()(TSTree* t) const { ts_tree_delete(t); }
-};
-
 }  // namespace
 
 TEST(GrammarBuild, EverySampleParsesWithoutErrors) {
@@ -56,10 +50,10 @@ TEST(GrammarBuild, EverySampleParsesWithoutErrors) {
     uint32_t abi = ts_language_abi_version(language);
     EXPECT_GE(abi, 13u);
     EXPECT_LE(abi, 15u);
-    std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
+    vyr::CHandle<TSParser, ts_parser_delete> parser(ts_parser_new());
     ASSERT_TRUE(ts_parser_set_language(parser.get(), language));
-    std::unique_ptr<TSTree, TreeDeleter> tree(ts_parser_parse_string(
-        parser.get(), nullptr, sample.source.data(), static_cast<uint32_t>(sample.source.size())));
+    vyr::CHandle<TSTree, ts_tree_delete> tree(ts_parser_parse_string(parser.get(), nullptr, sample.source.data(),
+                                                                     static_cast<uint32_t>(sample.source.size())));
     ASSERT_TRUE(tree);
     TSNode root = ts_tree_root_node(tree.get());
     EXPECT_EQ(std::string_view(ts_node_type(root)), sample.root_kind);

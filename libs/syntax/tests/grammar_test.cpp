@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/c_handle.hpp"
+
 namespace vyr {
 namespace {
 
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-
 std::string tree_string(const TSTree* tree) {
-  std::unique_ptr<char, FreeDeleter> s(ts_node_string(ts_tree_root_node(tree)));
+  CHandle<char, std::free> s(ts_node_string(ts_tree_root_node(tree)));
   return s.get();
 }
 

@@ -7,27 +7,19 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
-#include <memory>
+#include "base/c_handle.hpp"
 
 namespace vyr::ui {
 
-template <auto Release>
-struct CRelease {
-  template <typename T>
-  void operator()(T* handle) const noexcept {
-    Release(handle);
-  }
-};
-
-using FtLibrary = std::unique_ptr<FT_LibraryRec_, CRelease<FT_Done_FreeType>>;
-using FtFace = std::unique_ptr<FT_FaceRec_, CRelease<FT_Done_Face>>;
-using HbBlob = std::unique_ptr<hb_blob_t, CRelease<hb_blob_destroy>>;
-using HbFace = std::unique_ptr<hb_face_t, CRelease<hb_face_destroy>>;
-using HbFont = std::unique_ptr<hb_font_t, CRelease<hb_font_destroy>>;
-using HbBuffer = std::unique_ptr<hb_buffer_t, CRelease<hb_buffer_destroy>>;
-using FcConfigPtr = std::unique_ptr<FcConfig, CRelease<FcConfigDestroy>>;
-using FcPatternPtr = std::unique_ptr<FcPattern, CRelease<FcPatternDestroy>>;
-using FcFontSetPtr = std::unique_ptr<FcFontSet, CRelease<FcFontSetDestroy>>;
-using FcCharSetPtr = std::unique_ptr<FcCharSet, CRelease<FcCharSetDestroy>>;
+using FtLibrary = CHandle<FT_LibraryRec_, FT_Done_FreeType>;
+using FtFace = CHandle<FT_FaceRec_, FT_Done_Face>;
+using HbBlob = CHandle<hb_blob_t, hb_blob_destroy>;
+using HbFace = CHandle<hb_face_t, hb_face_destroy>;
+using HbFont = CHandle<hb_font_t, hb_font_destroy>;
+using HbBuffer = CHandle<hb_buffer_t, hb_buffer_destroy>;
+using FcConfigPtr = CHandle<FcConfig, FcConfigDestroy>;
+using FcPatternPtr = CHandle<FcPattern, FcPatternDestroy>;
+using FcFontSetPtr = CHandle<FcFontSet, FcFontSetDestroy>;
+using FcCharSetPtr = CHandle<FcCharSet, FcCharSetDestroy>;
 
 }  // namespace vyr::ui

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/utf8.hpp"
 #include "ui/text/text_system.hpp"
-#include "ui/text/utf8.hpp"
 
 namespace vyr::ui {
 namespace {
@@ -24,9 +24,9 @@ void for_each_caret(const ShapedLine& line, Visit&& visit) {
     i = j;
     if (end <= start || start < next_char) continue;
     size_t chars = 0;
-    for (size_t b = start; b < end; b = utf8::next_boundary(line.text, b)) ++chars;
+    for (size_t b = start; b < end; b = next_char_start(line.text, b)) ++chars;
     size_t k = 0;
-    for (size_t b = start; b < end; b = utf8::next_boundary(line.text, b), ++k) {
+    for (size_t b = start; b < end; b = next_char_start(line.text, b), ++k) {
       if (!visit(b, x0 + (x1 - x0) * static_cast<float>(k) / static_cast<float>(chars))) return;
     }
     next_char = end;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/text/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr::ui {
 namespace {
@@ -37,14 +37,15 @@ class LineShaper {
     size_t segment_start = start;
     FontId segment_font = primary;
     for (size_t at = start; at < end;) {
-      auto [code, len] = utf8::decode(line_.text, at);
+      size_t next = at;
+      char32_t code = decode_utf8(line_.text, next);
       FontId font = at > start && continues_cluster(code) ? segment_font : fonts_.font_for_char(desc, primary, code);
       if (font != segment_font && at > segment_start) {
         shape_segment(segment_font, segment_start, at);
         segment_start = at;
       }
       segment_font = font;
-      at += len;
+      at = next;
     }
     if (end > segment_start) shape_segment(segment_font, segment_start, end);
   }

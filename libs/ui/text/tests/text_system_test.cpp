@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-
+#include "base/utf8.hpp"
 #include "ui/text/tests/font_files.hpp"
-#include "ui/text/utf8.hpp"
 
 namespace vyr::ui {
 namespace {
@@ -123,7 +122,7 @@ TEST_F(TextSystemTest, InstalledFontsLoadedAheadGiveTheSameFallbacks) {
 TEST_F(TextSystemTest, CaretPositionsRoundTripOnEveryCharBoundary) {
   auto line = shape(kMixed);
   float previous = -1;
-  for (size_t b = 0; b < kMixed.size(); b = utf8::next_boundary(kMixed, b)) {
+  for (size_t b = 0; b < kMixed.size(); b = next_char_start(kMixed, b)) {
     float x = line->x_for_index(b);
     EXPECT_GT(x, previous) << "byte " << b;
     previous = x;
