@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/testing/run_process.hpp"
 #include "base/testing/temp_dir.hpp"
 
 namespace vyr {
@@ -55,15 +56,6 @@ TEST(DesktopEntry, ClaimsTheSystemsTypesAndNeverTransportStreams) {
 
 class Registration : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_path_ = std::getenv("PATH");
-    setenv("XDG_DATA_HOME", (temp / "data").c_str(), 1);
-    setenv("PATH", (temp / "bin").c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-  }
   // A fake xdg-mime that records its arguments, one a line, and exits with `status`.
   void fake_xdg_mime(int status) {
     temp.write("bin/xdg-mime", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + (temp / "args").native() +
@@ -72,7 +64,7 @@ class Registration : public ::testing::Test {
   }
 
   testing::TempDir temp;
-  std::string old_path_;
+  testing::ScopedEnv env{{{"XDG_DATA_HOME", (temp / "data").string()}, {"PATH", (temp / "bin").string()}}};
 };
 
 TEST_F(Registration, WritesTheDesktopFileThenSetsEveryTypeThroughXdgMime) {
