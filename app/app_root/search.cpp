@@ -3,7 +3,6 @@
 // generation is still the newest.
 
 #include "app_root/app_root.hpp"
-#include "overlays/search_sources.hpp"
 #include "search/search_state.hpp"
 
 namespace vyr {
@@ -58,7 +57,7 @@ void AppRoot::run_project_search() {
                   // A run overtaken during the wait never starts.
                   if (cancel.cancelled()) return;
                   app.spawn_background<search::SearchOutcome>(
-                      [request, cancel] { return search::spawn_search(request, workspace_search_sources(), cancel); },
+                      [request, cancel] { return search::spawn_search(request, cancel); },
                       [weak, generation](search::SearchOutcome outcome, ui::App&) {
                         if (auto self = weak.lock()) apply_outcome(*self, generation, std::move(outcome));
                       });

@@ -20,6 +20,11 @@ bool is_open_file(const fs::path& path, const fs::path& root, std::span<const st
   return std::ranges::any_of(open_keys, [&](const std::string& key) { return path_components(root / key) == parts; });
 }
 
+std::string without_trailing_slash(std::string text) {
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 ChangeVerdict classify_changed_path(const fs::path& path, const fs::path& root,
@@ -33,33 +38,17 @@ ChangeVerdict classify_changed_path(const fs::path& path, const fs::path& root,
   return ChangeVerdict::AskIgnoreFiles;
 }
 
-const Gitignore* GitignoreChain::rules_at(const fs::path& dir) {
-  auto [slot, inserted] = loaded_.try_emplace(dir);
-  if (inserted) {
-    // A missing or unreadable file has no rules.
-    auto rules = Gitignore::load(dir, dir / ".gitignore");
-    if (rules && !rules->empty()) slot->second = std::move(*rules);
-  }
-  return slot->second ? &*slot->second : nullptr;
-}
+GitignoreChain::GitignoreChain(const fs::path& root)
+    : root_(root.lexically_normal()), levels_(without_trailing_slash(root_.native())) {}
 
 bool GitignoreChain::ignores(const fs::path& path) {
   auto relative = relative_inside(path, root_);
   if (!relative || relative->empty()) return false;
   std::error_code ec;
   const bool is_dir = fs::is_directory(path, ec);
-  auto parts = path_components(*relative);
-  IgnoreMatch verdict = IgnoreMatch::None;
-  fs::path dir = root_;
-  for (size_t depth = 0; depth < parts.size(); ++depth) {
-    if (depth > 0) dir /= parts[depth - 1];
-    const Gitignore* rules = rules_at(dir);
-    if (!rules) continue;
-    std::string below;
-    for (size_t i = depth; i < parts.size(); ++i) below += (i > depth ? "/" : "") + parts[i];
-    if (auto match = rules->matched_path_or_any_parents(below, is_dir); match != IgnoreMatch::None) verdict = match;
-  }
-  return verdict == IgnoreMatch::Ignored;
+  const std::string full = (root_ / *relative).lexically_normal().native();
+  const auto parent = std::string_view(full).substr(0, full.rfind('/'));
+  return match_gitignores_or_parents(levels_.chain_to(parent).get(), full, is_dir) == IgnoreMatch::Ignored;
 }
 
 bool rescan_needed(std::span<const WatchItem> items, const fs::path& root, std::span<const std::string> open_keys,
@@ -68,8 +57,10 @@ bool rescan_needed(std::span<const WatchItem> items, const fs::path& root, std::
     if (!item || item->paths.empty()) return true;
     for (const auto& path : item->paths) {
       switch (classify_changed_path(path, root, open_keys)) {
-        case ChangeVerdict::Rescan: return true;
-        case ChangeVerdict::Skip: break;
+        case ChangeVerdict::Rescan:
+          return true;
+        case ChangeVerdict::Skip:
+          break;
         case ChangeVerdict::AskIgnoreFiles:
           if (!is_git_ignored(path)) return true;
           break;

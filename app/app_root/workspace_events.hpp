@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <optional>
 #include <span>
 #include <string>
 
-#include "base/gitignore.hpp"
+#include "base/ignore_levels.hpp"
 #include "base/watch_events.hpp"
 
 namespace vyr {
@@ -23,17 +21,16 @@ ChangeVerdict classify_changed_path(const std::filesystem::path& path, const std
                                     std::span<const std::string> open_keys);
 
 // Whether the ".gitignore" files from the root down to the path's folder ignore the path;
-// the deepest file with a verdict wins. Files are read once per instance.
+// the deepest file with a verdict wins (base's `match_gitignores_or_parents`). Folders are
+// read once per instance.
 class GitignoreChain {
  public:
-  explicit GitignoreChain(std::filesystem::path root) : root_(std::move(root)) {}
+  explicit GitignoreChain(const std::filesystem::path& root);
   bool ignores(const std::filesystem::path& path);
 
  private:
-  const Gitignore* rules_at(const std::filesystem::path& dir);
-
   std::filesystem::path root_;
-  std::map<std::filesystem::path, std::optional<Gitignore>> loaded_;
+  IgnoreLevelCache levels_;
 };
 
 // Whether a batch of watcher items asks for a rescan: any error or event without paths does,

@@ -80,21 +80,23 @@ std::expected<WorkspaceScan, std::string> scan_workspace(const fs::path& root) {
   WalkOptions options;
   options.sorted = true;
   options.report_ignored = true;
-  // The first error ends the scan, so nothing more is entered after it.
-  options.filter = [&error](const WalkEntry& e) { return !error && !is_walk_git_folder(e); };
-  Walker::open(canonical, std::move(options))
-      .walk(
-          [&scan](const WalkEntry& e) {
-            bool is_file = e.kind == EntryKind::File;
-            if ((!is_file && e.kind != EntryKind::Dir) || e.name.empty() || !is_valid_utf8(e.name)) return;
-            if (is_file && !e.ignored) ++scan.file_count;
-            scan.entries.push_back(WorkspaceEntry{.name = std::string(e.name), .path = std::string(e.rel_path),
-                                                  .depth = component_count(e.rel_path), .is_file = is_file,
-                                                  .excluded = e.ignored});
-          },
-          [&error](const WalkError& e) {
-            if (!error) error = e.message.empty() ? "ignore walker error" : e.message;
-          });
+  Walker::open(canonical, options).walk([&](const WalkItem& item) {
+    if (!item) {
+      // An unreadable entry below the root is left out and the scan goes on; only the root's
+      // own failure leaves nothing to list.
+      if (item.error().path == canonical.native()) error = item.error().message;
+      return WalkStep::Continue;
+    }
+    const WalkEntry& e = *item;
+    if (is_walk_git_folder(e)) return WalkStep::Skip;
+    bool is_file = e.kind == EntryKind::File;
+    if ((!is_file && e.kind != EntryKind::Dir) || e.name.empty() || !is_valid_utf8(e.name)) return WalkStep::Continue;
+    if (is_file && !e.ignored) ++scan.file_count;
+    scan.entries.push_back(WorkspaceEntry{.name = std::string(e.name), .path = std::string(e.rel_path),
+                                          .depth = component_count(e.rel_path), .is_file = is_file,
+                                          .excluded = e.ignored});
+    return WalkStep::Continue;
+  });
   if (error) return std::unexpected(std::move(*error));
   // The walk visits in path order already; the check keeps that an assumption, not a rule.
   auto by_path = [](const WorkspaceEntry& a, const WorkspaceEntry& b) { return entry_path_less(a.path, b.path); };

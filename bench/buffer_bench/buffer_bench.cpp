@@ -1,8 +1,13 @@
 // The text core on a generated ~100 MB source-like file, next to libstdc++'s crope and a plain
-// std::string doing the same work where they can. Prints a table of medians and memory first,
-// then runs the Google Benchmark cases.
+// std::string doing the same work where they can. The baselines read the file as a careful
+// program would: one buffer of the file's size, filled by as many threads as vyr uses, each
+// validating its own part. Prints a table first (each row says which statistic it is), then runs
+// the Google Benchmark cases.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,13 +19,13 @@
 #include <fstream>
 #include <new>
 #include <random>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "buffer/block_pool.hpp"
 #include "buffer/buffer.hpp"
-#include "base/utf8.hpp"
 
 // Live heap bytes, counted by usable size so that allocator rounding is included.
 static std::atomic<int64_t> g_heap_bytes{0};
@@ -54,9 +59,10 @@ constexpr int kSamples = 20000;
 
 // Lines of plausible code: indentation, keywords, identifiers, literals, comments.
 std::string generate_source() {
-  static const char* const kWords[] = {"let", "fn", "return", "match", "if", "else", "value", "count", "buffer",
-                                       "index", "result", "self", "offset", "line", "Some(x)", "None", "=>",
-                                       "=", "+", "&mut", "vec![]", "\"text\"", "42", "0x1f", "// note"};
+  static const char* const kWords[] = {"let",      "fn",     "return", "match",  "if",   "else",   "value",
+                                       "count",    "buffer", "index",  "result", "self", "offset", "line",
+                                       "Some(x)",  "None",   "=>",     "=",      "+",    "&mut",   "vec![]",
+                                       "\"text\"", "42",     "0x1f",   "// note"};
   std::mt19937 rng(42);
   std::string out;
   out.reserve(kTargetBytes + 256);
@@ -93,12 +99,58 @@ Fixture& fixture() {
   return f;
 }
 
+// Reads `size` bytes at `at` into `out`; false on a read error or a short file.
+bool read_at(int fd, char* out, size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, out, size, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    size -= static_cast<size_t>(got);
+    at += got;
+  }
+  return true;
+}
+
+// The whole file in one string of its size, read and validated in parts on as many threads as
+// vyr's own reader uses; each part starts at a char.
 std::string read_validated(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  std::string data = std::move(out).str();
-  if (!vyr::is_valid_utf8(data)) std::abort();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) std::abort();
+  const auto size = static_cast<size_t>(info.st_size);
+  std::string data;
+  const unsigned parts = std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<bool> ok = true;
+  data.resize_and_overwrite(size, [&](char* out, size_t) {
+    std::vector<std::jthread> readers;
+    for (unsigned i = 0; i < parts; ++i) {
+      readers.emplace_back([&, i] {
+        const size_t begin = size * i / parts;
+        const size_t end = size * (i + 1) / parts;
+        if (!read_at(fd, out + begin, end - begin, static_cast<off_t>(begin))) ok = false;
+      });
+    }
+    return size;
+  });
+  ::close(fd);
+  // Parts move past continuation bytes, so that each one starts at a char.
+  std::vector<size_t> starts{0};
+  for (unsigned i = 1; i < parts; ++i) {
+    size_t at = std::max(starts.back(), size * i / parts);
+    while (at < size && vyr::is_utf8_continuation(static_cast<unsigned char>(data[at]))) ++at;
+    starts.push_back(at);
+  }
+  starts.push_back(size);
+  {
+    std::vector<std::jthread> validators;
+    for (unsigned i = 0; i < parts; ++i) {
+      validators.emplace_back([&, i] {
+        if (!vyr::is_valid_utf8(std::string_view(data).substr(starts[i], starts[i + 1] - starts[i]))) ok = false;
+      });
+    }
+  }
+  if (!ok) std::abort();
   return data;
 }
 
@@ -106,10 +158,6 @@ vyr::Buffer open_buffer() {
   auto opened = vyr::Buffer::open(fixture().path);
   if (!opened) std::abort();
   return std::move(*opened);
-}
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Median nanoseconds of `op(i)` over `samples` calls, each timed alone.
@@ -132,8 +180,8 @@ std::vector<uint64_t> random_offsets(uint64_t limit, int count, unsigned seed) {
   return out;
 }
 
-void print_row(const char* what, const char* vyr, const char* crope, const char* string, const char* budget) {
-  std::printf("%-34s %14s %14s %14s %12s\n", what, vyr, crope, string, budget);
+void print_row(const char* what, const char* vyr, const char* crope, const char* string) {
+  std::printf("%-40s %14s %14s %14s\n", what, vyr, crope, string);
 }
 
 std::string fmt(const char* format, double value) {
@@ -146,34 +194,40 @@ void print_open_and_memory() {
   const Fixture& f = fixture();
   std::printf("file: %.1f MB, %llu lines\n\n", static_cast<double>(f.bytes) / 1e6,
               static_cast<unsigned long long>(f.lines));
-  print_row("figure", "vyr rope", "crope", "std::string", "budget");
+  print_row("figure", "vyr rope", "crope", "std::string");
+
+  // Open times: the median of a few opens each; memory: what one open keeps, over the file size.
+  constexpr int kOpens = 5;
+  const double vyr_open = median_ns(kOpens, [](int) { benchmark::DoNotOptimize(open_buffer()); }) / 1e9;
+  const double string_open = median_ns(kOpens, [&](int) { benchmark::DoNotOptimize(read_validated(f.path)); }) / 1e9;
+  const double crope_open = median_ns(kOpens,
+                                      [&](int) {
+                                        std::string raw = read_validated(f.path);
+                                        Crope built(raw.data(), raw.size());
+                                        benchmark::DoNotOptimize(built);
+                                      }) /
+                            1e9;
 
   int64_t base = live_bytes();
-  auto start = Clock::now();
   vyr::Buffer buffer = open_buffer();
-  double vyr_open = seconds_since(start);
   double vyr_mem = static_cast<double>(live_bytes() - base) / static_cast<double>(f.bytes);
 
   base = live_bytes();
-  start = Clock::now();
   std::string data = read_validated(f.path);
-  double string_open = seconds_since(start);
   double string_mem = static_cast<double>(live_bytes() - base) / static_cast<double>(f.bytes);
 
   base = live_bytes();
-  start = Clock::now();
   Crope crope;
   {
     std::string raw = read_validated(f.path);
     crope = Crope(raw.data(), raw.size());
   }
-  double crope_open = seconds_since(start);
   double crope_mem = static_cast<double>(live_bytes() - base) / static_cast<double>(f.bytes);
 
-  print_row("open (read, validate, build) s", fmt("%.3f", vyr_open).c_str(), fmt("%.3f", crope_open).c_str(),
-            fmt("%.3f", string_open).c_str(), "<= 0.3");
-  print_row("memory / file size", fmt("%.3f", vyr_mem).c_str(), fmt("%.3f", crope_mem).c_str(),
-            fmt("%.3f", string_mem).c_str(), "<= 1.2");
+  print_row("open (read, validate, build), median s", fmt("%.3f", vyr_open).c_str(), fmt("%.3f", crope_open).c_str(),
+            fmt("%.3f", string_open).c_str());
+  print_row("memory after one open / file size", fmt("%.3f", vyr_mem).c_str(), fmt("%.3f", crope_mem).c_str(),
+            fmt("%.3f", string_mem).c_str());
 
   const vyr::Rope& rope_ref = buffer.rope();
   uint64_t chars = rope_ref.len_chars();
@@ -187,16 +241,15 @@ void print_open_and_memory() {
     uint64_t at = offsets[static_cast<size_t>(i)];
     rope.remove(at, at + 1);
   });
-  double crope_insert =
-      median_ns(kSamples, [&](int i) { crope.insert(byte_offsets[static_cast<size_t>(i)], 'x'); });
+  double crope_insert = median_ns(kSamples, [&](int i) { crope.insert(byte_offsets[static_cast<size_t>(i)], 'x'); });
   double crope_remove = median_ns(kSamples, [&](int i) { crope.erase(byte_offsets[static_cast<size_t>(i)], 1); });
   // A flat string moves the whole tail: a few samples are plenty.
   double string_insert = median_ns(50, [&](int i) { data.insert(byte_offsets[static_cast<size_t>(i)], 1, 'x'); });
   double string_remove = median_ns(50, [&](int i) { data.erase(byte_offsets[static_cast<size_t>(i)], 1); });
   print_row("rope 1-char insert, median us", fmt("%.3f", vyr_insert / 1e3).c_str(),
-            fmt("%.3f", crope_insert / 1e3).c_str(), fmt("%.1f", string_insert / 1e3).c_str(), "<= 2");
+            fmt("%.3f", crope_insert / 1e3).c_str(), fmt("%.1f", string_insert / 1e3).c_str());
   print_row("rope 1-char remove, median us", fmt("%.3f", vyr_remove / 1e3).c_str(),
-            fmt("%.3f", crope_remove / 1e3).c_str(), fmt("%.1f", string_remove / 1e3).c_str(), "<= 2");
+            fmt("%.3f", crope_remove / 1e3).c_str(), fmt("%.1f", string_remove / 1e3).c_str());
 
   // std::string's stand-in for lines: a line-start table built once (it would need rebuilding
   // after every edit); crope has no line index at all.
@@ -207,7 +260,8 @@ void print_open_and_memory() {
   std::vector<uint64_t> line_picks = random_offsets(lines, kSamples, 2);
   uint64_t sink = 0;
   double vyr_c2l = median_ns(kSamples, [&](int i) { sink += rope_ref.char_to_line(offsets[static_cast<size_t>(i)]); });
-  double vyr_l2c = median_ns(kSamples, [&](int i) { sink += rope_ref.line_to_char(line_picks[static_cast<size_t>(i)]); });
+  double vyr_l2c =
+      median_ns(kSamples, [&](int i) { sink += rope_ref.line_to_char(line_picks[static_cast<size_t>(i)]); });
   double table_c2l = median_ns(kSamples, [&](int i) {
     uint64_t o = byte_offsets[static_cast<size_t>(i)];
     sink += static_cast<uint64_t>(std::upper_bound(line_starts.begin(), line_starts.end(), o) - line_starts.begin());
@@ -217,11 +271,9 @@ void print_open_and_memory() {
   });
   double vyr_c2b = median_ns(kSamples, [&](int i) { sink += rope_ref.char_to_byte(offsets[static_cast<size_t>(i)]); });
   benchmark::DoNotOptimize(sink);
-  print_row("char -> line, median us", fmt("%.3f", vyr_c2l / 1e3).c_str(), "n/a",
-            fmt("%.3f", table_c2l / 1e3).c_str(), "<= 0.5");
-  print_row("line -> char, median us", fmt("%.3f", vyr_l2c / 1e3).c_str(), "n/a",
-            fmt("%.3f", table_l2c / 1e3).c_str(), "<= 0.5");
-  print_row("char -> byte, median us", fmt("%.3f", vyr_c2b / 1e3).c_str(), "n/a", "n/a", "");
+  print_row("char -> line, median us", fmt("%.3f", vyr_c2l / 1e3).c_str(), "n/a", fmt("%.3f", table_c2l / 1e3).c_str());
+  print_row("line -> char, median us", fmt("%.3f", vyr_l2c / 1e3).c_str(), "n/a", fmt("%.3f", table_l2c / 1e3).c_str());
+  print_row("char -> byte, median us", fmt("%.3f", vyr_c2b / 1e3).c_str(), "n/a", "n/a");
 
   // Buffer edits keep one shared snapshot each, so every edit copies its path in the rope.
   std::vector<uint64_t> edit_offsets = random_offsets(chars, 10000, 3);
@@ -243,9 +295,9 @@ void print_open_and_memory() {
     uint64_t at = offsets[static_cast<size_t>(i)];
     buffer.edit(at, at + 1, "");
   });
-  print_row("Buffer::edit insert+snapshot, us", fmt("%.3f", edit_insert / 1e3).c_str(), "n/a", "n/a", "");
-  print_row("Buffer::edit remove+snapshot, us", fmt("%.3f", edit_remove / 1e3).c_str(), "n/a", "n/a", "");
-  print_row("10k edits + undo snapshots, MB", fmt("%.1f", undo_mb).c_str(), "n/a", "n/a", "<= 64");
+  print_row("Buffer::edit insert+snapshot, us", fmt("%.3f", edit_insert / 1e3).c_str(), "n/a", "n/a");
+  print_row("Buffer::edit remove+snapshot, us", fmt("%.3f", edit_remove / 1e3).c_str(), "n/a", "n/a");
+  print_row("10k edits + undo snapshots, MB (once)", fmt("%.1f", undo_mb).c_str(), "n/a", "n/a");
   std::printf("\n");
 }
 

@@ -1,18 +1,23 @@
-// The finder over 100,000 workspace paths, per keystroke, next to `fzf --filter` on the same list.
+// The file finder on the real tree's paths (scripts/bench --corpus; else 100,000 generated ones):
+// - in process: one keystroke as the window does it, and the matching alone (no peer runs in
+//   process);
+// - process with process: `vyr-find-command QUERY` against `fzf --filter QUERY`, both reading the
+//   same list on standard input and printing every match, best first.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
 #include <random>
 
+#include "../common/child_process.hpp"
 #include "base/testing/temp_dir.hpp"
-#include "base/unique_fd.hpp"
+#include "base/walker.hpp"
 #include "fuzzy/finder_candidates.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -21,7 +26,7 @@ constexpr std::size_t kPaths = 100'000;
 std::vector<std::string> make_paths() {
   const std::vector<std::string> dirs = {"src", "lib", "tests", "crates", "app", "docs", "vendor", "tools"};
   const std::vector<std::string> parts = {"widget", "buffer", "render", "parser", "config", "window",
-                                          "editor", "search", "layout", "theme", "event", "network"};
+                                          "editor", "search", "layout", "theme",  "event",  "network"};
   const std::vector<std::string> exts = {".rs", ".cpp", ".hpp", ".ts", ".md", ".json", ".py"};
   std::mt19937 rng(7);
   auto pick = [&](const std::vector<std::string>& v) { return v[rng() % v.size()]; };
@@ -38,9 +43,35 @@ std::vector<std::string> make_paths() {
   return {out.begin(), out.end()};
 }
 
+// The real tree's files as the workspace lists them, in path order.
+std::vector<std::string> corpus_paths(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  vyr::Walker::open(root, {.sorted = true}).walk([&](const vyr::WalkItem& item) {
+    if (!item) return vyr::WalkStep::Continue;
+    if (item->kind == vyr::EntryKind::Dir && item->name == ".git") return vyr::WalkStep::Skip;
+    if (item->kind == vyr::EntryKind::File) out.emplace_back(item->rel_path);
+    return vyr::WalkStep::Continue;
+  });
+  return out;
+}
+
 const std::vector<std::string>& paths() {
-  static const auto value = make_paths();
+  static const auto value = [] {
+    const auto corpus = vyr::bench::corpus_tree();
+    return corpus ? corpus_paths(*corpus) : make_paths();
+  }();
   return value;
+}
+
+// The same list as a file, for the commands' standard input.
+const std::filesystem::path& path_list() {
+  static vyr::testing::TempDir dir;
+  static const auto list = [] {
+    std::string text;
+    for (const auto& p : paths()) text += p + "\n";
+    return dir.write("paths.txt", text);
+  }();
+  return list;
 }
 
 const std::vector<vyr::fuzzy::FinderCandidate>& candidates() {
@@ -48,10 +79,18 @@ const std::vector<vyr::fuzzy::FinderCandidate>& candidates() {
   return value;
 }
 
-const char* const kQueries[] = {"e", "wdgt", "src/render", "parser_42.rs"};
+// A letter, a scattered abbreviation, a folder prefix and a file name: for the real tree, and
+// for the generated paths.
+const char* const kRealQueries[] = {"e", "usbcre", "drivers/net", "core.c"};
+const char* const kGeneratedQueries[] = {"e", "wdgt", "src/render", "parser_42.rs"};
+constexpr int kQueryCount = 4;
+
+const char* query_text(std::int64_t i) {
+  return (vyr::bench::corpus_tree() ? kRealQueries : kGeneratedQueries)[static_cast<std::size_t>(i)];
+}
 
 void BM_FinderRows(benchmark::State& state) {
-  const char* query = kQueries[state.range(0)];
+  const char* query = query_text(state.range(0));
   std::size_t rows = 0;
   for (auto _ : state) {
     // What one keystroke costs: the candidate list rebuilt, every path matched, 200 rows ranked.
@@ -71,7 +110,7 @@ void BM_CandidatesOnly(benchmark::State& state) {
 }
 
 void BM_MatchOnly(benchmark::State& state) {
-  const char* query = kQueries[state.range(0)];
+  const char* query = query_text(state.range(0));
   for (auto _ : state) {
     auto hits = vyr::fuzzy::file_finder_results(query, candidates(), 200);
     benchmark::DoNotOptimize(hits.data());
@@ -79,44 +118,75 @@ void BM_MatchOnly(benchmark::State& state) {
   state.SetLabel(query);
 }
 
-// `fzf --filter QUERY` reading the same list from a file, output to /dev/null.
-void BM_Fzf(benchmark::State& state) {
-  static vyr::testing::TempDir dir;
-  static const auto list = [] {
-    std::string text;
-    for (const auto& p : paths()) text += p + "\n";
-    return dir.write("paths.txt", text);
-  }();
-  const char* query = kQueries[state.range(0)];
+void run_command(benchmark::State& state, std::vector<std::string> argv) {
+  vyr::bench::ChildRun last;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    vyr::UniqueFd in(::open(list.c_str(), O_RDONLY | O_CLOEXEC));
-    vyr::UniqueFd out(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.get(), 0);
-    posix_spawn_file_actions_adddup2(&actions, out.get(), 1);
-    std::string arg_query = query;
-    std::string name = "fzf";
-    std::string filter = "--filter";
-    char* argv[] = {name.data(), filter.data(), arg_query.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "fzf", &actions, nullptr, argv, environ) != 0) {
-      state.SkipWithError("fzf not found");
-      break;
+    const auto run = vyr::bench::run_child(argv, ".", path_list());
+    if (!run || run->exit_code > 1) {
+      state.SkipWithError(("cannot run " + argv[0]).c_str());
+      return;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(run->seconds);
+    last = *run;
   }
-  state.SetLabel(query);
+  state.counters["lines"] = static_cast<double>(last.output_lines);
+  state.counters["peak_MB"] = static_cast<double>(last.peak_rss_kb) / 1024.0;
+  state.SetLabel(argv.back());
 }
+
+void BM_FindCommand(benchmark::State& state) { run_command(state, {VYR_FIND_COMMAND, query_text(state.range(0))}); }
+void BM_Fzf(benchmark::State& state) { run_command(state, {"fzf", "--filter", query_text(state.range(0))}); }
+
+// Keeps each benchmark's mean and counters, for the process table printed after the run.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+      const auto counter = [&](const char* name) {
+        const auto it = r.counters.find(name);
+        return it == r.counters.end() ? 0.0 : it->second.value;
+      };
+      figures_[r.benchmark_name()] = {r.GetAdjustedRealTime(), counter("lines"), counter("peak_MB")};
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void print() const {
+    std::printf("\n%zu paths; process with process (mean ms, peak MB)\n", paths().size());
+    std::printf("%-14s %10s %10s %6s | %8s %8s | %8s %8s\n", "query", "vyr ms", "fzf ms", "ratio", "vyr MB", "fzf MB",
+                "vyr hits", "fzf hits");
+    for (int i = 0; i < kQueryCount; ++i) {
+      const auto vyr = figures_.find("BM_FindCommand/" + std::to_string(i) + "/manual_time");
+      const auto fzf = figures_.find("BM_Fzf/" + std::to_string(i) + "/manual_time");
+      if (vyr == figures_.end() || fzf == figures_.end()) continue;
+      std::printf("%-14s %10.1f %10.1f %6.2f | %8.1f %8.1f | %8.0f %8.0f\n", query_text(i), vyr->second[0],
+                  fzf->second[0], vyr->second[0] / fzf->second[0], vyr->second[2], fzf->second[2], vyr->second[1],
+                  fzf->second[1]);
+    }
+  }
+
+ private:
+  std::map<std::string, std::array<double, 3>> figures_;
+};
 
 }  // namespace
 
-BENCHMARK(BM_FinderRows)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinderRows)->DenseRange(0, kQueryCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CandidatesOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MatchOnly)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fzf)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_MatchOnly)->DenseRange(0, kQueryCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindCommand)
+    ->DenseRange(0, kQueryCount - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_Fzf)->DenseRange(0, kQueryCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::printf("paths: %s\n",
+              vyr::bench::corpus_tree() ? "the real tree's files" : "generated (scripts/bench --corpus)");
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print();
+  return 0;
+}

@@ -1,83 +1,52 @@
-// Walks and scans into the workspace listing a generated tree (100,000 files in 10,000 folders,
-// with .gitignore files, inside a git repository) and, when present, real source trees, and runs
-// `rg --files -j1` on the same trees in the same run. Prints each time and the ratios to rg.
+// Walks and scans the real source tree (scripts/bench --corpus: the kernel sources, 306 real
+// .gitignore files) into the workspace listing, and lists the same tree with `rg --files` and
+// `git ls-files -co --exclude-standard` in the same run. Prints each median and the ratios.
+// The peers are processes that also print their listing; the walker and the scan run in process.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../common/child_process.hpp"
 #include "app_root/workspace_scan.hpp"
+#include "base/testing/temp_dir.hpp"
 #include "base/walker.hpp"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int run(std::vector<std::string> argv, const fs::path& cwd) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+vyr::WalkVisitor count_files(std::size_t& files) {
+  return [&files](const vyr::WalkItem& item) {
+    if (!item) return vyr::WalkStep::Continue;
+    if (item->kind == vyr::EntryKind::Dir && item->name == ".git") return vyr::WalkStep::Skip;
+    files += item->kind == vyr::EntryKind::File;
+    return vyr::WalkStep::Continue;
+  };
 }
 
-// 10 x 10 x 100 leaf folders of 10 files each; every top and middle folder has a
-// .gitignore; one file in ten and one leaf folder in fifty are ignored.
-fs::path make_tree() {
-  std::string templ = (fs::temp_directory_path() / "vyr-walk-bench-XXXXXX").string();
-  if (::mkdtemp(templ.data()) == nullptr) std::abort();
-  const fs::path root = templ;
-  for (int a = 0; a < 10; ++a) {
-    const fs::path top = root / ("top" + std::to_string(a));
-    for (int b = 0; b < 10; ++b) {
-      const fs::path mid = top / ("mid" + std::to_string(b));
-      for (int c = 0; c < 100; ++c) {
-        const fs::path leaf = mid / ((c % 50 == 7 ? "build" : "leaf") + std::to_string(c));
-        fs::create_directories(leaf);
-        for (int f = 0; f < 10; ++f)
-          std::ofstream(leaf / ("file" + std::to_string(f) + (f == 3 ? ".tmp" : ".c"))) << "x";
-      }
-      std::ofstream(mid / ".gitignore") << "build*/\n*.log\n";
-    }
-    std::ofstream(top / ".gitignore") << "*.tmp\n!keep.tmp\n";
-  }
-  std::ofstream(root / ".gitignore") << "target/\nnode_modules/\n";
-  run({"git", "init", "-q"}, root);
-  return root;
-}
-
-void bm_vyr_walk(benchmark::State& state, const fs::path& root, bool sorted) {
-  vyr::WalkOptions options;
-  options.sorted = sorted;
-  options.filter = [](const vyr::WalkEntry& e) { return e.name != ".git"; };
+void bm_walk(benchmark::State& state, const fs::path& root, bool sorted) {
+  std::size_t files = 0;
   for (auto _ : state) {
-    std::size_t files = 0;
-    const vyr::Walker walker = vyr::Walker::open(root, options);
-    walker.walk([&](const vyr::WalkEntry& e) { files += e.kind == vyr::EntryKind::File; },
-                [](const vyr::WalkError&) {});
-    state.counters["files"] = static_cast<double>(files);
-    benchmark::DoNotOptimize(files);
+    files = 0;
+    vyr::Walker::open(root, {.sorted = sorted}).walk(count_files(files));
   }
+  state.counters["files"] = static_cast<double>(files);
+}
+
+void bm_walk_parallel(benchmark::State& state, const fs::path& root, std::size_t threads) {
+  std::size_t files = 0;
+  for (auto _ : state) {
+    std::vector<std::size_t> counts(threads, 0);
+    std::size_t next = 0;
+    vyr::Walker::open(root).walk_parallel(threads, [&] { return count_files(counts[next++]); });
+    files = 0;
+    for (const auto c : counts) files += c;
+  }
+  state.counters["files"] = static_cast<double>(files);
 }
 
 void bm_scan(benchmark::State& state, const fs::path& root) {
@@ -92,64 +61,102 @@ void bm_scan(benchmark::State& state, const fs::path& root) {
   }
 }
 
-void bm_rg_files(benchmark::State& state, const fs::path& root) {
+void bm_process(benchmark::State& state, std::vector<std::string> argv, const fs::path& cwd) {
+  std::uint64_t lines = 0;
   for (auto _ : state) {
-    if (run({"rg", "--files", "-j1"}, root) != 0) state.SkipWithError("rg --files failed");
+    const auto run = vyr::bench::run_child(argv, cwd);
+    if (!run || run->exit_code != 0) {
+      state.SkipWithError(("cannot run " + argv[0]).c_str());
+      return;
+    }
+    state.SetIterationTime(run->seconds);
+    lines = run->output_lines;
   }
+  state.counters["files"] = static_cast<double>(lines);
 }
 
-// Keeps each benchmark's time so the ratio can be printed from the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Keeps each benchmark's median, for the table printed after the run.
+class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-        const std::string name = r.benchmark_name();
-        times_[name.substr(0, name.find("/iterations:"))] = r.GetAdjustedRealTime();
-      }
+    for (const auto& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
+      const auto files = r.counters.find("files");
+      figures_[r.run_name.function_name] = {r.GetAdjustedRealTime(),
+                                            files == r.counters.end() ? 0.0 : files->second.value};
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  void print_ratios(const std::vector<std::string>& labels) const {
-    std::printf("\n%-20s %9s %10s %9s %9s %11s %11s\n", "tree", "walk ms", "sorted ms", "scan ms", "rg ms",
-                "walk / rg", "scan / rg");
-    for (const auto& label : labels) {
-      const auto walk = times_.find("vyr_walk/" + label);
-      const auto sorted = times_.find("vyr_walk_sorted/" + label);
-      const auto scan = times_.find("scan_workspace/" + label);
-      const auto rg = times_.find("rg_files/" + label);
-      if (walk == times_.end() || sorted == times_.end() || scan == times_.end() || rg == times_.end()) continue;
-      std::printf("%-20s %9.1f %10.1f %9.1f %9.1f %11.2f %11.2f\n", label.c_str(), walk->second, sorted->second,
-                  scan->second, rg->second, walk->second / rg->second, scan->second / rg->second);
+  void print() const {
+    const auto rg1 = figures_.find("rg --files -j1");
+    const auto git = figures_.find("git ls-files -co --exclude-standard");
+    const auto rg = figures_.find("rg --files");
+    if (rg1 == figures_.end() || git == figures_.end() || rg == figures_.end()) return;
+    std::printf("\n%-36s %9s %8s %14s %10s %9s\n", "median", "ms", "files", "/ rg --files -j1", "/ git", "/ rg");
+    for (const auto& [name, figure] : figures_) {
+      std::printf("%-36s %9.1f %8.0f %14.2f %10.2f %9.2f\n", name.c_str(), figure.first, figure.second,
+                  figure.first / rg1->second.first, figure.first / git->second.first, figure.first / rg->second.first);
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  std::map<std::string, std::pair<double, double>> figures_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const fs::path generated = make_tree();
-  std::vector<std::pair<std::string, fs::path>> trees = {{"generated-100k", generated}};
-  for (const char* real : {"/usr/include", "/usr/share/doc"})
-    if (fs::is_directory(real)) trees.emplace_back(real, real);
-  std::vector<std::string> labels;
-  for (const auto& [label, root] : trees) {
-    labels.push_back(label);
-    benchmark::RegisterBenchmark(("vyr_walk/" + label).c_str(), bm_vyr_walk, root, false)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-    benchmark::RegisterBenchmark(("vyr_walk_sorted/" + label).c_str(), bm_vyr_walk, root, true)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-    benchmark::RegisterBenchmark(("scan_workspace/" + label).c_str(), bm_scan, root)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-    benchmark::RegisterBenchmark(("rg_files/" + label).c_str(), bm_rg_files, root)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+  const auto tree = vyr::bench::corpus_tree();
+  if (!tree) {
+    std::printf("walk_bench: needs the real source tree: scripts/bench --corpus\n");
+    return 0;
   }
-  RatioReporter reporter;
+  std::printf("tree: %s\n", tree->c_str());
+  // git lists a work tree through a repository kept apart, so the shared tree is not written to.
+  vyr::testing::TempDir git_dir;
+  vyr::bench::run_child({"git", "init", "-q", git_dir.path().string()});
+  const std::string git_flags = "--git-dir=" + (git_dir / ".git").string();
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+
+  const auto add = [](const std::string& name, auto&& fn, bool manual) {
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), fn);
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+    if (manual)
+      b->UseManualTime();
+    else
+      b->UseRealTime();
+  };
+  const fs::path root = *tree;
+  add(
+      "vyr walk", [root](benchmark::State& s) { bm_walk(s, root, false); }, false);
+  add(
+      "vyr walk sorted", [root](benchmark::State& s) { bm_walk(s, root, true); }, false);
+  add(
+      "vyr walk parallel", [root, cores](benchmark::State& s) { bm_walk_parallel(s, root, cores); }, false);
+  add(
+      "vyr scan_workspace", [root](benchmark::State& s) { bm_scan(s, root); }, false);
+  // rg with the walk the workspace uses: hidden entries, ignore files also outside a repository.
+  add(
+      "rg --files -j1",
+      [root](benchmark::State& s) {
+        bm_process(s, {"rg", "--files", "-j1", "--hidden", "--no-require-git"}, root);
+      },
+      true);
+  add(
+      "rg --files",
+      [root](benchmark::State& s) {
+        bm_process(s, {"rg", "--files", "--hidden", "--no-require-git"}, root);
+      },
+      true);
+  add(
+      "git ls-files -co --exclude-standard",
+      [root, git_flags](benchmark::State& s) {
+        bm_process(s, {"git", git_flags, "--work-tree=.", "ls-files", "-co", "--exclude-standard"}, root);
+      },
+      true);
+  TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios(labels);
-  fs::remove_all(generated);
+  reporter.print();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/read_file.hpp"
+#include "base/unique_fd.hpp"
 
 namespace vyr {
 namespace {
@@ -81,29 +82,58 @@ std::optional<IgnoreLevel> load_ignore_level(int dir_fd, std::string dir, Ignore
   return level;
 }
 
-IgnoreMatch match_ignore_levels(std::span<const IgnoreLevel> levels, const Gitignore* global,
-                                std::string_view path, bool is_dir, std::string_view walk_root) {
-  IgnoreMatch dot = IgnoreMatch::None;
+IgnoreMatch match_ignore_levels(const IgnoreNode* deepest, const Gitignore* global, std::string_view path, bool is_dir,
+                                std::string_view walk_root) {
   IgnoreMatch git = IgnoreMatch::None;
   IgnoreMatch exclude = IgnoreMatch::None;
   bool in_repo = false;
   std::string_view base = walk_root;
-  for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
-    const std::string_view rel = path.substr(it->dir.size() + 1);
-    if (dot == IgnoreMatch::None) dot = it->dot_ignore.matched(rel, is_dir);
+  for (const IgnoreNode* node = deepest; node != nullptr; node = node->parent.get()) {
+    const IgnoreLevel& level = node->level;
+    const std::string_view rel = path.substr(level.dir.size() + 1);
+    // ".ignore" rules outrank all others.
+    if (const IgnoreMatch dot = level.dot_ignore.matched(rel, is_dir); dot != IgnoreMatch::None) return dot;
     if (in_repo) continue;  // git reads no .gitignore above the repository's top
-    if (git == IgnoreMatch::None) git = it->gitignore.matched(rel, is_dir);
-    if (it->repo_root) {
-      exclude = it->exclude.matched(rel, is_dir);
+    if (git == IgnoreMatch::None) git = level.gitignore.matched(rel, is_dir);
+    if (level.repo_root) {
+      exclude = level.exclude.matched(rel, is_dir);
       in_repo = true;
-      base = it->dir;
+      base = level.dir;
     }
   }
-  if (dot != IgnoreMatch::None) return dot;
   if (git != IgnoreMatch::None) return git;
   if (exclude != IgnoreMatch::None) return exclude;
   if (global == nullptr || path.size() <= base.size()) return IgnoreMatch::None;
   return global->matched(path.substr(base.size() + 1), is_dir);
+}
+
+IgnoreMatch match_gitignores_or_parents(const IgnoreNode* deepest, std::string_view path, bool is_dir) {
+  for (const IgnoreNode* node = deepest; node != nullptr; node = node->parent.get()) {
+    const std::string_view rel = path.substr(node->level.dir.size() + 1);
+    if (const auto m = node->level.gitignore.matched_path_or_any_parents(rel, is_dir); m != IgnoreMatch::None) return m;
+  }
+  return IgnoreMatch::None;
+}
+
+IgnoreLevelCache::IgnoreLevelCache(std::string root, IgnoreChain above)
+    : root_(std::move(root)), above_(std::move(above)) {}
+
+IgnoreChain IgnoreLevelCache::chain_to(std::string_view dir) {
+  if (const auto it = chains_.find(dir); it != chains_.end()) return it->second;
+  IgnoreChain chain = above_;
+  int nofollow = 0;
+  if (dir.size() > root_.size()) {
+    chain = chain_to(dir.substr(0, dir.rfind('/')));
+    nofollow = O_NOFOLLOW;  // below the root, links are not followed, as by the walk
+  }
+  UniqueFd fd(::open(dir.empty() ? "/" : std::string(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | nofollow));
+  if (fd.valid()) {
+    std::vector<WalkError> errors;  // an unreadable file has no rules; who asks cannot report
+    if (auto level = load_ignore_level(fd.get(), std::string(dir), ignore_names_at(fd.get()), errors))
+      chain = push_ignore_level(std::move(chain), std::move(*level));
+  }
+  chains_.emplace(std::string(dir), chain);
+  return chain;
 }
 
 }  // namespace vyr

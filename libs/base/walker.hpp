@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,21 +30,26 @@ struct WalkError {
   std::string message;  // the text the user sees
 };
 
+// What the visitor tells the walk after each entry or error: go on, do not enter this folder
+// (for anything but a folder the same as going on), or end the whole walk.
+enum class WalkStep : std::uint8_t { Continue, Skip, Quit };
+using WalkItem = std::expected<WalkEntry, WalkError>;
+using WalkVisitor = std::function<WalkStep(const WalkItem&)>;
+
 struct WalkOptions {
   bool sorted = false;  // visit each folder's entries by name, so the walk runs in path order
   // ".gitignore", ".ignore", the repository's info/exclude, the user's global excludes file,
   // and the ignore files of the folders above the root.
   bool use_ignore_files = true;
   bool report_ignored = false;  // also report ignored entries (flagged, not entered)
-  // Returns false to leave an entry out; a folder left out is not entered.
-  std::function<bool(const WalkEntry&)> filter;
 };
 
-struct IgnoreLevel;
+struct IgnoreNode;
 
 // Walks a folder tree without following symbolic links, honouring ignore files as git
 // does, also outside a repository. Hidden entries are included; the root itself is not
-// reported.
+// reported. An entry or folder that cannot be read is reported to the visitor and the walk
+// goes on.
 class Walker {
  public:
   ~Walker();
@@ -53,8 +59,12 @@ class Walker {
   // Reads the ignore files above the root and the global excludes file once.
   static Walker open(const std::filesystem::path& root, WalkOptions options = {});
 
-  void walk(const std::function<void(const WalkEntry&)>& on_entry,
-            const std::function<void(const WalkError&)>& on_error) const;
+  // Visits every entry on the calling thread, depth first.
+  void walk(const WalkVisitor& visit) const;
+  // Visits from `threads` threads at once (the calling thread is one of them), each with a
+  // visitor of its own made by `make_visitor`; folders are shared out as they are found, so
+  // `sorted` orders only the entries of one folder. Returns once every thread is done.
+  void walk_parallel(std::size_t threads, const std::function<WalkVisitor()>& make_visitor) const;
 
   // Whether the walk would leave `path` (a path below the root) out by the ignore rules,
   // itself or through an ignored folder above it. Paths outside the root are not ignored.
@@ -64,13 +74,19 @@ class Walker {
 
  private:
   Walker();
-  class Run;
+  struct Folder;
+  class Parallel;
+
+  // Visits the children of one folder; `enter` takes each child folder the visitor lets in
+  // and returns false once the walk is to end. Returns false when the walk is to end.
+  bool read_folder(const Folder& folder, const WalkVisitor& visit, const std::function<bool(Folder)>& enter) const;
+  bool ignored(const IgnoreNode* levels, std::string_view path, bool is_dir) const;
 
   std::filesystem::path root_;
   std::string root_text_;  // without a trailing "/"; empty for "/"
   WalkOptions options_;
-  std::vector<IgnoreLevel> parents_;  // the folders above the root that have rules
-  Gitignore global_;  // the user's global excludes
+  std::shared_ptr<const IgnoreNode> parents_;  // the levels of the folders above the root
+  Gitignore global_;                           // the user's global excludes
   std::vector<WalkError> setup_errors_;
 };
 

@@ -60,13 +60,13 @@ struct Watcher::State {
     WalkOptions options;
     options.use_ignore_files = false;
     std::vector<std::filesystem::path> found;
-    Walker::open(top, std::move(options))
-        .walk(
-            [&](const WalkEntry& e) {
-              if (e.kind == EntryKind::Dir) add(std::filesystem::path(e.path));
-              if (report) found.emplace_back(e.path);
-            },
-            [](const WalkError&) {});  // a folder that vanished meanwhile has nothing to watch
+    Walker::open(top, options).walk([&](const WalkItem& item) {
+      // A folder that vanished meanwhile has nothing to watch.
+      if (!item) return WalkStep::Continue;
+      if (item->kind == EntryKind::Dir) add(std::filesystem::path(item->path));
+      if (report) found.emplace_back(item->path);
+      return WalkStep::Continue;
+    });
     if (!found.empty()) items.push_back(WatchEvent{WatchKind::Create, std::move(found)});
   }
 

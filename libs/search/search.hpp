@@ -3,18 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
-#include <variant>
 #include <vector>
 
-#include "search/channel.hpp"
+#include "base/walker.hpp"
 #include "search/line_matcher.hpp"
 
 namespace vyr::search {
@@ -31,47 +27,18 @@ struct SearchRequest {
 struct SearchHit {
   std::string path;  // relative to the canonical root
   std::uint64_t line_number = 0;
-  std::string text;  // the line without "\r\n" or "\n"
-  std::vector<ByteRange> ranges;
+  std::string text;               // the line without "\r\n" or "\n", lossy UTF-8
+  std::vector<ByteRange> ranges;  // byte offsets into `text`
 };
-
-struct SearchError {
-  std::string text;
-  std::optional<std::string> path;  // set for an error in one file
-};
-
-struct SearchDone {
-  std::uint64_t files_searched = 0;
-  std::uint64_t matching_lines = 0;
-};
-
-using SearchMessage = std::variant<SearchHit, SearchError, SearchDone>;
-using SearchSender = Channel<SearchMessage>::Sender;
 
 struct SearchOutcome {
-  std::vector<SearchHit> hits;
+  std::vector<SearchHit> hits;  // by path, then by line
   std::uint64_t files_searched = 0;
   std::uint64_t matching_lines = 0;
-  std::optional<std::string> last_error;
-};
-
-// What the workspace walk yields; the walker itself (ignore rules, no links) is supplied by the caller.
-enum class WalkKind { Folder, RegularFile, Other };
-struct WalkEntry {
-  std::filesystem::path path;
-  WalkKind kind = WalkKind::Other;
-};
-enum class WalkStep { Continue, SkipFolder, Quit };
-using WalkVisitor = std::function<WalkStep(const std::expected<WalkEntry, std::string>&)>;
-using WorkspaceWalk = std::function<void(const std::filesystem::path& root, const WalkVisitor& visit)>;
-
-using PathMatcher = std::function<bool(std::string_view relative_path)>;
-using GlobSetBuilder = std::function<std::expected<PathMatcher, std::string>(std::span<const std::string> globs)>;
-
-// The workspace services a run needs: the ignore-aware walk and the glob-set compiler.
-struct SearchSources {
-  WorkspaceWalk walk;
-  GlobSetBuilder build_glob_set;
+  // Files and folders left out because they could not be read or searched (for example a file
+  // on which the regular expression hits the engine's match limit); the run goes on without them.
+  std::uint64_t skipped = 0;
+  std::optional<std::string> last_error;  // a run that could not start: bad query, glob or root
 };
 
 // Tells a run that a newer one has started, so it can stop early; its result would be dropped anyway.
@@ -92,15 +59,21 @@ inline constexpr std::chrono::milliseconds kSearchDebounce{150};
 
 bool not_git_dir(const WalkEntry& entry);
 
-// The worker: walks, searches and reports through `sender`, ending with one SearchDone.
-void search_worker(const SearchRequest& request, const SearchSources& sources, const SearchCancel& cancel,
-                   const SearchSender& sender);
+// Takes the hits of one file at a time, from one thread at a time.
+using HitSink = std::function<void(std::vector<SearchHit>& hits)>;
 
-// Runs the worker on a thread of its own and collects its messages; blocks until it is done.
-SearchOutcome spawn_search(SearchRequest request, SearchSources sources, SearchCancel cancel = {});
+// Walks the workspace as its scan does (ignore files, hidden entries, no links, no ".git") and
+// searches its files on `threads` threads (the calling one included), handing each file's hits
+// to `sink` as the file is done, in no particular order of files. Stops once the limit is
+// reached or the run is cancelled. Only a run that cannot start sets `last_error`.
+SearchOutcome search_workspace(const SearchRequest& request, const SearchCancel& cancel, std::size_t threads,
+                               const HitSink& sink);
+
+// Searches with every core and collects the hits, sorted by path (one file's hits stay in line order).
+SearchOutcome spawn_search(const SearchRequest& request, const SearchCancel& cancel = {});
 
 // Waits out the debounce, then searches unless a newer run has started meanwhile (then none).
-std::optional<SearchOutcome> debounced_search(SearchRequest request, SearchSources sources, SearchCancel cancel,
+std::optional<SearchOutcome> debounced_search(SearchRequest request, SearchCancel cancel,
                                               std::chrono::milliseconds delay = kSearchDebounce);
 
 }  // namespace vyr::search

@@ -66,6 +66,7 @@ TEST(GitignoreChainTest, DeepestFileWithAVerdictWins) {
   std::filesystem::create_directories(temp / "p/dirlike/build");
   temp.write("p/src/build", "a file named build");
   temp.write("p/.git/info/exclude", "excluded.txt\n");
+  temp.write("p/.ignore", "dot-ignored.txt\n");
   GitignoreChain chain(temp / "p");
   const std::pair<std::string, bool> cases[] = {
       {"a.log", true},
@@ -79,6 +80,7 @@ TEST(GitignoreChainTest, DeepestFileWithAVerdictWins) {
       {"src/build", false},                 // "build/" names folders only
       {"out/y", true},
       {"excluded.txt", false},              // only ".gitignore" files are read here
+      {"dot-ignored.txt", false},
       {"src/main.rs", false},
   };
   for (const auto& [relative, ignored] : cases) EXPECT_EQ(chain.ignores(temp / "p" / relative), ignored) << relative;

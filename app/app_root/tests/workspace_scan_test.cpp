@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "app_root/workspace_scan.hpp"
 #include "base/testing/run_process.hpp"
 #include "base/testing/temp_dir.hpp"
+#include "base/testing/unprivileged.hpp"
 #include "base/unique_fd.hpp"
 
 namespace vyr {
@@ -106,6 +108,29 @@ TEST_F(WorkspaceScanTest, RootIsCanonicalAndAMissingRootIsAnError) {
   auto missing = scan_workspace(temp / "nothing");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+// An unreadable folder or ignore file leaves out only itself: its readable siblings are listed.
+TEST_F(WorkspaceScanTest, UnreadableEntriesAreLeftOutAndTheScanGoesOn) {
+  VYR_RUN_UNPRIVILEGED();
+  temp.write("p/a.txt", "");
+  temp.write("p/closed/hidden.txt", "");
+  temp.write("p/open/.gitignore", "*.tmp\n");
+  temp.write("p/open/b.txt", "");
+  temp.write("p/z.txt", "");
+  ::chmod((temp / "p/closed").c_str(), 0);
+  ::chmod((temp / "p/open/.gitignore").c_str(), 0);
+  auto scan = scan_workspace(temp / "p");
+  ::chmod((temp / "p/closed").c_str(), 0700);
+  ASSERT_TRUE(scan) << scan.error();
+  EXPECT_EQ(listed(*scan), (std::vector<Listed>{{"", false, false},
+                                                {"a.txt", true, false},
+                                                {"closed", false, false},
+                                                {"open", false, false},
+                                                {"open/.gitignore", true, false},
+                                                {"open/b.txt", true, false},
+                                                {"z.txt", true, false}}));
+  EXPECT_EQ(scan->file_count, 4u);
 }
 
 TEST(WorkspaceNames, DisplayNameIsTheLastValidComponent) {

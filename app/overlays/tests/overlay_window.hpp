@@ -34,13 +34,12 @@ class OverlayWindow : public ::testing::Test {
     OpenRequest request{.line = {}, .root = folder, .settings = {}, .file = {}, .diff = {}};
     root = open_workspace_window(app, request.settings, request);
     root->workspace.entries.resize(1);
-    Walker::open(folder, {.sorted = true})
-        .walk(
-            [&](const vyr::WalkEntry& e) {
-              root->workspace.entries.push_back(
-                  {std::string(e.name), std::string(e.rel_path), e.depth, e.kind == EntryKind::File, false});
-            },
-            [](const WalkError&) {});
+    Walker::open(folder, {.sorted = true}).walk([&](const vyr::WalkItem& item) {
+      if (item)
+        root->workspace.entries.push_back(
+            {std::string(item->name), std::string(item->rel_path), item->depth, item->kind == EntryKind::File, false});
+      return WalkStep::Continue;
+    });
     idle();
   }
   void idle() { platform.run_until_idle(app); }

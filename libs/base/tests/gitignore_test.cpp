@@ -80,7 +80,9 @@ TEST(Gitignore, MatchesPathsAsGitDefinesPatterns) {
       {"\\*", "a", false, None},
       {"end\\", "end\\", false, None},  // a trailing backslash never matches
       {"crlf\r\n", "crlf", false, Ign},
-      {"\xEF\xBB\xBF" "bom", "bom", false, Ign},
+      {"\xEF\xBB\xBF"
+       "bom",
+       "bom", false, Ign},
       {"", "anything", false, None},
   };
   for (const auto& c : cases) {
@@ -116,36 +118,104 @@ TEST(Gitignore, LoadReadsAFileAndTreatsAMissingOneAsEmpty) {
 // --- the real git as the reference ---
 
 const std::vector<std::string> kPatternPool = {
-    "*.log", "!important.log", "build/", "/build", "doc/*.txt", "doc/**/*.pdf", "**/foo", "foo/**",
-    "a/**/b", "**/bar/", "!foo/keep", "*", "!*/", "!*.c", "?.txt", "[a-c]*", "[!a-c]*.md", "\\#hash",
-    "\\!bang", "trail\\ ", "sp  ", "x[", "a**b", "a**/b", "**", "dir/", "!dir/sub/", "*/sub", "sub/",
-    "/*.md", "lib*", "[[:digit:]]*", "[]]x", "-[a-]", "src/**", "!src/main.c", "deep/", "!*.pdf",
-    "*/*/b", "a/x", "!a/x/y", "doc/sub", "[a-", "# comment",
+    "*.log",
+    "!important.log",
+    "build/",
+    "/build",
+    "doc/*.txt",
+    "doc/**/*.pdf",
+    "**/foo",
+    "foo/**",
+    "a/**/b",
+    "**/bar/",
+    "!foo/keep",
+    "*",
+    "!*/",
+    "!*.c",
+    "?.txt",
+    "[a-c]*",
+    "[!a-c]*.md",
+    "\\#hash",
+    "\\!bang",
+    "trail\\ ",
+    "sp  ",
+    "x[",
+    "a**b",
+    "a**/b",
+    "**",
+    "dir/",
+    "!dir/sub/",
+    "*/sub",
+    "sub/",
+    "/*.md",
+    "lib*",
+    "[[:digit:]]*",
+    "[]]x",
+    "-[a-]",
+    "src/**",
+    "!src/main.c",
+    "deep/",
+    "!*.pdf",
+    "*/*/b",
+    "a/x",
+    "!a/x/y",
+    "doc/sub",
+    "[a-",
+    "# comment",
+    // the same texts again with other kinds and signs, as literal, suffix, prefix and path tables keep them
+    "build",
+    "!build",
+    "*.md/",
+    "b*",
+    "!lib*",
+    "a.log",
+    "!*.log",
+    "doc/a.txt",
+    "!doc/a.txt",
+    ".*",
+    "!.keep",
+    "src/foo/",
+    "*b",
+    "!a*",
 };
 
 const std::vector<std::string> kDirs = {
-    "build", "src", "src/build", "doc", "doc/sub", "doc/sub/deep", "foo", "foo/bar", "a", "a/x", "a/x/y",
-    "sub", "dir", "dir/sub", "x", "x/sub",
+    "build", "src", "src/build", "doc",     "doc/sub", "doc/sub/deep", "foo",      "foo/bar", "a", "a/x",
+    "a/x/y", "sub", "dir",       "dir/sub", "x",       "x/sub",        "build.md",
 };
 
 const std::vector<std::string> kFiles = {
-    "a.log", "important.log", "build/out.o", "src/build/x.o", "src/main.c", "src/foo", "doc/a.txt",
-    "doc/sub/b.txt", "doc/a.pdf", "doc/sub/deep/c.pdf", "foo/keep", "foo/bar/baz", "a/b", "a/x/b",
-    "a/x/y/b", "1.txt", "b.md", "zz.md", "#hash", "!bang", "trail ", "sp", "x[", "ab", "axb", "]x", "-",
-    "-a", "dir/sub/f", "x/sub/f", "README.md", "lib1.so", "9lives", "doc/sub/deep/d.txt",
+    "a.log",       "important.log",
+    "build/out.o", "src/build/x.o",
+    "src/main.c",  "src/foo",
+    "doc/a.txt",   "doc/sub/b.txt",
+    "doc/a.pdf",   "doc/sub/deep/c.pdf",
+    "foo/keep",    "foo/bar/baz",
+    "a/b",         "a/x/b",
+    "a/x/y/b",     "1.txt",
+    "b.md",        "zz.md",
+    "#hash",       "!bang",
+    "trail ",      "sp",
+    "x[",          "ab",
+    "axb",         "]x",
+    "-",           "-a",
+    "dir/sub/f",   "x/sub/f",
+    "README.md",   "lib1.so",
+    "9lives",      "doc/sub/deep/d.txt",
+    ".keep",       "src/.keep",
+    "build.md/f",
 };
 
 std::map<std::string, std::string> git_env(const TempDir& dir) {
-  return {{"HOME", (dir / "home").string()}, {"XDG_CONFIG_HOME", (dir / "xdg").string()},
-          {"GIT_CONFIG_NOSYSTEM", "1"}};
+  return {{"HOME", (dir / "home").string()}, {"XDG_CONFIG_HOME", (dir / "xdg").string()}, {"GIT_CONFIG_NOSYSTEM", "1"}};
 }
 
 // git's verdict per path: "-v -n -z" prints source, line, pattern and path for every path.
 std::map<std::string, IgnoreMatch> git_verdicts(const TempDir& dir, const std::vector<std::string>& paths) {
   std::string input;
   for (const auto& p : paths) input += p + '\0';
-  const auto result = run_process({"git", "check-ignore", "--no-index", "-v", "-n", "-z", "--stdin"},
-                                  dir / "repo", git_env(dir), input);
+  const auto result = run_process({"git", "check-ignore", "--no-index", "-v", "-n", "-z", "--stdin"}, dir / "repo",
+                                  git_env(dir), input);
   EXPECT_LE(result.exit_code, 1) << "git check-ignore failed";
   std::vector<std::string> fields;
   for (std::size_t start = 0, end; (end = result.out.find('\0', start)) != std::string::npos; start = end + 1)
@@ -192,8 +262,8 @@ TEST(Gitignore, AgreesWithGitCheckIgnoreOnGeneratedRuleSets) {
     const auto expected = git_verdicts(dir, paths);
     ASSERT_EQ(expected.size(), paths.size()) << rules;
     for (const auto& path : paths) {
-      EXPECT_EQ(verdict_with_parents(mine, path, dirs.contains(path)), expected.at(path))
-          << "rules:\n" << rules << "path: " << path;
+      EXPECT_EQ(verdict_with_parents(mine, path, dirs.contains(path)), expected.at(path)) << "rules:\n"
+                                                                                          << rules << "path: " << path;
     }
   }
 }

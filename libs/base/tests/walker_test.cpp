@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "base/git_config.hpp"
 #include "base/testing/run_process.hpp"
@@ -15,9 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using vyr::EntryKind;
 using vyr::WalkEntry;
-using vyr::WalkError;
 using vyr::Walker;
+using vyr::WalkError;
 using vyr::WalkOptions;
+using vyr::WalkStep;
 using vyr::testing::ScopedEnv;
 using vyr::testing::TempDir;
 
@@ -26,34 +30,40 @@ struct Walked {
   std::vector<std::string> errors;
 };
 
-Walked walk(const fs::path& root, WalkOptions options) {
+std::string entry_line(const WalkEntry& e) {
+  std::string line(e.rel_path);
+  if (e.kind == EntryKind::Dir) line += '/';
+  if (e.kind == EntryKind::Symlink) line += '@';
+  if (e.ignored) line += '!';
+  return line;
+}
+
+// Folders named in `skipped` are neither listed nor entered.
+Walked walk(const fs::path& root, WalkOptions options, std::set<std::string_view> skipped = {".git"}) {
   Walked out;
-  Walker::open(root, std::move(options))
-      .walk(
-          [&](const WalkEntry& e) {
-            std::string line(e.rel_path);
-            if (e.kind == EntryKind::Dir) line += '/';
-            if (e.kind == EntryKind::Symlink) line += '@';
-            if (e.ignored) line += '!';
-            out.entries.push_back(line);
-          },
-          [&](const WalkError& e) { out.errors.push_back(e.message); });
+  Walker::open(root, options).walk([&](const vyr::WalkItem& item) {
+    if (!item) {
+      out.errors.push_back(item.error().message);
+      return WalkStep::Continue;
+    }
+    if (item->kind == EntryKind::Dir && skipped.contains(item->name)) return WalkStep::Skip;
+    out.entries.push_back(entry_line(*item));
+    return WalkStep::Continue;
+  });
   return out;
 }
 
-WalkOptions sorted_without_git(bool report_ignored = false) {
+WalkOptions sorted(bool report_ignored = false) {
   WalkOptions options;
   options.sorted = true;
   options.report_ignored = report_ignored;
-  options.filter = [](const WalkEntry& e) { return e.name != ".git"; };
   return options;
 }
 
 // A repository below a folder whose own .gitignore must not count (it is above the top).
 class RepoFixture : public ::testing::Test {
  protected:
-  RepoFixture()
-      : env_({{"HOME", (dir_ / "home").string()}, {"XDG_CONFIG_HOME", (dir_ / "xdg").string()}}) {
+  RepoFixture() : env_({{"HOME", (dir_ / "home").string()}, {"XDG_CONFIG_HOME", (dir_ / "xdg").string()}}) {
     dir_.write("home/.gitconfig", "[core]\n\texcludesFile = \"~/global excludes\" # ours\n");
     dir_.write("home/global excludes", "*.global\n");
     dir_.write("ws/.gitignore", "fromparent.txt\n");
@@ -62,8 +72,8 @@ class RepoFixture : public ::testing::Test {
     dir_.write("ws/proj/.gitignore", "*.log\nbuild/\n!keep.log\n");
     dir_.write("ws/proj/.ignore", "secret\n");
     dir_.write("ws/proj/sub/.gitignore", "!sub.log\n");
-    for (const char* f : {".hidden", "a/b", "a-b", "build/out.o", "keep.log", "x.log", "sub/sub.log",
-                          "sub/other.log", "secret", "excluded.txt", "y.global", "fromparent.txt"})
+    for (const char* f : {".hidden", "a/b", "a-b", "build/out.o", "keep.log", "x.log", "sub/sub.log", "sub/other.log",
+                          "secret", "excluded.txt", "y.global", "fromparent.txt"})
       dir_.write(std::string("ws/proj/") + f, "x");
     fs::create_directory_symlink(".", root() / "loop");
   }
@@ -74,20 +84,20 @@ class RepoFixture : public ::testing::Test {
 };
 
 TEST_F(RepoFixture, HonoursEveryIgnoreSourceAndListsInPathOrder) {
-  const Walked w = walk(root(), sorted_without_git());
+  const Walked w = walk(root(), sorted());
   EXPECT_TRUE(w.errors.empty());
-  const std::vector<std::string> expected = {
-      ".gitignore", ".hidden", ".ignore", "a/", "a/b", "a-b", "fromparent.txt", "keep.log", "loop@",
-      "sub/", "sub/.gitignore", "sub/sub.log"};
+  const std::vector<std::string> expected = {".gitignore", ".hidden", ".ignore",        "a/",
+                                             "a/b",        "a-b",     "fromparent.txt", "keep.log",
+                                             "loop@",      "sub/",    "sub/.gitignore", "sub/sub.log"};
   EXPECT_EQ(w.entries, expected);
 }
 
 TEST_F(RepoFixture, ReportsIgnoredEntriesWithoutEnteringThem) {
-  const Walked w = walk(root(), sorted_without_git(true));
+  const Walked w = walk(root(), sorted(true));
   const std::vector<std::string> expected = {
-      ".gitignore", ".hidden", ".ignore", "a/", "a/b", "a-b", "build/!", "excluded.txt!",
-      "fromparent.txt", "keep.log", "loop@", "secret!", "sub/", "sub/.gitignore", "sub/other.log!",
-      "sub/sub.log", "x.log!", "y.global!"};
+      ".gitignore", ".hidden",        ".ignore",        "a/",          "a/b",    "a-b",
+      "build/!",    "excluded.txt!",  "fromparent.txt", "keep.log",    "loop@",  "secret!",
+      "sub/",       "sub/.gitignore", "sub/other.log!", "sub/sub.log", "x.log!", "y.global!"};
   EXPECT_EQ(w.entries, expected);
 }
 
@@ -98,26 +108,57 @@ TEST_F(RepoFixture, AnswersSinglePathsAsTheWalkDecides) {
     bool is_dir;
     bool ignored;
   } cases[] = {
-      {"x.log", false, true},          {"keep.log", false, false},   {"build", true, true},
-      {"build/out.o", false, true},    {"build/keep.log", false, true},  // no re-including below an ignored folder
-      {"sub/sub.log", false, false},   {"sub/other.log", false, true},   {"secret", false, true},
-      {"excluded.txt", false, true},   {"y.global", false, true},    {"a/b", false, false},
+      {"x.log", false, true},           {"keep.log", false, false},        {"build", true, true},
+      {"build/out.o", false, true},     {"build/keep.log", false, true},  // no re-including below an ignored folder
+      {"sub/sub.log", false, false},    {"sub/other.log", false, true},    {"secret", false, true},
+      {"excluded.txt", false, true},    {"y.global", false, true},         {"a/b", false, false},
       {"fromparent.txt", false, false}, {"new/dir/file.log", false, true},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(walker.is_ignored(root() / c.path, c.is_dir), c.ignored) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(walker.is_ignored(root() / c.path, c.is_dir), c.ignored) << c.path;
   EXPECT_FALSE(walker.is_ignored(dir_ / "ws/x.log", false));  // outside the root
 }
 
-TEST_F(RepoFixture, WithoutIgnoreFilesListsEverythingAndTheFilterSkipsSubtrees) {
-  WalkOptions options;
-  options.sorted = true;
+TEST_F(RepoFixture, WithoutIgnoreFilesListsEverythingAndSkippedFoldersAreNotEntered) {
+  WalkOptions options = sorted();
   options.use_ignore_files = false;
-  options.filter = [](const WalkEntry& e) { return e.name != ".git" && e.name != "sub"; };
-  const Walked w = walk(root(), std::move(options));
+  const Walked w = walk(root(), options, {".git", "sub"});
   EXPECT_EQ(w.entries.size(), 15u);
   EXPECT_NE(std::find(w.entries.begin(), w.entries.end(), "build/out.o"), w.entries.end());
   EXPECT_EQ(std::find(w.entries.begin(), w.entries.end(), "sub/sub.log"), w.entries.end());
+}
+
+TEST_F(RepoFixture, QuitEndsTheWalk) {
+  std::vector<std::string> seen;
+  Walker::open(root(), sorted()).walk([&](const vyr::WalkItem& item) {
+    seen.push_back(entry_line(*item));
+    return seen.size() == 4 ? WalkStep::Quit : WalkStep::Continue;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{".git/", ".git/HEAD", ".git/info/", ".git/info/exclude"}));
+}
+
+// Threads share the folders out; together they visit what one thread visits, each entry once.
+TEST_F(RepoFixture, AParallelWalkVisitsWhatOneThreadVisits) {
+  for (int i = 0; i < 40; ++i) dir_.write("ws/proj/many/f" + std::to_string(i % 8) + "/" + std::to_string(i), "x");
+  const Walked one = walk(root(), sorted(true));
+  std::mutex mutex;
+  std::multiset<std::string> together;
+  std::set<std::thread::id> threads;
+  Walker::open(root(), sorted(true)).walk_parallel(4, [&] {
+    return [&](const vyr::WalkItem& item) {
+      std::lock_guard lock(mutex);
+      threads.insert(std::this_thread::get_id());
+      if (item->kind == EntryKind::Dir && item->name == ".git") return WalkStep::Skip;
+      together.insert(entry_line(*item));
+      return WalkStep::Continue;
+    };
+  });
+  EXPECT_EQ(together, std::multiset<std::string>(one.entries.begin(), one.entries.end()));
+  EXPECT_GT(one.entries.size(), 40u);
+
+  std::atomic<int> visits = 0;
+  Walker::open(root()).walk_parallel(
+      4, [&] { return [&](const vyr::WalkItem&) { return ++visits >= 3 ? WalkStep::Quit : WalkStep::Continue; }; });
+  EXPECT_LE(visits.load(), 3 + 3);  // each thread may finish the entry it holds
 }
 
 TEST(Walker, UsesParentIgnoreFilesAndXdgExcludesOutsideARepository) {
@@ -128,7 +169,7 @@ TEST(Walker, UsesParentIgnoreFilesAndXdgExcludesOutsideARepository) {
   dir.write("outer/.ignore", "dotparent\n");
   for (const char* f : {"fromparent.txt", "dotparent", "anchored", "keep.txt", "a.xdg"})
     dir.write(std::string("outer/inner/") + f, "x");
-  const Walked w = walk(dir / "outer/inner", sorted_without_git());
+  const Walked w = walk(dir / "outer/inner", sorted());
   EXPECT_EQ(w.entries, (std::vector<std::string>{"anchored", "keep.txt"}));
 }
 
@@ -137,7 +178,7 @@ TEST(Walker, ReportsErrorsAndGoesOn) {
   fs::create_directories(dir / "a/.gitignore");  // a folder where a file is expected
   dir.write("a/file", "x");
   dir.write("b", "x");
-  const Walked w = walk(dir.path(), sorted_without_git());
+  const Walked w = walk(dir.path(), sorted());
   ASSERT_EQ(w.errors.size(), 1u);
   EXPECT_NE(w.errors[0].find("a/.gitignore"), std::string::npos);
   EXPECT_EQ(w.entries, (std::vector<std::string>{"a/", "a/.gitignore/", "a/file", "b"}));
@@ -151,9 +192,8 @@ TEST(Walker, ReportsErrorsAndGoesOn) {
 // repository without commits is exactly the files the walk reports.
 TEST(Walker, ListsWhatGitListsAsUntrackedAndNotIgnored) {
   TempDir dir;
-  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
-                                                  {"XDG_CONFIG_HOME", (dir / "xdg").string()},
-                                                  {"GIT_CONFIG_NOSYSTEM", "1"}};
+  const std::map<std::string, std::string> env = {
+      {"HOME", (dir / "home").string()}, {"XDG_CONFIG_HOME", (dir / "xdg").string()}, {"GIT_CONFIG_NOSYSTEM", "1"}};
   ScopedEnv scoped(env);
   const fs::path repo = dir / "repo";
   fs::create_directories(repo);
@@ -163,11 +203,33 @@ TEST(Walker, ListsWhatGitListsAsUntrackedAndNotIgnored) {
   dir.write("repo/.gitignore", "*.o\nbuild/\n/top-only\ndocs/**/draft*\n!important.o\n");
   dir.write("repo/src/.gitignore", "!*.o\ngen/\n*.excl\n!x.excl\n");
   dir.write("repo/src/deep/.gitignore", "*\n!*/\n!*.c\n");
-  for (const char* f : {"a.o", "important.o", "build/x", "src/build/y", "top-only", "src/top-only", "docs/a/b/draft1",
-                        "docs/draft2", "docs/keep.md", "src/b.o", "src/gen/z", "src/y.excl", "src/x.excl", "c.excl",
-                        "local/l", "src/local/l", "w.global", "keep.global", "src/deep/m.c", "src/deep/m.h",
-                        "src/deep/sub/n.c", "src/deep/sub/n.txt", ".hidden/h", "a/b", "a-b"})
+  for (const char* f : {"a.o",
+                        "important.o",
+                        "build/x",
+                        "src/build/y",
+                        "top-only",
+                        "src/top-only",
+                        "docs/a/b/draft1",
+                        "docs/draft2",
+                        "docs/keep.md",
+                        "src/b.o",
+                        "src/gen/z",
+                        "src/y.excl",
+                        "src/x.excl",
+                        "c.excl",
+                        "local/l",
+                        "src/local/l",
+                        "w.global",
+                        "keep.global",
+                        "src/deep/m.c",
+                        "src/deep/m.h",
+                        "src/deep/sub/n.c",
+                        "src/deep/sub/n.txt",
+                        ".hidden/h",
+                        "a/b",
+                        "a-b"})
     dir.write(std::string("repo/") + f, "x");
+  fs::create_symlink("../a.o", repo / "src/link");
 
   const auto listed = vyr::testing::run_process({"git", "ls-files", "--others", "--exclude-standard", "-z"}, repo, env);
   ASSERT_EQ(listed.exit_code, 0);
@@ -176,13 +238,19 @@ TEST(Walker, ListsWhatGitListsAsUntrackedAndNotIgnored) {
     expected.insert(listed.out.substr(start, end - start));
 
   std::set<std::string> walked;
-  const Walker walker = Walker::open(repo, sorted_without_git());
-  walker.walk(
-      [&](const WalkEntry& e) {
-        EXPECT_EQ(e.depth, static_cast<std::size_t>(std::count(e.rel_path.begin(), e.rel_path.end(), '/')) + 1);
-        if (e.kind == EntryKind::File) walked.insert(std::string(e.rel_path));
-      },
-      [](const WalkError& e) { ADD_FAILURE() << e.message; });
+  const Walker walker = Walker::open(repo, sorted());
+  walker.walk([&](const vyr::WalkItem& item) {
+    if (!item) {
+      ADD_FAILURE() << item.error().message;
+      return WalkStep::Continue;
+    }
+    const WalkEntry& e = *item;
+    if (e.kind == EntryKind::Dir && e.name == ".git") return WalkStep::Skip;
+    EXPECT_EQ(e.depth, static_cast<std::size_t>(std::count(e.rel_path.begin(), e.rel_path.end(), '/')) + 1);
+    if (e.kind == EntryKind::File) walked.insert(std::string(e.rel_path));
+    return WalkStep::Continue;
+  });
+  EXPECT_TRUE(expected.erase("src/link"));  // git lists links as files; the walker does not
   EXPECT_EQ(walked, expected);
   EXPECT_TRUE(expected.contains("src/b.o"));  // re-included below; guards against an empty listing
 

@@ -1,52 +1,19 @@
 #include "search/search.hpp"
 
-#include <fnmatch.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <future>
 
 #include "base/testing/temp_dir.hpp"
+#include "base/testing/unprivileged.hpp"
 #include "search/search_state.hpp"
 
 namespace vyr::search {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Stand-ins for the workspace walker and glob sets: a sorted walk without ignore rules, and
-// fnmatch without FNM_PATHNAME, whose "*" also matches "/".
-void sorted_walk(const fs::path& folder, const WalkVisitor& visit, bool& quit) {
-  std::vector<fs::path> children;
-  for (const auto& entry : fs::directory_iterator(folder)) children.push_back(entry.path());
-  std::ranges::sort(children);
-  for (const auto& child : children) {
-    if (quit) return;
-    const auto status = fs::symlink_status(child);
-    const auto kind = fs::is_directory(status)      ? WalkKind::Folder
-                      : fs::is_regular_file(status) ? WalkKind::RegularFile
-                                                    : WalkKind::Other;
-    const auto step = visit(WalkEntry{child, kind});
-    if (step == WalkStep::Quit) quit = true;
-    if (step == WalkStep::Continue && kind == WalkKind::Folder) sorted_walk(child, visit, quit);
-  }
-}
-
-SearchSources test_sources() {
-  return {
-      [](const fs::path& root, const WalkVisitor& visit) {
-        bool quit = false;
-        sorted_walk(root, visit, quit);
-      },
-      [](std::span<const std::string> globs) -> std::expected<PathMatcher, std::string> {
-        std::vector<std::string> copy(globs.begin(), globs.end());
-        return [copy](std::string_view path) {
-          const std::string p(path);
-          return std::ranges::any_of(copy, [&](const std::string& g) { return ::fnmatch(g.c_str(), p.c_str(), 0) == 0; });
-        };
-      },
-  };
-}
 
 SearchRequest request(const fs::path& root, std::string query, SearchOptions options = {}) {
   return SearchRequest{kSearchHitLimit, root, std::move(query), {}, {}, options};
@@ -61,16 +28,20 @@ std::vector<std::string> hit_paths(const SearchOutcome& outcome) {
 TEST(ProjectSearch, HitsCarryPathLineTextAndRanges) {
   vyr::testing::TempDir dir;
   dir.write("src/a.rs", "let foo = 1;\r\nfoo(foo)\n");
-  dir.write("b.txt", "no\n\xFF" "foo\n");
+  dir.write("b.txt",
+            "no\n\xFF"
+            "foo\n");
   dir.write(".git/config", "foo\n");
   dir.write("deep/.git/HEAD", "foo\n");
-  const auto outcome = spawn_search(request(dir.path(), "foo"), test_sources());
+  const auto outcome = spawn_search(request(dir.path(), "foo"));
   EXPECT_FALSE(outcome.last_error.has_value());
   EXPECT_EQ(hit_paths(outcome), (std::vector<std::string>{"b.txt:2", "src/a.rs:1", "src/a.rs:2"}));
   EXPECT_EQ(outcome.files_searched, 2u);
   EXPECT_EQ(outcome.matching_lines, 3u);
-  EXPECT_EQ(outcome.hits[0].text, "\uFFFD" "foo");
-  EXPECT_EQ(outcome.hits[0].ranges, (std::vector<ByteRange>{{1, 4}}));
+  EXPECT_EQ(outcome.hits[0].text,
+            "\uFFFD"
+            "foo");
+  EXPECT_EQ(outcome.hits[0].ranges, (std::vector<ByteRange>{{3, 6}}));  // on the text, past U+FFFD
   EXPECT_EQ(outcome.hits[1].text, "let foo = 1;");
   EXPECT_EQ(outcome.hits[2].ranges, (std::vector<ByteRange>{{0, 3}, {4, 7}}));
 }
@@ -80,12 +51,30 @@ TEST(ProjectSearch, StopsAtTheHitLimit) {
   std::string many;
   for (int i = 0; i < 200; ++i) many += "match\n";
   dir.write("a.txt", many);
-  dir.write("b.txt", "match\n");
-  const auto outcome = spawn_search(request(dir.path(), "match"), test_sources());
+  dir.write("b.txt", many);
+  const auto outcome = spawn_search(request(dir.path(), "match"));
   EXPECT_EQ(outcome.hits.size(), 120u);
   EXPECT_EQ(outcome.matching_lines, 120u);
-  EXPECT_EQ(outcome.files_searched, 1u);
-  EXPECT_EQ(outcome.hits.back().line_number, 120u);
+  EXPECT_LE(outcome.files_searched, 2u);
+}
+
+// Many files searched by several threads: hits come by path, component by component, and
+// each file's hits in line order.
+TEST(ProjectSearch, HitsComeSortedByPath) {
+  vyr::testing::TempDir dir;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 30; ++i) {
+    for (const char* folder : {"d/", "d-"}) dir.write(folder + std::to_string(i), "hit\nmiss\nhit\n");
+  }
+  for (const char* folder : {"d/", "d-"}) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) names.push_back(folder + std::to_string(i));
+    std::ranges::sort(names);
+    for (const auto& name : names) expected.insert(expected.end(), {name + ":1", name + ":3"});
+  }
+  auto all = request(dir.path(), "hit");
+  all.limit.reset();
+  EXPECT_EQ(hit_paths(spawn_search(all)), expected);
 }
 
 TEST(ProjectSearch, ScopeIsALiteralPathAndExcludeIsOneGlob) {
@@ -95,61 +84,90 @@ TEST(ProjectSearch, ScopeIsALiteralPathAndExcludeIsOneGlob) {
   }
   auto scoped = request(dir.path(), "text");
   scoped.include = {"pages/[id].tsx"};
-  EXPECT_EQ(hit_paths(spawn_search(scoped, test_sources())), (std::vector<std::string>{"pages/[id].tsx:1"}));
+  EXPECT_EQ(hit_paths(spawn_search(scoped)), (std::vector<std::string>{"pages/[id].tsx:1"}));
 
   auto excluded = request(dir.path(), "text");
   excluded.exclude = {"target/**"};
-  auto outcome = spawn_search(excluded, test_sources());
+  auto outcome = spawn_search(excluded);
   EXPECT_EQ(outcome.files_searched, 4u);
   excluded.exclude = {"*.log"};
-  EXPECT_EQ(spawn_search(excluded, test_sources()).files_searched, 4u);
+  EXPECT_EQ(spawn_search(excluded).files_searched, 4u);
   // A comma and blank make one pattern, which matches nothing here.
   excluded.exclude = {"*.log, target/**"};
-  EXPECT_EQ(spawn_search(excluded, test_sources()).files_searched, 5u);
+  EXPECT_EQ(spawn_search(excluded).files_searched, 5u);
 }
 
 TEST(ProjectSearch, SetupErrorsFailWithCountsZero) {
   vyr::testing::TempDir dir;
   dir.write("a.txt", "(\n");
-  const auto bad_regex = spawn_search(request(dir.path(), "(", {.regex = true}), test_sources());
+  const auto bad_regex = spawn_search(request(dir.path(), "(", {.regex = true}));
   ASSERT_TRUE(bad_regex.last_error.has_value());
   EXPECT_NE(bad_regex.last_error->find("missing closing parenthesis"), std::string::npos);
   EXPECT_TRUE(bad_regex.hits.empty());
   EXPECT_EQ(bad_regex.files_searched, 0u);
 
-  const auto no_root = spawn_search(request(dir / "missing", "x"), test_sources());
+  const auto no_root = spawn_search(request(dir / "missing", "x"));
   EXPECT_EQ(no_root.last_error, "No such file or directory");
 
-  auto sources = test_sources();
-  sources.build_glob_set = [](std::span<const std::string>) -> std::expected<PathMatcher, std::string> {
-    return std::unexpected("bad glob");
-  };
-  EXPECT_EQ(spawn_search(request(dir.path(), "x"), sources).last_error, "bad glob");
+  auto bad_glob = request(dir.path(), "x");
+  bad_glob.exclude = {"a[b"};
+  const auto glob_outcome = spawn_search(bad_glob);
+  ASSERT_TRUE(glob_outcome.last_error.has_value());
+  EXPECT_NE(glob_outcome.last_error->find("a[b"), std::string::npos);
 }
 
-TEST(ProjectSearch, AFileErrorFailsTheRunButTheWalkGoesOn) {
+// Lines with invalid UTF-8 keep their ranges on the shown text, whatever stands before the match.
+TEST(ProjectSearch, RangesPointIntoTheLossyText) {
   vyr::testing::TempDir dir;
+  dir.write("a.txt", "\xFF foo bar\n\xE2\x82 foo \xF0\x9F\x98 foo\n\xE2\x82\xAC foo\n");
+  const auto outcome = spawn_search(request(dir.path(), "foo"));
+  ASSERT_EQ(outcome.hits.size(), 3u);
+  for (const auto& hit : outcome.hits) {
+    for (const auto& [start, end] : hit.ranges)
+      EXPECT_EQ(hit.text.substr(start, end - start), "foo") << hit.line_number;
+  }
+  EXPECT_EQ(outcome.hits[0].ranges, (std::vector<ByteRange>{{4, 7}}));
+  EXPECT_EQ(outcome.hits[1].ranges.size(), 2u);
+  EXPECT_EQ(outcome.hits[2].ranges, (std::vector<ByteRange>{{4, 7}}));  // a valid char is kept as it is
+}
+
+// Files and folders that cannot be read, or on which the regex gives up, are left out and
+// counted; the other files' hits are shown.
+TEST(ProjectSearch, UnsearchableEntriesAreSkippedAndCounted) {
+  VYR_RUN_UNPRIVILEGED();
+  vyr::testing::TempDir dir;
+  vyr::testing::ScopedEnv env({{"HOME", dir.path().string()}, {"XDG_CONFIG_HOME", (dir / "config").string()}});
   dir.write("a.txt", "hit\n");
-  auto sources = test_sources();
-  // A file that vanishes between the walk and the read, and a walker error.
-  sources.walk = [](const fs::path& root, const WalkVisitor& visit) {
-    visit(WalkEntry{root / "a.txt", WalkKind::RegularFile});
-    visit(std::unexpected(std::string("broken .ignore")));
-    visit(WalkEntry{root / "gone.txt", WalkKind::RegularFile});
-  };
+  dir.write("locked.txt", "hit\n");
+  dir.write("closed/b.txt", "hit\n");
+  dir.write("z.txt", "hit\n");
+  ::chmod((dir / "locked.txt").c_str(), 0);
+  ::chmod((dir / "closed").c_str(), 0);
   SearchState state;
   SearchResults results;
   const auto run = begin_search_run(state, results, {dir.path(), "hit", "", "", {}});
   ASSERT_TRUE(run.has_value());
-  auto outcome = spawn_search(*run, sources);
-  EXPECT_EQ(outcome.hits.size(), 1u);
-  EXPECT_EQ(outcome.files_searched, 2u);
+  auto outcome = spawn_search(*run);
+  ::chmod((dir / "closed").c_str(), 0700);
+  EXPECT_EQ(hit_paths(outcome), (std::vector<std::string>{"a.txt:1", "z.txt:1"}));
+  EXPECT_EQ(outcome.files_searched, 3u);
+  EXPECT_EQ(outcome.skipped, 2u);
   ASSERT_TRUE(apply_search_outcome(state, results, state.generation, std::move(outcome)));
-  EXPECT_EQ(state.status, SearchStatus::Failed);
-  EXPECT_EQ(state.failure, "No such file or directory");
-  EXPECT_TRUE(results.hits.empty());
-  EXPECT_EQ(results.file_count, 2u);
-  EXPECT_EQ(results.line_count, 1u);
+  EXPECT_EQ(state.status, SearchStatus::Done);
+  EXPECT_EQ(results.hits.size(), 2u);
+  EXPECT_EQ(results.file_count, 3u);
+}
+
+TEST(ProjectSearch, AFileOnWhichTheRegexHitsTheMatchLimitIsSkipped) {
+  vyr::testing::TempDir dir;
+  dir.write("a.txt", "xxy\n");
+  dir.write("bad.txt", std::string(40, 'x') + "zy\n");  // backtracks without end before the "z"
+  dir.write("c.txt", "xxy\n");
+  const auto outcome = spawn_search(request(dir.path(), "(x+x+)+y", {.regex = true}));
+  EXPECT_FALSE(outcome.last_error.has_value());
+  EXPECT_EQ(hit_paths(outcome), (std::vector<std::string>{"a.txt:1", "c.txt:1"}));
+  EXPECT_EQ(outcome.files_searched, 3u);
+  EXPECT_EQ(outcome.skipped, 1u);
 }
 
 TEST(SearchRun, BlankQueryIsIdleAndStartsNothing) {
@@ -179,8 +197,7 @@ TEST(SearchRun, OnlyTheNewestOfThreeQuickQueriesIsApplied) {
     auto run = begin_search_run(state, results, {dir.path(), query, "", "", {}});
     ASSERT_TRUE(run.has_value());
     runs.emplace_back(state.generation,
-                      std::async(std::launch::async, debounced_search, *run, test_sources(), state.cancel_token(),
-                                 kSearchDebounce));
+                      std::async(std::launch::async, debounced_search, *run, state.cancel_token(), kSearchDebounce));
   }
   // Apply in reverse order of starting, so a stale result would overwrite the newest one.
   std::ranges::reverse(runs);

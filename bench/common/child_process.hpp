@@ -1,0 +1,87 @@
+#pragma once
+
+// Runs another program for a benchmark, the way a shell would: with an argument list, its
+// output read through a pipe (so that it does the work of printing), and its peak memory taken
+// from the kernel's accounting of the child.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/unique_fd.hpp"
+
+extern char** environ;
+
+namespace vyr::bench {
+
+struct ChildRun {
+  int exit_code = -1;
+  std::uint64_t output_lines = 0;
+  double seconds = 0;    // from the start to the child's end
+  long peak_rss_kb = 0;  // the child's maximum resident set
+};
+
+// Starts `argv` (looked up on PATH) in `cwd` with `input` on standard input (none: /dev/null),
+// counts the lines it prints and waits for it. None when it cannot be started.
+inline std::optional<ChildRun> run_child(std::vector<std::string> argv, const std::filesystem::path& cwd = ".",
+                                         const std::optional<std::filesystem::path>& input = std::nullopt) {
+  std::array<int, 2> pipe_fds{};
+  if (::pipe2(pipe_fds.data(), O_CLOEXEC) != 0) return std::nullopt;
+  UniqueFd read_end(pipe_fds[0]);
+  UniqueFd write_end(pipe_fds[1]);
+  UniqueFd in(::open(input ? input->c_str() : "/dev/null", O_RDONLY | O_CLOEXEC));
+  UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  std::vector<char*> args;
+  for (auto& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
+  posix_spawn_file_actions_adddup2(&actions, null.get(), 2);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::nullopt;
+  write_end = UniqueFd();
+  ChildRun run;
+  std::array<char, 1 << 16> buffer{};
+  for (;;) {
+    const auto n = ::read(read_end.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    run.output_lines += static_cast<std::uint64_t>(std::count(buffer.begin(), buffer.begin() + n, '\n'));
+  }
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peak_rss_kb = usage.ru_maxrss;
+  return run;
+}
+
+// The benchmarks' real source tree (bench/common/kernel_corpus.sh), when scripts/bench was
+// asked for it.
+inline std::optional<std::filesystem::path> corpus_tree() {
+  const char* tree = std::getenv("VYR_BENCH_CORPUS");
+  if (tree == nullptr || *tree == '\0' || !std::filesystem::is_directory(tree)) return std::nullopt;
+  return std::filesystem::path(tree);
+}
+
+}  // namespace vyr::bench
