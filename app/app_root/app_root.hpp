@@ -211,6 +211,10 @@ class AppRoot final : public ui::View,
 
   // ---- saving.cpp: save in place, save as through the save panel ----
   void save();
+  // Writes buffer `index` to its own path, reporting a failure as the "Save failed" prompt.
+  void save_in_place(uint64_t index);
+  // Asks before a save replaces a file another program changed since the buffer last met it.
+  void confirm_overwrite(uint64_t index);
   void save_to_path(const std::filesystem::path& path);
   // Saves buffer `index` under `path`; the buffer's index afterwards, none when the save failed.
   std::optional<uint64_t> save_buffer_as(uint64_t index, const std::filesystem::path& path);

@@ -20,7 +20,7 @@ void AppRoot::toggle_theme() {
   bool dark = !theme::theme_is_dark();
   theme::set_theme_mode(dark ? theme::ThemeMode::Dark : theme::ThemeMode::Light);
   settings.ui.theme = dark ? "dark" : "light";
-  [[maybe_unused]] auto saved = save_settings(settings);  // the switch stays even when unsaved
+  save_settings_or_warn(settings);  // the switch stays even when unsaved
   redraw();
 }
 

@@ -6,12 +6,10 @@
 
 #include "app_root/app_root.hpp"
 #include "app_root/workspace_paths.hpp"
+#include "main/window_size.hpp"
 
 namespace vyr {
 namespace {
-
-constexpr float kMinWindowWidth = 720.0f;
-constexpr float kMinWindowHeight = 460.0f;
 
 Position clamped(const AppRoot& root, uint64_t line, uint64_t column) {
   auto [l, c] = clamp_position(root.active_buffer(), line, column);
@@ -165,7 +163,7 @@ void AppRoot::drag_tree_resize(float x) {
   redraw();
 }
 
-void AppRoot::release_tree_resize() { (void)save_settings(settings); }
+void AppRoot::release_tree_resize() { save_settings_or_warn(settings); }
 
 void AppRoot::resize_window_by_drag(std::string_view edge, ui::Point pointer) {
   auto w = window();

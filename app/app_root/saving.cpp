@@ -39,20 +39,48 @@ void save_as_task(std::weak_ptr<AppRoot> weak, fs::path captured_path, fs::path 
 void AppRoot::save() {
   if (active_index >= buffers.size()) return;
   Buffer& buffer = active_buffer_mut();
-  if (buffer.path().native().starts_with('/')) {
-    if (auto saved = buffer.save(); !saved) {
-      save_error = "Could not save " + std::string(active_path()) + ": " + saved.error();
-      redraw();
-      return;
-    }
-    sync_tab_dirty();
-    if (git_generation != std::numeric_limits<uint64_t>::max()) ++git_generation;
+  if (!buffer.path().native().starts_with('/')) {
+    std::string suggested = active_index < tabs.size() ? tabs[active_index].title : "untitled";
+    save_as_task(weak_from_this(), buffer.path(), root, app().prompt_for_named_path(root, suggested), active_index,
+                 buffer.version());
+    return;
+  }
+  if (buffer.changed_on_disk()) {
+    confirm_overwrite(active_index);
+    return;
+  }
+  save_in_place(active_index);
+}
+
+void AppRoot::save_in_place(uint64_t index) {
+  if (auto saved = buffers[index].save(); !saved) {
+    std::string key = index < tabs.size() ? tabs[index].path : utf8_lossy(buffers[index].path().native());
+    save_error = "Could not save " + key + ": " + saved.error();
     redraw();
     return;
   }
-  std::string suggested = active_index < tabs.size() ? tabs[active_index].title : "untitled";
-  save_as_task(weak_from_this(), buffer.path(), root, app().prompt_for_named_path(root, suggested), active_index,
-               buffer.version());
+  sync_tab_dirty();
+  if (git_generation != std::numeric_limits<uint64_t>::max()) ++git_generation;
+  redraw();
+}
+
+// Another program wrote the file since this buffer read or saved it: overwrite only when asked.
+void AppRoot::confirm_overwrite(uint64_t index) {
+  auto w = window();
+  if (!w) return;
+  std::string path = utf8_lossy(buffers[index].path().native());
+  uint64_t version = buffers[index].version();
+  auto answer = w->prompt({ui::PromptLevel::Warning,
+                           path + " changed on disk since it was opened.",
+                           std::nullopt,
+                           {"Overwrite", "Cancel"},
+                           1});
+  answer.then([weak = weak_from_this(), index, path, version](size_t chosen) {
+    auto self = weak.lock();
+    if (!self || chosen != 0 || index >= self->buffers.size()) return;
+    const Buffer& buffer = self->buffers[index];
+    if (utf8_lossy(buffer.path().native()) == path && buffer.version() == version) self->save_in_place(index);
+  });
 }
 
 void AppRoot::save_to_path(const fs::path& path) { save_buffer_as(active_index, path); }

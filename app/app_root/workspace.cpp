@@ -71,9 +71,9 @@ void AppRoot::open_path_at(const fs::path& path, std::optional<uint64_t> line) {
   using ReadResult = std::shared_ptr<std::expected<Buffer, std::string>>;
   app_.spawn_background<ReadResult>(
       [full] { return std::make_shared<std::expected<Buffer, std::string>>(Buffer::open_path(full)); },
-      [weak, key, line](ReadResult read, ui::App&) {
+      [weak, key, full, line](ReadResult read, ui::App&) {
         if (!*read) {
-          std::cerr << "vyr: failed to open: " << read->error() << '\n';
+          std::cerr << "vyr: failed to open " << full.native() << ": " << read->error() << '\n';
           return;
         }
         if (auto self = weak.lock()) self->add_opened_buffer(key, std::move(**read), line);

@@ -180,8 +180,12 @@ bool AppRoot::reload_clean_tabs() {
   for (size_t i = 0; i < std::min(tabs.size(), buffers.size()); ++i) {
     if (buffers[i].dirty() || tabs[i].path == kWelcomeKey) continue;
     auto fresh = Buffer::open_path(root / fs::path(tabs[i].path));
+    if (!fresh) continue;
     // Unchanged files keep their buffer and with it their undo history.
-    if (!fresh || fresh->text() == buffers[i].text()) continue;
+    if (fresh->text() == buffers[i].text()) {
+      buffers[i].adopt_disk_stamp(*fresh);
+      continue;
+    }
     buffers[i] = std::move(*fresh);
     tabs[i].dirty = false;
     reloaded = true;

@@ -1,7 +1,9 @@
 #include "main/launch.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
 
 #include "app_root/workspace_paths.hpp"
 #include "app_root/workspace_scan.hpp"
@@ -11,6 +13,7 @@
 #include "main/bundled_fonts.hpp"
 #include "main/key_bindings.hpp"
 #include "main/open_urls.hpp"
+#include "main/window_size.hpp"
 
 namespace vyr {
 namespace {
@@ -18,9 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+constexpr size_t kPathsPerFrame = 64;
+
 void open_request_file(AppRoot& root, const fs::path& file) {
   auto buffer = Buffer::open_path(file);
-  if (!buffer) return;
+  if (!buffer) {
+    std::cerr << "vyr: failed to open " << file.native() << ": " << buffer.error() << '\n';
+    return;
+  }
   root.tabs.push_back(Tab::make(relative_path_string(root.root, file), buffer->dirty()));
   root.buffers.push_back(std::move(*buffer));
 }
@@ -59,32 +67,35 @@ OpenRequest request_for_loop_path(const fs::path& path, const Settings& settings
   return request;
 }
 
-void hand_paths_to_window(ui::App& app, std::span<const std::string> paths) {
-  for (const auto& path : paths) {
-    if (auto root = first_app_root(app)) root->open_path(path);
+// Hands paths [from, from + kPathsPerFrame) to the first window and the rest in later turns,
+// each after a frame: a flood of paths in one message never stops the window from drawing.
+void hand_paths_to_window(ui::App& app, std::shared_ptr<const std::vector<std::string>> paths, size_t from = 0) {
+  size_t end = std::min(paths->size(), from + kPathsPerFrame);
+  for (size_t i = from; i < end; ++i) {
+    if (auto root = first_app_root(app)) root->open_path((*paths)[i]);
   }
+  if (end < paths->size()) app.post([&app, paths = std::move(paths), end] { hand_paths_to_window(app, paths, end); });
 }
 
 void open_request_turn(ui::App& app, const Settings& settings, const OpenRequest& first_request) {
   if (take_reopen_request()) reopen_app(app, first_request, settings);
-  auto paths = args_to_strings(pending_open_urls().take_all());
-  if (paths.empty()) return;
+  auto paths = std::make_shared<const std::vector<std::string>>(args_to_strings(pending_open_urls().take_all()));
+  if (paths->empty()) return;
   if (first_app_root(app)) {
     hand_paths_to_window(app, paths);
     return;
   }
-  auto opened = open_workspace_window(app, settings, request_for_loop_path(paths.front(), settings));
+  auto opened = open_workspace_window(app, settings, request_for_loop_path(paths->front(), settings));
   if (auto w = opened->window()) w->activate();
-  if (paths.size() == 1) return;
-  app.schedule(100ms, [rest = std::vector<std::string>(paths.begin() + 1, paths.end())](ui::App& a) {
-    hand_paths_to_window(a, rest);
-  });
+  if (paths->size() == 1) return;
+  app.schedule(100ms, [paths](ui::App& a) { hand_paths_to_window(a, paths, 1); });
 }
 
 }  // namespace
 
 std::shared_ptr<AppRoot> open_workspace_window(ui::App& app, const Settings& settings, const OpenRequest& request) {
-  ui::WindowOptions options{.title = "vyr", .size = {settings.window.width, settings.window.height}};
+  ui::WindowOptions options{.title = "vyr",
+                            .size = window_size_for(settings.window, app.platform().usable_display_area())};
   std::shared_ptr<AppRoot> root;
   auto window = app.open_window(options, [&](ui::Window& w, ui::App& a) {
     root = build_root(w, a, request);

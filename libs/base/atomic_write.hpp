@@ -6,18 +6,23 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_stamp.hpp"
+
 namespace vyr {
 
-// Replaces the whole content of `path` with the concatenated chunks, atomically:
-// a temporary file in the same folder is written, synced and renamed over the target.
-// An existing file keeps its mode; a new one gets 0666 less the umask. When `path` is a
-// symbolic link, the file it points at is replaced and the link stays. The error text is
-// what the user sees.
-std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                                   std::span<const std::string_view> chunks);
+// Replaces the whole content of `path` with the concatenated chunks, atomically: a temporary
+// file in the same folder (".{name}.vyr-{key}-{random}.tmp") is written, synced and renamed over
+// the target; temporaries of the same file that a killed save left behind are removed first.
+// An existing file keeps its mode, owner and group; a new one gets 0666 less the umask. A file
+// the process may not write is refused ("Permission denied"), never replaced. When the folder
+// refuses the temporary, or the owner could not be kept, a writable file is overwritten in
+// place instead. When `path` is a symbolic link, the file it points at is written and the link
+// stays. Returns the stamp of the written file; the error text is what the user sees.
+std::expected<FileStamp, std::string> write_file_atomic(const std::filesystem::path& path,
+                                                        std::span<const std::string_view> chunks);
 
-std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                                   std::string_view content);
+std::expected<FileStamp, std::string> write_file_atomic(const std::filesystem::path& path,
+                                                        std::string_view content);
 
 // Follows symbolic links from `path` until a non-link (possibly missing) path remains.
 std::expected<std::filesystem::path, std::string> resolve_symlinks(const std::filesystem::path& path);

@@ -1,27 +1,38 @@
 #include "base/instance_listener.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
+
+#include "base/instance_message.hpp"
 
 namespace vyr {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr size_t kMaxMessageBytes = 4 << 20;
-// A sender that stalls must not hold up the next one, nor shutdown, for long.
-constexpr timeval kReadTimeout{2, 0};
+// One deadline for a sender's whole message: a sender that stalls, or trickles a byte at a
+// time, is dropped after it, and holds up no other sender meanwhile.
+constexpr auto kMessageDeadline = std::chrono::seconds(2);
+// Senders served at once; a newcomer beyond it drops the oldest, so idle connections cannot
+// crowd out a real one.
+constexpr size_t kMaxSenders = 64;
 
 ino_t inode_of(const std::filesystem::path& path) {
   struct stat info {};
@@ -37,34 +48,34 @@ bool sent_by_us(int connection) {
   return false;
 }
 
-std::optional<std::string> read_message(int connection) {
-  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &kReadTimeout, sizeof kReadTimeout);
+void report_malformed() { std::fputs("vyr: ignored a malformed open request\n", stderr); }
+
+struct Sender {
+  UniqueFd connection;
+  Clock::time_point deadline;
   std::string message;
+};
+
+enum class Progress { More, Complete, Failed };
+
+// Takes what the sender has sent so far, without waiting.
+Progress receive(Sender& sender) {
   std::array<char, 65536> buffer{};
   for (;;) {
-    ssize_t got = ::recv(connection, buffer.data(), buffer.size(), 0);
-    if (got == 0) return message;
+    ssize_t got = ::recv(sender.connection.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (got == 0) return Progress::Complete;
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 || message.size() + static_cast<size_t>(got) > kMaxMessageBytes) return std::nullopt;
-    message.append(buffer.data(), static_cast<size_t>(got));
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::More;
+    if (got < 0 || sender.message.size() + static_cast<size_t>(got) > kMaxMessageBytes) return Progress::Failed;
+    sender.message.append(buffer.data(), static_cast<size_t>(got));
   }
 }
 
-bool acceptable(std::string_view document) { return document.starts_with('/') || document.starts_with("file://"); }
-
-// Nothing from the socket is trusted beyond its shape: every entry must be an absolute
-// path or a file URL, and it is only handed on, never run.
-std::optional<std::vector<std::string>> decode(std::string_view message) {
-  std::vector<std::string> documents;
-  if (!message.empty() && !message.ends_with('\0')) return std::nullopt;
-  while (!message.empty()) {
-    size_t end = message.find('\0');
-    std::string_view document = message.substr(0, end);
-    if (!acceptable(document)) return std::nullopt;
-    documents.emplace_back(document);
-    message.remove_prefix(end + 1);
-  }
-  return documents;
+int poll_timeout_ms(const std::vector<Sender>& senders) {
+  if (senders.empty()) return -1;
+  auto first = std::ranges::min_element(senders, {}, &Sender::deadline)->deadline;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
 }
 
 }  // namespace
@@ -77,25 +88,51 @@ struct InstanceListener::State {
   OpenDocumentsHandler on_open;
   std::thread thread;
 
+  // One poll loop serves every sender at once; the wake event ends it at once.
   void run() {
+    std::vector<Sender> senders;
+    std::vector<pollfd> fds;
     for (;;) {
-      std::array<pollfd, 2> fds{pollfd{socket.get(), POLLIN, 0}, pollfd{wake.get(), POLLIN, 0}};
-      if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+      fds.assign({pollfd{socket.get(), POLLIN, 0}, pollfd{wake.get(), POLLIN, 0}});
+      for (const Sender& sender : senders) fds.push_back({sender.connection.get(), POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), poll_timeout_ms(senders)) < 0) continue;
       if (fds[1].revents != 0) return;
-      if (fds[0].revents == 0) continue;
-      UniqueFd connection(::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (connection.valid()) serve(connection.get());
+      serve(senders, std::span(fds).subspan(2));
+      if (fds[0].revents != 0) accept_senders(senders);
     }
   }
 
-  void serve(int connection) {
-    if (!sent_by_us(connection)) return;
-    auto message = read_message(connection);
-    auto documents = message ? decode(*message) : std::nullopt;
-    if (!documents) {
-      std::fputs("vyr: ignored a malformed open request\n", stderr);
-      return;
+  void accept_senders(std::vector<Sender>& senders) {
+    for (;;) {
+      UniqueFd connection(::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!connection.valid()) return;
+      if (!sent_by_us(connection.get())) continue;
+      if (senders.size() >= kMaxSenders) senders.erase(senders.begin());
+      senders.push_back({std::move(connection), Clock::now() + kMessageDeadline, {}});
     }
+  }
+
+  // Reads from the senders that are ready; hands on complete messages, drops the failed and
+  // the late. Closing a connection tells its sender the message was handled.
+  void serve(std::vector<Sender>& senders, std::span<const pollfd> ready) {
+    auto now = Clock::now();
+    std::vector<Sender> waiting;
+    for (size_t i = 0; i < senders.size(); ++i) {
+      Progress progress = ready[i].revents != 0 ? receive(senders[i]) : Progress::More;
+      if (progress == Progress::Complete) {
+        hand_on(senders[i].message);
+      } else if (progress == Progress::Failed || now >= senders[i].deadline) {
+        report_malformed();
+      } else {
+        waiting.push_back(std::move(senders[i]));
+      }
+    }
+    senders = std::move(waiting);
+  }
+
+  void hand_on(std::string_view message) {
+    auto documents = decode_instance_message(message);
+    if (!documents) return report_malformed();
     on_open(std::move(*documents));
   }
 
@@ -115,6 +152,11 @@ std::expected<InstanceListener, std::string> start_listening(UniqueFd socket, st
   auto state = std::make_unique<InstanceListener::State>();
   state->socket_inode = inode_of(socket_path);
   state->socket_path = std::move(socket_path);
+  // Accepting never waits: the loop takes every pending sender and goes back to polling.
+  if (int flags = ::fcntl(socket.get(), F_GETFL);
+      flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    return std::unexpected(std::generic_category().message(errno));
+  }
   state->socket = std::move(socket);
   state->wake = std::move(wake);
   state->on_open = std::move(on_open);

@@ -28,9 +28,11 @@ Buffer::Buffer(std::filesystem::path path, Rope text)
     : path_(std::move(path)), rope_(std::move(text)), language_(language_for_path(path_)) {}
 
 std::expected<Buffer, std::string> Buffer::open(std::filesystem::path path) {
-  auto text = read_rope(path);
-  if (!text) return std::unexpected(std::move(text.error()));
-  return Buffer(std::move(path), std::move(*text));
+  auto read = read_rope(path);
+  if (!read) return std::unexpected(std::move(read.error()));
+  Buffer buffer(std::move(path), std::move(read->text));
+  buffer.disk_stamp_ = read->stamp;
+  return buffer;
 }
 
 std::expected<Buffer, std::string> Buffer::open_path(const std::filesystem::path& path) { return open(path); }
@@ -48,6 +50,7 @@ Buffer Buffer::copy_as(std::filesystem::path path) const {
   copy.group_has_snapshot_ = group_has_snapshot_;
   copy.restore_offset_ = restore_offset_;
   copy.dirty_ = dirty_;
+  if (copy.path_ == path_) copy.disk_stamp_ = disk_stamp_;
   if (tree_ && copy.language_ == language_) copy.tree_.reset(ts_tree_copy(tree_.get()));
   return copy;
 }
@@ -142,9 +145,16 @@ bool Buffer::restore_snapshot(std::vector<UndoSnapshot>& from, std::vector<UndoS
 std::expected<void, std::string> Buffer::save() {
   std::vector<std::string_view> chunks = rope_.chunks();
   auto written = write_file_atomic(path_, chunks);
-  if (!written) return written;
+  if (!written) return std::unexpected(std::move(written.error()));
+  disk_stamp_ = *written;
   dirty_ = false;
   return {};
+}
+
+bool Buffer::changed_on_disk() const {
+  if (!disk_stamp_) return false;
+  auto now = file_stamp_of(path_);
+  return now && *now != *disk_stamp_;
 }
 
 void Buffer::set_tree(SyntaxTree tree) {

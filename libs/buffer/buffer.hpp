@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_stamp.hpp"
 #include "buffer/language.hpp"
 #include "buffer/rope.hpp"
 #include "buffer/syntax_tree.hpp"
@@ -72,6 +73,12 @@ class Buffer {
   bool redo();
   // Writes the text atomically to path(); clears dirty only on success.
   std::expected<void, std::string> save();
+  // Whether the file at path() is no longer the one this buffer last read or wrote (another
+  // program changed or replaced it). False for texts not read from their path, and for a file
+  // that is gone (saving recreates it).
+  bool changed_on_disk() const;
+  // The file was found to hold this very text again (as read into `fresh`): take its stamp.
+  void adopt_disk_stamp(const Buffer& fresh) { disk_stamp_ = fresh.disk_stamp_; }
   std::string text() const { return rope_.to_string(); }
 
   const Rope& rope() const { return rope_; }
@@ -121,6 +128,7 @@ class Buffer {
   bool group_has_snapshot_ = false;
   uint64_t restore_offset_ = 0;
   bool dirty_ = false;
+  std::optional<FileStamp> disk_stamp_;  // of the file as last read or written
   Language language_ = Language::Plain;
 };
 

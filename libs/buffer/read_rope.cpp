@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t kReadBlock = size_t{1} << 20;
 constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
+constexpr const char* kNotRegular = "not a regular file";
 constexpr unsigned kMaxParts = 8;
 
 std::string os_error(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
@@ -35,14 +36,14 @@ size_t whole_chars(const char* p, size_t n) {
   return n;
 }
 
-// Reads the file from byte `from` to byte `to` (to its end, however far, when `to` is empty) into
-// `builder`, a block at a time.
-std::optional<std::string> read_part(int fd, uint64_t from, std::optional<uint64_t> to, RopeBuilder& builder) {
+// Reads the file from byte `from` to byte `to` (or to its end, if it shrank) into `builder`, a
+// block at a time.
+std::optional<std::string> read_part(int fd, uint64_t from, uint64_t to, RopeBuilder& builder) {
   std::string block(kReadBlock + 4, '\0');
   size_t carried = 0;
   uint64_t at = from;
   while (true) {
-    size_t want = to ? static_cast<size_t>(std::min<uint64_t>(kReadBlock, *to - at)) : kReadBlock;
+    auto want = static_cast<size_t>(std::min<uint64_t>(kReadBlock, to - at));
     ssize_t got = want == 0 ? 0 : ::pread(fd, block.data() + carried, want, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return os_error(errno);
@@ -80,11 +81,16 @@ std::expected<std::vector<uint64_t>, std::string> part_starts(int fd, uint64_t s
 
 }  // namespace
 
-std::expected<Rope, std::string> read_rope(const std::filesystem::path& path, uint64_t part_bytes) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::unexpected(os_error(errno));
+std::expected<ReadText, std::string> read_rope(const std::filesystem::path& path, uint64_t part_bytes) {
+  // Only regular files: a device such as /dev/zero never ends, a FIFO waits for a writer, a
+  // socket cannot be opened at all. The type is checked before opening, and again on what was
+  // opened (O_NONBLOCK, so that a FIFO put there meanwhile does not wait either).
   struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return std::unexpected(std::string(kNotRegular));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return std::unexpected(os_error(errno));
   if (::fstat(fd.get(), &info) != 0) return std::unexpected(os_error(errno));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(std::string(kNotRegular));
   auto size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   auto parts = static_cast<unsigned>(std::clamp<uint64_t>(size / std::max<uint64_t>(part_bytes, 1), 1,
@@ -95,7 +101,7 @@ std::expected<Rope, std::string> read_rope(const std::filesystem::path& path, ui
   std::vector<RopeBuilder> builders(parts);
   std::vector<std::optional<std::string>> errors(parts);
   auto run = [&](unsigned i) {
-    std::optional<uint64_t> end = i + 1 < parts ? std::optional<uint64_t>((*starts)[i + 1]) : std::nullopt;
+    uint64_t end = i + 1 < parts ? (*starts)[i + 1] : size;
     errors[i] = read_part(fd.get(), (*starts)[i], end, builders[i]);
   };
   {
@@ -107,7 +113,7 @@ std::expected<Rope, std::string> read_rope(const std::filesystem::path& path, ui
     if (error) return std::unexpected(*error);
   }
   for (unsigned i = 1; i < parts; ++i) builders[0].append_built(std::move(builders[i]));
-  return builders[0].finish();
+  return ReadText{builders[0].finish(), file_stamp(info)};
 }
 
 }  // namespace vyr

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/file_stamp.hpp"
 #include "buffer/rope.hpp"
 
 namespace vyr {
@@ -16,8 +17,14 @@ inline constexpr uint64_t kOpenPartBytes = uint64_t{16} << 20;
 // outside the rope. A large file is cut into parts of at least `part_bytes` at char starts, and
 // each part is read and built on its own thread: most of the time of opening a large file goes
 // to the kernel copying the file out and handing out fresh zeroed memory for the rope, and both
-// proceed in parallel. A file that grows meanwhile is read to its new end. The error text is
-// what the user sees.
-std::expected<Rope, std::string> read_rope(const std::filesystem::path& path, uint64_t part_bytes = kOpenPartBytes);
+// proceed in parallel. Only regular files are read ("not a regular file" otherwise), and never
+// past their size at open, so a file that grows meanwhile cannot grow the rope without bound.
+// The error text is what the user sees.
+struct ReadText {
+  Rope text;
+  FileStamp stamp;  // of the file as it was opened
+};
+
+std::expected<ReadText, std::string> read_rope(const std::filesystem::path& path, uint64_t part_bytes = kOpenPartBytes);
 
 }  // namespace vyr

@@ -1,15 +1,14 @@
 #include "settings/recent_files.hpp"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <optional>
 
 #include "base/atomic_write.hpp"
+#include "base/utf8.hpp"
 #include "settings/config_dir.hpp"
 #include "settings/file_text.hpp"
+#include "settings/toml_reader.hpp"
 #include "settings/toml_text.hpp"
-#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {
@@ -44,9 +43,7 @@ std::optional<RecentFiles::Workspaces> decode(const toml::table& root) {
 std::optional<RecentFiles::Workspaces> read_workspaces(const std::filesystem::path& path) {
   auto text = read_utf8_file(path);
   if (!text) return std::nullopt;
-  toml::parse_result parsed = toml::parse(*text);
-  if (!parsed) return std::nullopt;
-  return decode(parsed.table());
+  return parse_recent_files(*text);
 }
 
 void move_to_front(std::vector<std::string>& files, const std::string& key) {
@@ -56,6 +53,12 @@ void move_to_front(std::vector<std::string>& files, const std::string& key) {
 }
 
 }  // namespace
+
+std::optional<RecentFiles::Workspaces> parse_recent_files(std::string_view text) {
+  toml::parse_result parsed = toml::parse(text);
+  if (!parsed) return std::nullopt;
+  return decode(parsed.table());
+}
 
 RecentFiles RecentFiles::read() {
   return RecentFiles(read_workspaces(recent_files_path()).value_or(Workspaces{}));

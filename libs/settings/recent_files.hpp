@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,5 +41,8 @@ class RecentFiles {
 std::string recent_workspace_key(std::string_view workspace_root);
 
 std::string recent_files_to_toml(const RecentFiles::Workspaces& workspaces);
+
+// The workspaces of a recent.toml text; none when it is not TOML of the expected shape.
+std::optional<RecentFiles::Workspaces> parse_recent_files(std::string_view text);
 
 }  // namespace vyr

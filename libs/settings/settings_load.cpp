@@ -1,5 +1,3 @@
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -8,6 +6,7 @@
 #include "settings/config_dir.hpp"
 #include "settings/file_text.hpp"
 #include "settings/settings.hpp"
+#include "settings/toml_reader.hpp"
 
 namespace vyr {
 namespace {
@@ -112,6 +111,13 @@ void sanitize(Settings& s) {
   s.ui.tree_width = std::clamp(s.ui.tree_width, kMinTreeWidth, kMaxTreeWidth);
 }
 
+}  // namespace
+
+std::string SettingsError::message() const {
+  const char* verb = kind == Kind::Read ? "read" : "parse";
+  return "failed to " + std::string(verb) + " " + path.string() + ": " + detail;
+}
+
 std::expected<Settings, std::string> parse_settings(std::string_view text) {
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) {
@@ -122,13 +128,6 @@ std::expected<Settings, std::string> parse_settings(std::string_view text) {
   if (auto decoded = decode(parsed.table(), settings); !decoded) return std::unexpected(decoded.error());
   sanitize(settings);
   return settings;
-}
-
-}  // namespace
-
-std::string SettingsError::message() const {
-  const char* verb = kind == Kind::Read ? "read" : "parse";
-  return "failed to " + std::string(verb) + " " + path.string() + ": " + detail;
 }
 
 bool is_dark_theme(std::string_view theme) {

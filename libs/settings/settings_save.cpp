@@ -1,3 +1,6 @@
+#include <iostream>
+#include <mutex>
+
 #include "base/atomic_write.hpp"
 #include "settings/config_dir.hpp"
 #include "settings/file_text.hpp"
@@ -57,6 +60,20 @@ std::expected<void, std::string> save_settings(const Settings& settings) {
   auto written = write_file_atomic(path, settings_to_toml(settings));
   if (!written) return std::unexpected("failed to write " + path.string() + ": " + written.error());
   return {};
+}
+
+void save_settings_or_warn(const Settings& settings) {
+  // Every keystroke in the glob field saves: the same failure is told once, until a save works.
+  static std::mutex mutex;
+  static std::string last_told;
+  auto saved = save_settings(settings);
+  std::scoped_lock lock(mutex);
+  if (saved) {
+    last_told.clear();
+  } else if (saved.error() != last_told) {
+    last_told = saved.error();
+    std::cerr << "vyr: cannot save settings: " << last_told << '\n';
+  }
 }
 
 }  // namespace vyr

@@ -89,6 +89,7 @@ class Window {
   void refresh() { dirty_ = true; }
   bool dirty() const { return dirty_; }
   void draw();
+  uint64_t frames_drawn() const { return frame_number_; }
   const Scene& scene() const { return rendered_.scene; }
   const std::vector<DrawnText>& drawn_texts() const { return rendered_.texts; }
   // Bounds of the element with this id in the last drawn frame.

@@ -57,6 +57,28 @@ TEST_F(Saving, AFailedSaveShowsTheAlertAndStaysDirty) {
   EXPECT_FALSE(root().save_error);
 }
 
+TEST_F(Saving, AFileChangedOnDiskSinceItWasOpenedIsOverwrittenOnlyWhenAsked) {
+  open("a.txt", "one");
+  type("x");
+  temp.write("p/a.txt", "another program's text\n");
+  press("cmd-s");
+  EXPECT_EQ(prompt().message, (temp / "p/a.txt").string() + " changed on disk since it was opened.");
+  EXPECT_EQ(prompt().answers, (std::vector<std::string>{"Overwrite", "Cancel"}));
+  answer(1);
+  EXPECT_EQ(testing::read_file(temp / "p/a.txt"), "another program's text\n");
+  EXPECT_EQ(text(), "xone");
+  EXPECT_TRUE(root().tabs[0].dirty);
+
+  press("cmd-s");
+  answer(0);
+  EXPECT_EQ(testing::read_file(temp / "p/a.txt"), "xone");
+  EXPECT_FALSE(root().tabs[0].dirty);
+  type("y");  // what the editor wrote itself is no change from outside
+  press("cmd-s");
+  EXPECT_EQ(window().current_prompt(), nullptr);
+  EXPECT_EQ(testing::read_file(temp / "p/a.txt"), "xyone");
+}
+
 TEST_F(Saving, SaveAsNamesTheTabDetectsTheLanguageAndRemembersTheFile) {
   open("a.txt", "a");
   press("cmd-n");

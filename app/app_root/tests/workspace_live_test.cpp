@@ -1,16 +1,20 @@
 // The workspace in a headless window on real folders: the initial load, the real watcher and
 // the event loop on the virtual clock, rescans, reloading open files and opening folders.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "app_root/app_root.hpp"
 #include "app_root/workspace_scan.hpp"
 #include "base/testing/run_process.hpp"
 #include "base/testing/temp_dir.hpp"
+#include "base/unique_fd.hpp"
 #include "main/launch.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 
@@ -248,6 +252,39 @@ TEST_F(WorkspaceLive, ReloadReplacesOnlyCleanChangedBuffers) {
   EXPECT_EQ(root->buffers[1].text(), "module n\n");
   EXPECT_EQ(root->buffers[2].text(), "xall:\n");
   EXPECT_TRUE(root->buffers[0].undo());  // unchanged on disk: the history stayed
+}
+
+// A FIFO never blocks the window: it is refused without waiting for a writer, as the launch
+// path and when it takes the place of a clean open file. A hang fails instead of stalling.
+TEST_F(WorkspaceLive, AFifoNeverBlocksTheWindow) {
+  temp.write("p/README.md", "readme\n");
+  ASSERT_EQ(::mkfifo((temp / "p/pipe").c_str(), 0600), 0);
+  auto within_deadline = [&](auto step) {
+    auto run = std::async(std::launch::async, step);
+    if (run.wait_for(10s) == std::future_status::ready) return true;
+    for (const char* fifo : {"p/pipe", "p/README.md"}) {  // lets a waiting open go on
+      UniqueFd writer(::open((temp / fifo).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    return false;
+  };
+
+  std::shared_ptr<AppRoot> root;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(within_deadline([&] {
+    OpenRequest request{.line = {}, .root = temp / "p", .settings = {}, .file = temp / "p/pipe", .diff = {}};
+    root = open_workspace_window(app, request.settings, request);
+  }));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "vyr: failed to open " + (temp / "p/pipe").string() + ": not a regular file\n");
+  idle();
+  ASSERT_EQ(tab_keys(*root), std::vector<std::string>{"README.md"});
+
+  fs::remove(temp / "p/README.md");
+  ASSERT_EQ(::mkfifo((temp / "p/README.md").c_str(), 0600), 0);
+  bool reloaded = true;
+  ASSERT_TRUE(within_deadline([&] { reloaded = root->reload_clean_tabs(); }));
+  EXPECT_FALSE(reloaded);
+  EXPECT_EQ(root->buffers[0].text(), "readme\n");
 }
 
 }  // namespace

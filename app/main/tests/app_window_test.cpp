@@ -3,16 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "app_root/app_root.hpp"
 #include "app_root/command_table.hpp"
+#include "base/testing/deadline.hpp"
 #include "base/testing/temp_dir.hpp"
 #include "main/key_bindings.hpp"
 #include "main/launch.hpp"
 #include "main/open_urls.hpp"
+#include "main/window_size.hpp"
 #include "theme/theme_mode.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 
@@ -142,6 +146,64 @@ TEST_F(AppWindow, PathsHandedOverOpenInTheRunningWindowOrInANewOne) {
   EXPECT_EQ(root()->active_path(), "c.txt");
   platform.advance_clock(app, 100ms);
   EXPECT_EQ(tab_titles(), (std::vector<std::string>{"c.txt", "a.txt"}));
+}
+
+// 20,000 paths in one message: the window takes them in batches and draws in between. A
+// heartbeat asks for a frame at every turn of the UI loop until the last path has opened.
+TEST_F(AppWindow, AFloodOfHandedOverPathsNeverStopsTheWindowDrawing) {
+  temp.write("p/a.txt", "a\n");
+  temp.write("p/last.txt", "last\n");
+  launch(temp / "p", fs::path("a.txt"));
+  std::vector<std::string> paths;
+  for (int i = 0; i < 20000; ++i) paths.push_back((temp / "p" / ("gone-" + std::to_string(i))).native());
+  paths.push_back((temp / "p/last.txt").native());
+  queue_open_urls(paths);
+  std::function<void()> heartbeat = [&] {
+    window().refresh();
+    if (root()->tabs.size() < 2) app.post(heartbeat);
+  };
+  // Due with the open-request loop's next turn, and scheduled after it, so it runs right after.
+  app.schedule(200ms, [&](ui::App&) { heartbeat(); });
+  uint64_t frames_before = window().frames_drawn();
+  ::testing::internal::CaptureStderr();
+  testing::finish_within(std::chrono::seconds(120), "opening 20,000 paths",
+                         [&] { platform.advance_clock(app, 200ms); });
+  std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::ranges::count(told, '\n'), 20000);
+  EXPECT_EQ(tab_titles(), (std::vector<std::string>{"a.txt", "last.txt"}));
+  EXPECT_GE(window().frames_drawn() - frames_before, 20000u / 200u) << "at least a frame per 200 paths";
+}
+
+// Sizes from config.toml that no display holds are cut to its usable area and kept at least
+// at the smallest size the layout is made for.
+TEST_F(AppWindow, NewWindowsFitTheDisplay) {
+  struct Case {
+    float width, height;
+    std::optional<ui::Size> display;
+    ui::Size expected;
+  };
+  const ui::Size display{1920, 1040};
+  const Case cases[] = {
+      {1360, 860, display, {1360, 860}},
+      {40000, 32768, display, display},
+      {1e30f, 1e30f, display, display},
+      {0.001f, 0.001f, display, {kMinWindowWidth, kMinWindowHeight}},
+      {3000, 300, ui::Size{640, 400}, {kMinWindowWidth, kMinWindowHeight}},
+      {40000, 500, std::nullopt, {kMaxUnknownDisplaySide, 500}},
+  };
+  temp.write("p/a.txt", "a\n");
+  for (const Case& c : cases) {
+    platform.usable_display = c.display;
+    Settings settings;
+    settings.window.width = c.width;
+    settings.window.height = c.height;
+    OpenRequest request{.line = {}, .root = temp / "p", .settings = settings, .file = {}, .diff = {}};
+    auto opened = open_workspace_window(app, settings, request);
+    idle();
+    EXPECT_EQ(opened->window()->viewport_size(), c.expected) << c.width << " x " << c.height;
+    opened->close_window();
+    idle();
+  }
 }
 
 TEST_F(AppWindow, TabsKeepTheirCursorAndScrollAcrossSwitchesAndCloses) {

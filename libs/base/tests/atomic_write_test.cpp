@@ -1,9 +1,18 @@
 #include "base/atomic_write.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "base/testing/temp_dir.hpp"
 
@@ -71,4 +80,138 @@ TEST(AtomicWrite, FailuresAreReportedAndLeaveNothingBehind) {
   fs::create_symlink("loop", dir / "loop");
   EXPECT_FALSE(vyr::write_file_atomic(dir / "loop", "x"));
   EXPECT_EQ(entries_in(dir.path()), 2u);
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  friend bool operator==(const Owner&, const Owner&) = default;
+};
+
+Owner owner_of(const fs::path& p) {
+  struct stat info {};
+  EXPECT_EQ(::stat(p.c_str(), &info), 0);
+  return {info.st_uid, info.st_gid};
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename().string());
+  std::ranges::sort(out);
+  return out;
+}
+
+// Runs `step` in a child process as the unprivileged user "nobody", so that permissions bind
+// even when the tests run as root; its answer is the child's exit status. `folder` is handed
+// to that user. Unprivileged runs run `step` in this process as themselves.
+bool as_unprivileged(const fs::path& folder, const std::function<bool()>& step) {
+  if (::geteuid() != 0) return step();
+  fs::permissions(folder.parent_path(), fs::perms::owner_all | fs::perms::others_exec);
+  EXPECT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+                   ::setresuid(kNobody, kNobody, kNobody) == 0;
+    ::_exit(dropped && step() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(AtomicWrite, FileNamesUpToTheLimitSave) {
+  TempDir dir;
+  for (size_t length : {size_t{235}, size_t{255}}) {
+    auto file = dir / (std::string(length - 4, 'n') + ".txt");
+    auto written = vyr::write_file_atomic(file, "long name");
+    ASSERT_TRUE(written) << length << ": " << written.error();
+    EXPECT_EQ(read_file(file), "long name");
+  }
+  EXPECT_EQ(entries_in(dir.path()), 2u);
+}
+
+TEST(AtomicWrite, FilesTheUserMayNotWriteAreNeverReplaced) {
+  TempDir dir;
+  fs::create_directory(dir / "own");
+  auto file = dir.write("own/read-only.txt", "kept");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+  }
+  EXPECT_TRUE(as_unprivileged(dir / "own", [&] {
+    auto written = vyr::write_file_atomic(file, "replaced");
+    return !written && written.error() == "Permission denied";
+  }));
+  EXPECT_EQ(read_file(file), "kept");
+  EXPECT_EQ(names_in(dir / "own"), std::vector<std::string>{"read-only.txt"});
+}
+
+TEST(AtomicWrite, AnotherUsersWritableFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+  TempDir dir;
+  fs::create_directory(dir / "mine");
+  auto file = dir.write("mine/shared.txt", "before");
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+  EXPECT_TRUE(as_unprivileged(dir / "mine", [&] { return vyr::write_file_atomic(file, "after").has_value(); }));
+  EXPECT_EQ(read_file(file), "after");
+  EXPECT_EQ(owner_of(file), (Owner{0, 0}));
+
+  // With the right to, a replacement keeps owner and group.
+  ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+  ASSERT_TRUE(vyr::write_file_atomic(file, "by root"));
+  EXPECT_EQ(read_file(file), "by root");
+  EXPECT_EQ(owner_of(file), (Owner{kNobody, kNobody}));
+}
+
+TEST(AtomicWrite, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+  TempDir dir;
+  fs::create_directory(dir / "locked");
+  auto file = dir.write("locked/notes.txt", "a longer text than the new one");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+  }
+  EXPECT_TRUE(as_unprivileged(dir / "locked", [&] {
+    bool locked = ::chmod((dir / "locked").c_str(), 0555) == 0;
+    bool written = locked && vyr::write_file_atomic(file, "short").has_value();
+    return ::chmod((dir / "locked").c_str(), 0755) == 0 && written;
+  }));
+  EXPECT_EQ(read_file(file), "short");
+  EXPECT_EQ(names_in(dir / "locked"), std::vector<std::string>{"notes.txt"});
+}
+
+// A save killed halfway (here by the file-size limit, as by kill -9) leaves its temporary file,
+// named after the file; the next save of that file removes it and leaves others' alone.
+TEST(AtomicWrite, TemporariesOfAKilledSaveGoAtTheFilesNextSave) {
+  TempDir dir;
+  auto killed_while_saving = [](const fs::path& file) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      rlimit limit{1 << 16, 1 << 16};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      [[maybe_unused]] auto written = vyr::write_file_atomic(file, std::string(1 << 20, 'x'));
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+  };
+  auto a = dir.write("a.txt", "a");
+  auto b = dir.write("b.txt", "b");
+  ASSERT_TRUE(killed_while_saving(a));
+  ASSERT_TRUE(killed_while_saving(b));
+  auto left = names_in(dir.path());
+  ASSERT_EQ(left.size(), 4u);
+  EXPECT_TRUE(left[0].starts_with(".a.txt.vyr-")) << left[0];
+  EXPECT_TRUE(left[1].starts_with(".b.txt.vyr-")) << left[1];
+
+  ASSERT_TRUE(vyr::write_file_atomic(a, "saved"));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{left[1], "a.txt", "b.txt"}));
+  EXPECT_EQ(read_file(a), "saved");
 }

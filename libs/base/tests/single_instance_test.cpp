@@ -7,9 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <vector>
 
+#include "base/testing/deadline.hpp"
 #include "base/testing/temp_dir.hpp"
 #include "base/unique_fd.hpp"
 
@@ -299,4 +303,33 @@ TEST(SingleInstance, MalformedMessagesAreDropped) {
   for (auto message : messages) EXPECT_TRUE(send_raw(socket_path, message)) << message;
   EXPECT_TRUE(is_forwarded(vyr::claim_instance(folder, {"/good"}, never_called())));
   EXPECT_EQ(received.messages(), std::vector<Documents>{{"/good"}});
+}
+
+// Senders that stall (200 idle connections, one that sent a byte and then nothing) hold up
+// neither a later sender nor the listener's stop: each has one deadline for its whole message.
+TEST(SingleInstance, StalledSendersHoldUpNeitherLaterOnesNorTheStop) {
+  TempDir dir;
+  auto folder = dir / "run";
+  Received received;
+  std::optional<vyr::InstanceListener> first;
+  {
+    auto claim = vyr::claim_instance(folder, {}, received.handler());
+    ASSERT_TRUE(is_listener(claim));
+    first.emplace(std::move(std::get<vyr::InstanceListener>(*claim)));
+  }
+  auto address = address_of(first->socket_path());
+  std::vector<vyr::UniqueFd> stalled;
+  vyr::testing::finish_within(std::chrono::seconds(20), "a sender behind stalled ones", [&] {
+    for (int i = 0; i < 200; ++i) {
+      vyr::UniqueFd idle(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+      ASSERT_EQ(::connect(idle.get(), as_sockaddr(address), sizeof address), 0) << std::strerror(errno);
+      if (i == 199) {
+        ASSERT_EQ(::send(idle.get(), "/", 1, MSG_NOSIGNAL), 1);
+      }
+      stalled.push_back(std::move(idle));
+    }
+    EXPECT_TRUE(is_forwarded(vyr::claim_instance(folder, {"/later"}, never_called())));
+  });
+  EXPECT_EQ(received.messages(), std::vector<Documents>{{"/later"}});
+  vyr::testing::finish_within(std::chrono::seconds(5), "stopping the listener", [&] { first.reset(); });
 }

@@ -1,11 +1,20 @@
 // Reading a file in parts built on several threads: whatever falls at the cuts (a multi-byte
 // char, a CR LF pair, invalid bytes), the result is that of reading it whole.
-#include <gtest/gtest.h>
+#include "buffer/read_rope.hpp"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "base/testing/temp_dir.hpp"
-#include "buffer/read_rope.hpp"
+#include "base/unique_fd.hpp"
 
 namespace vyr {
 namespace {
@@ -26,9 +35,10 @@ TEST(ReadRope, PartsJoinIntoTheWholeText) {
       SCOPED_TRACE(::testing::Message() << "lead " << lead << ", part " << part);
       auto rope = read_rope(path, part);
       ASSERT_TRUE(rope.has_value()) << rope.error();
-      EXPECT_EQ(rope->to_string(), text);
-      ASSERT_EQ(rope->len_lines(), whole.len_lines());
-      for (uint64_t line = 0; line < whole.len_lines(); ++line) EXPECT_EQ(rope->line_to_char(line), whole.line_to_char(line));
+      EXPECT_EQ(rope->text.to_string(), text);
+      ASSERT_EQ(rope->text.len_lines(), whole.len_lines());
+      for (uint64_t line = 0; line < whole.len_lines(); ++line)
+        EXPECT_EQ(rope->text.line_to_char(line), whole.line_to_char(line));
     }
   }
 }
@@ -55,10 +65,37 @@ TEST(ReadRope, EmptyAndMissingFiles) {
   testing::TempDir dir;
   auto empty = read_rope(dir.write("empty.txt", ""), 1);
   ASSERT_TRUE(empty.has_value());
-  EXPECT_EQ(empty->len_chars(), 0u);
+  EXPECT_EQ(empty->text.len_chars(), 0u);
   auto missing = read_rope(dir.path() / "missing.txt", 1);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+}
+
+// Devices, FIFOs, sockets and folders are refused without reading: /dev/zero never ends, and
+// opening a FIFO would wait for a writer. A hang fails the test instead of stalling the run.
+TEST(ReadRope, OnlyRegularFilesAreRead) {
+  testing::TempDir dir;
+  auto fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto socket_path = dir / "socket";
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_directory(dir / "folder");
+
+  for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero"), socket_path, dir / "folder"}) {
+    SCOPED_TRACE(path.string());
+    auto read = std::async(std::launch::async, [&] { return read_rope(path, 1); });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets a waiting open go on
+      FAIL() << "reading did not finish";
+    }
+    auto rope = read.get();
+    ASSERT_FALSE(rope.has_value());
+    EXPECT_EQ(rope.error(), "not a regular file");
+  }
 }
 
 }  // namespace

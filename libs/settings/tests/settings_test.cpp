@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "config_env.hpp"
@@ -101,6 +102,7 @@ TEST_F(SettingsFile, BrokenFilesGiveOneErrorAndAllDefaults) {
       {"[window]\nwidth = 1.0\nwidth = 2.0\n", "failed to parse ", "line 3"},
       {"[window]\n[window]\n", "failed to parse ", "line 2"},
       {"[window\n", "failed to parse ", "line 1"},
+      {"[\x01]\n", "failed to parse ", "line 1"},
       {"[ui]\ntheme = \"d\xFFrk\"\n", "failed to read ", "UTF-8"},
   };
   for (const auto& c : cases) {
@@ -248,4 +250,16 @@ TEST_F(SettingsFile, SaveFailsWithoutWritingWhenTheFolderCannotBeMade) {
   ASSERT_FALSE(saved);
   EXPECT_NE(saved.error().find("blocker"), std::string::npos) << saved.error();
   EXPECT_EQ(read_file(env_.dir() / "blocker"), "a file where a folder should be");
+}
+
+TEST_F(SettingsFile, SaveThatFailsIsToldOnceOnStandardError) {
+  env_.dir().write("blocker", "a file where a folder should be");
+  ConfigEnv::set("XDG_CONFIG_HOME", (env_.dir() / "blocker").string());
+  ::testing::internal::CaptureStderr();
+  vyr::save_settings_or_warn(Settings{});
+  vyr::save_settings_or_warn(Settings{});
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(told.starts_with("vyr: cannot save settings: ")) << told;
+  EXPECT_NE(told.find("blocker"), std::string::npos) << told;
+  EXPECT_EQ(std::ranges::count(told, '\n'), 1) << told;
 }

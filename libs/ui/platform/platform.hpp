@@ -56,6 +56,9 @@ class Platform {
   virtual ~Platform() = default;
   virtual std::chrono::nanoseconds now() const = 0;  // monotonic
   virtual std::unique_ptr<PlatformWindow> open_window(const WindowOptions& options) = 0;
+  // The part of the primary display a window may take (panels left out), in window units;
+  // none where the desktop does not tell.
+  virtual std::optional<Size> usable_display_area() const { return std::nullopt; }
   // Another thread posted a UI task: the run loop should turn.
   virtual void wake() = 0;
   virtual std::string read_clipboard() = 0;

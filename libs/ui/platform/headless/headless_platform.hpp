@@ -42,6 +42,7 @@ class HeadlessPlatform final : public Platform {
  public:
   std::chrono::nanoseconds now() const override { return now_; }
   std::unique_ptr<PlatformWindow> open_window(const WindowOptions& options) override;
+  std::optional<Size> usable_display_area() const override { return usable_display; }
   void wake() override {}
   std::string read_clipboard() override { return clipboard_; }
   void write_clipboard(std::string text) override {
@@ -75,6 +76,7 @@ class HeadlessPlatform final : public Platform {
   std::vector<PathPromptOptions> paths_panel_requests;
   std::vector<std::filesystem::path> new_path_panel_requests;
   std::vector<std::string> new_path_panel_names;  // the suggested name of each, "" when none
+  std::optional<Size> usable_display;              // the simulated display; none by default
 
   const std::vector<std::string>& menu_titles() const { return menu_titles_; }
   bool quit_requested() const { return quit_; }

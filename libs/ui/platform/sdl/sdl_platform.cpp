@@ -73,6 +73,12 @@ std::chrono::nanoseconds SdlPlatform::now() const {
   return std::chrono::steady_clock::now().time_since_epoch();
 }
 
+std::optional<Size> SdlPlatform::usable_display_area() const {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return std::nullopt;
+  return Size{static_cast<float>(usable.w) / content_scale_, static_cast<float>(usable.h) / content_scale_};
+}
+
 std::unique_ptr<PlatformWindow> SdlPlatform::open_window(const WindowOptions& options) {
   if (!app_) fatal("a window was opened before the desktop platform knew its app");
   auto window = SdlWindow::create(options, app_->text_system(), cursors_, content_scale_);

@@ -52,6 +52,7 @@ class SdlPlatform final : public Platform {
 
   std::chrono::nanoseconds now() const override;
   std::unique_ptr<PlatformWindow> open_window(const WindowOptions& options) override;
+  std::optional<Size> usable_display_area() const override;
   void wake() override;
   std::string read_clipboard() override;
   void write_clipboard(std::string text) override;
