@@ -55,9 +55,9 @@ void move_to_front(std::vector<std::string>& files, const std::string& key) {
 }  // namespace
 
 std::optional<RecentFiles::Workspaces> parse_recent_files(std::string_view text) {
-  toml::parse_result parsed = toml::parse(text);
+  auto parsed = parse_toml(text);
   if (!parsed) return std::nullopt;
-  return decode(parsed.table());
+  return decode(*parsed);
 }
 
 RecentFiles RecentFiles::read() {

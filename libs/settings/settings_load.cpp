@@ -119,13 +119,10 @@ std::string SettingsError::message() const {
 }
 
 std::expected<Settings, std::string> parse_settings(std::string_view text) {
-  toml::parse_result parsed = toml::parse(text);
-  if (!parsed) {
-    const toml::parse_error& error = parsed.error();
-    return std::unexpected(std::string(error.description()) + at_text(error.source()));
-  }
+  auto parsed = parse_toml(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
   Settings settings;
-  if (auto decoded = decode(parsed.table(), settings); !decoded) return std::unexpected(decoded.error());
+  if (auto decoded = decode(*parsed, settings); !decoded) return std::unexpected(decoded.error());
   sanitize(settings);
   return settings;
 }

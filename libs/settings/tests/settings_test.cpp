@@ -103,6 +103,8 @@ TEST_F(SettingsFile, BrokenFilesGiveOneErrorAndAllDefaults) {
       {"[window]\n[window]\n", "failed to parse ", "line 2"},
       {"[window\n", "failed to parse ", "line 1"},
       {"[\x01]\n", "failed to parse ", "line 1"},
+      {"[window]\nwidth = 1.0 \xC3\xA9\n", "failed to parse ", "line 2, column 13"},
+      {"[ui]\ntheme = \"\"\"dark\\\n  \xC2\xA1\"\"\"\n", "failed to parse ", "line 3"},
       {"[ui]\ntheme = \"d\xFFrk\"\n", "failed to read ", "UTF-8"},
   };
   for (const auto& c : cases) {
