@@ -57,7 +57,7 @@ void map_current_input() {
 void run(const Input& input) {
   if (current != nullptr) {
     current->size = input.size();
-    std::memcpy(current->bytes, input.data(), std::min(input.size(), kMaxInputBytes));
+    if (!input.empty()) std::memcpy(current->bytes, input.data(), std::min(input.size(), kMaxInputBytes));
   }
   LLVMFuzzerTestOneInput(input.data(), input.size());
 }
