@@ -183,12 +183,27 @@ void SdlInputTranslator::mouse_button(const SDL_MouseButtonEvent& e, Window& win
   auto button = button_from_sdl(e.button);
   if (!button) return;
   Point p{static_cast<float>(e.x) / scale, static_cast<float>(e.y) / scale};
-  uint32_t clicks = std::max<uint32_t>(e.clicks, 1);
+  uint32_t clicks = click_count(e, p);
   if (e.type == SDL_MOUSEBUTTONDOWN) {
     window.dispatch_mouse(MouseDownEvent{p, *button, clicks, current_modifiers()});
   } else {
     window.dispatch_mouse(MouseUpEvent{p, *button, clicks, current_modifiers()});
   }
+}
+
+// SDL's count decides the timing; the distance is checked here. A release carries its press's count.
+uint32_t SdlInputTranslator::click_count(const SDL_MouseButtonEvent& e, Point p) {
+  uint32_t sdl_count = std::max<uint32_t>(e.clicks, 1);
+  if (e.type != SDL_MOUSEBUTTONDOWN) return clicks_ && clicks_->button == e.button ? clicks_->count : sdl_count;
+  bool near = clicks_ && clicks_->button == e.button && std::abs(p.x - clicks_->first.x) <= kMultiClickSlop &&
+              std::abs(p.y - clicks_->first.y) <= kMultiClickSlop;
+  if (sdl_count > 1 && near) {
+    ++clicks_->count;
+  } else {
+    // A series seen from its first press starts at 1; SDL's own count stands only for presses before any.
+    clicks_ = ClickSeries{e.button, p, clicks_ ? 1 : sdl_count};
+  }
+  return clicks_->count;
 }
 
 void SdlInputTranslator::wheel(const SDL_MouseWheelEvent& e, Window& window, float scale) {

@@ -97,6 +97,7 @@ struct Recorder final : View {
   FocusHandle focus;
   std::vector<std::string> log;
   std::vector<MouseDownEvent> presses;
+  std::vector<MouseUpEvent> releases;
   std::vector<ScrollDelta> wheels;
   std::vector<DropEvent> drops;
   AnyElement render(Window&, App&) override {
@@ -108,6 +109,9 @@ struct Recorder final : View {
           log.push_back(e.keystroke.to_string() + (e.is_held ? " (held)" : ""));
         })
         .on_mouse_down(MouseButton::Primary, [this](const MouseDownEvent& e, Window&, App&) { presses.push_back(e); })
+        .on_mouse_down(MouseButton::Secondary, [this](const MouseDownEvent& e, Window&, App&) { presses.push_back(e); })
+        .on_mouse_up(MouseButton::Primary, [this](const MouseUpEvent& e, Window&, App&) { releases.push_back(e); })
+        .on_mouse_up(MouseButton::Secondary, [this](const MouseUpEvent& e, Window&, App&) { releases.push_back(e); })
         .on_scroll_wheel([this](const ScrollWheelEvent& e, Window&, App&) { wheels.push_back(e.delta); })
         .on_drop([this](const DropEvent& e, Window&, App&) { drops.push_back(e); })
         .child(InputArea(focus, input));
@@ -213,6 +217,40 @@ TEST_F(Translation, PressesCarryClickCountsInLogicalPx) {
   ASSERT_EQ(view->presses.size(), 1u);
   EXPECT_EQ(view->presses[0].click_count, 2u);
   EXPECT_EQ(view->presses[0].position, (Point{100, 50}));
+}
+
+// SDL counts presses up to 32 px apart as one series; a code row is 18 px high, so only presses
+// near the series' first press count as its next click.
+TEST_F(Translation, RepeatedClicksCountOnlyNearTheFirstPress) {
+  struct Press {
+    int x, y;
+    uint8_t sdl_clicks;
+    uint32_t count;
+    uint8_t button = SDL_BUTTON_LEFT;
+  };
+  const std::vector<std::vector<Press>> series = {
+      {{100, 100, 1, 1}, {102, 101, 2, 2}, {100, 104, 3, 3}},   // a triple click
+      {{100, 100, 1, 1}, {100, 118, 2, 1}, {100, 136, 3, 1}},   // three rows, quickly
+      {{100, 100, 1, 1}, {100, 118, 2, 1}, {103, 118, 3, 2}},   // the second press starts a new series
+      {{100, 100, 1, 1}, {100, 100, 2, 1, SDL_BUTTON_RIGHT}},  // another button
+      {{100, 100, 1, 1}, {100, 100, 1, 1}},                    // too slow for SDL
+  };
+  for (size_t s = 0; s < series.size(); ++s) {
+    for (const Press& p : series[s]) {
+      for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = p.button;
+        e.button.clicks = p.sdl_clicks;
+        e.button.x = p.x;
+        e.button.y = p.y;
+        send(e);
+      }
+      ASSERT_FALSE(view->presses.empty() || view->releases.empty());
+      EXPECT_EQ(view->presses.back().click_count, p.count) << "series " << s << " at " << p.x << "," << p.y;
+      EXPECT_EQ(view->releases.back().click_count, p.count) << "the release carries its press's count";
+    }
+  }
 }
 
 TEST_F(Translation, WheelNotchesAreLinesAndSmoothScrollingIsPixels) {
