@@ -82,6 +82,8 @@ class Pixels {
     return n;
   }
   size_t area() const { return static_cast<size_t>(w_) * h_; }
+  // The colour at (x, y) of the cropped area, as 0xRRGGBB.
+  uint32_t at(int x, int y) const { return rgb((static_cast<size_t>(y) * static_cast<size_t>(w_) + x) * 3); }
 
   // Pixels within `tolerance` of one of `colours` in every channel.
   size_t count_near(std::initializer_list<uint32_t> colours, int tolerance) const {

@@ -82,6 +82,10 @@ TEST_F(VyrDesktop, ASecondStartOpensItsFileAsATabOfTheFirstWindowAndCtrlQQuits) 
   uint32_t bg = before.background();
   size_t ink_before = before.ink(bg);
   EXPECT_GT(ink_before, 0u) << "the window draws something";
+  // Outside the rounded corners shows what the window is cleared to: black, never a light speck.
+  for (auto [x, y] : {std::pair{0, 0}, {window.w - 1, 0}, {0, window.h - 1}, {window.w - 1, window.h - 1}}) {
+    EXPECT_EQ(before.at(x, y), 0u) << "corner " << x << "," << y;
+  }
 
   // The second start hands its file to the first through the instance socket and leaves.
   Child second = start({(temp / "proj/handed.txt").string()});

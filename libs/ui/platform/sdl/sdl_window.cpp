@@ -28,7 +28,9 @@ SDL_SystemCursor system_cursor(CursorStyle style) {
 
 int scaled(float logical, float scale) { return static_cast<int>(std::lround(logical * scale)); }
 
-constexpr Rgba8 kClearColor{255, 255, 255, 255};
+// What shows where the scene paints nothing, such as outside a rounded window's corners: black, as
+// a desktop without a compositor shows outside a shaped window, never a light speck on a dark theme.
+constexpr Rgba8 kClearColor{0, 0, 0, 255};
 
 // A software renderer drawing into the window's surface, made anew whenever SDL replaces that surface.
 SdlRenderer surface_renderer(SDL_Window* window, SDL_Surface** surface) {
