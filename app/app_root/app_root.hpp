@@ -301,8 +301,8 @@ class AppRoot final : public ui::View,
   std::vector<HiddenRange> hidden_ranges() const;
   void invalidate_language_caches();
   // The rows of buffer lines [first, end) of the active buffer, coloured from its syntax tree
-  // (lexically without one); rows[i - first] is line i, lines past the end are empty rows.
-  // Cached by path, version and window.
+  // (lexically without one); rows[i - first] is line i, lines past the end are empty rows; a row
+  // covers the first `line_chars_drawn` chars of its line. Cached by path, version and window.
   const std::vector<StyledRow>& highlighted_rows(uint64_t first, uint64_t end);
 
   // ---- pointer_chrome.cpp: pointer input on the window chrome ----
@@ -314,7 +314,7 @@ class AppRoot final : public ui::View,
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;
   ui::Div render_full_body(float window_width, float window_height);
-  ui::Div render_minimal_body(float window_width);
+  ui::Div render_minimal_body(ui::Window& window, float window_width);
   // The current outline symbol's name, "" when there is none.
   std::string current_symbol_name() const;
   // The blame of the cursor line, if any.

@@ -75,7 +75,7 @@ bool needs_parse(const AppRoot& root) {
 // Rows of lines [first, end). Rows of the cached window stay valid while the text is unchanged
 // (a line's colours do not depend on the window), so a scroll colours only the newly shown lines.
 std::vector<StyledRow> rows_for_window(HighlightCache& cache, const Buffer& buffer, bool same_text,
-                                       uint64_t first, uint64_t end) {
+                                       uint64_t first, uint64_t end, uint64_t line_chars) {
   std::vector<StyledRow> rows;
   rows.reserve(end > first ? end - first : 0);
   for (uint64_t line = first; line < end;) {
@@ -85,7 +85,7 @@ std::vector<StyledRow> rows_for_window(HighlightCache& cache, const Buffer& buff
       continue;
     }
     const uint64_t stop = same_text && line < cache.first_line ? std::min(end, cache.first_line) : end;
-    for (StyledRow& row : highlight_rows(buffer, line, stop)) rows.push_back(std::move(row));
+    for (StyledRow& row : highlight_rows(buffer, line, stop, line_chars)) rows.push_back(std::move(row));
     line = stop;
   }
   return rows;
@@ -157,17 +157,20 @@ const std::vector<StyledRow>& AppRoot::highlighted_rows(uint64_t first, uint64_t
   HighlightCache& cache = highlight_cache;
   const auto version = [this] { return active_index < buffers.size() ? active_buffer().version() : kNoGeneration; };
   if (cache.path == active_path() && cache.version == version() && cache.first_line == first &&
-      cache.end_line == end) {
+      cache.end_line == end && cache.line_chars == line_chars_drawn) {
     return cache.rows;
   }
   ensure_syntax_tree();  // a parse applied here resets the cache: its rows came from the old tree
-  const bool same_text = cache.path == active_path() && cache.version == version();
-  cache.rows = active_index < buffers.size() ? rows_for_window(cache, active_buffer(), same_text, first, end)
-                                             : std::vector<StyledRow>(end > first ? end - first : 0);
+  const bool same_text =
+      cache.path == active_path() && cache.version == version() && cache.line_chars == line_chars_drawn;
+  cache.rows = active_index < buffers.size()
+                   ? rows_for_window(cache, active_buffer(), same_text, first, end, line_chars_drawn)
+                   : std::vector<StyledRow>(end > first ? end - first : 0);
   cache.path = active_path();
   cache.version = version();
   cache.first_line = first;
   cache.end_line = end;
+  cache.line_chars = line_chars_drawn;
   return cache.rows;
 }
 

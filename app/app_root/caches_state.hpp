@@ -39,6 +39,7 @@ struct HighlightCache {
   uint64_t version = kNoGeneration;
   uint64_t first_line = kNoGeneration;
   uint64_t end_line = kNoGeneration;
+  uint64_t line_chars = 0;  // each row covers at most this many chars of its line
   std::vector<StyledRow> rows;
 };
 

@@ -40,6 +40,8 @@ struct CursorState {
   std::optional<MarkedRange> marked_range;
   uint64_t first_row = 0;
   uint64_t visible_rows = 43;  // until the first render measures the window
+  // How many chars of a line the rows can show (`drawn_line_chars`); views read no more of a line.
+  uint64_t line_chars_drawn = uint64_t{1} << 16;
   float scroll_y = 0.0f;
   std::map<std::string, std::set<uint64_t>> folded_lines;  // path -> 0-based fold starts
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app_root/app_root.hpp"
+#include "app_root/display_rows.hpp"
 #include "base/utf8.hpp"
 
 namespace vyr {
@@ -92,7 +93,8 @@ class RootInputHandler final : public ui::InputHandler {
   std::optional<ui::Bounds> bounds_for_range(ui::Utf16Range, ui::Window&, ui::App&) override {
     auto root = root_.lock();
     if (!root) return std::nullopt;
-    auto row = static_cast<float>(root->cursor_line > 0 ? root->cursor_line - 1 : 0);
+    uint64_t line = root->cursor_line > 0 ? root->cursor_line - 1 : 0;
+    auto row = static_cast<float>(display_row_of_line(root->hidden_ranges(), line));
     auto first = static_cast<float>(root->first_row);
     float y = bounds_.origin.y + kTextTop + kRowHeight * std::max(row - first, 0.0f) -
               std::max(root->scroll_y - kRowHeight * first, 0.0f);

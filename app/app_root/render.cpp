@@ -14,6 +14,7 @@
 #include "chrome/status_bar.hpp"
 #include "chrome/tab_strip.hpp"
 #include "code_view/code_view.hpp"
+#include "editor_row/editor_row.hpp"
 #include "minimal_layout/minimal_layout.hpp"
 #include "overlays/render_overlay.hpp"
 #include "theme/color.hpp"
@@ -63,7 +64,7 @@ ui::Div resize_handle(WindowEdge edge, ui::CursorStyle cursor) {
 }
 
 // Moves of a window-resize drag reach the root wherever the pointer goes. The explorer's width
-// is saved by a release anywhere over its handle's bounds, half of which the code pane covers.
+// is saved by a release anywhere over its handle's bounds, whichever element is under it.
 ui::Div& attach_resize_listeners(ui::Div& frame, const std::weak_ptr<AppRoot>& weak) {
   return frame
       .on_drag_move<ResizeDrag>([weak](const ui::DragMoveEvent<ResizeDrag>& e, ui::Window& window, ui::App&) {
@@ -96,6 +97,12 @@ ui::Div root_frame(ui::FocusHandle focus) {
   return frame;
 }
 
+// Width of `text` in the code font at `size` px.
+float code_text_width(ui::Window& window, std::string_view text, float size) {
+  ui::TextRun run{.len = text.size(), .font = {.family = theme::kUiFontFamily}, .color = {}, .background = {}};
+  return window.text_system().shape_line(text, size, {&run, 1})->width;
+}
+
 }  // namespace
 
 std::string AppRoot::current_symbol_name() const {
@@ -109,7 +116,7 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
   CodePaneInput pane = code_pane_input(*this);
   uint64_t document_diagnostics = pane.diagnostics.size();
   ui::Div main_row = ui::div();
-  main_row.flex_row().basis(0).grow(1).shrink(1).min_h(0).w_full().child(
+  main_row.relative().flex_row().basis(0).grow(1).shrink(1).min_h(0).w_full().child(
       render_explorer({.active_path = active_path(),
                        .workspace = &workspace,
                        .rows = explorer_rows,
@@ -125,6 +132,7 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
   } else {
     main_row.child(render_code_pane(pane, weak_from_this()).basis(0).grow(1).shrink(1).min_w(0));
   }
+  main_row.child(explorer_resize_handle(settings.ui.tree_width, weak_from_this()));
   bool has_tab = active_index < buffers.size();
   ui::Div body = ui::div();
   body.flex_col()
@@ -159,7 +167,7 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
   return body;
 }
 
-ui::Div AppRoot::render_minimal_body(float window_width) {
+ui::Div AppRoot::render_minimal_body(ui::Window& window, float window_width) {
   bool has_tab = active_index < buffers.size();
   const std::vector<OutlineSymbol> no_symbols;
   bool outline_current = outline_cache.path == active_path();
@@ -181,7 +189,11 @@ ui::Div AppRoot::render_minimal_body(float window_width) {
                      .line_marks = line_marks,
                      .inline_blame = inline_blame,
                      .cursor_blame = cursor_blame(),
-                     .soft_wrap = settings.editor.soft_wrap};
+                     .soft_wrap = settings.editor.soft_wrap,
+                     .line_chars = line_chars_drawn,
+                     .number_width = has_tab ? code_text_width(window, std::to_string(active_buffer().line_count()),
+                                                               kMinimalNumberSize)
+                                             : 0.0f};
   ui::Div body = ui::div();
   body.flex_col()
       .grow(1)
@@ -197,6 +209,7 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   show_pending_save_error(window);
   ui::Size viewport = window.viewport_size();
   update_visible_rows(viewport.height);
+  line_chars_drawn = drawn_line_chars(viewport.width, visible_rows, settings.editor.soft_wrap);
   refresh_language_caches();
   refresh_visible_highlights();
   refresh_minimap_samples();
@@ -210,7 +223,7 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   attach_menu_strip_listeners(frame);
   attach_input_listeners(frame);
   attach_resize_listeners(frame, weak_from_this());
-  frame.child(view_mode == ViewMode::Minimal ? render_minimal_body(viewport.width)
+  frame.child(view_mode == ViewMode::Minimal ? render_minimal_body(window, viewport.width)
                                              : render_full_body(viewport.width, viewport.height));
   if (auto strip = render_menu_strip(window)) frame.child(std::move(*strip));
   if (auto overlay = render_overlay(*this, window, anchor)) frame.child(std::move(*overlay));

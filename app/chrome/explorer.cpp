@@ -182,16 +182,17 @@ ui::Div git_row(const std::string& path, FileStatus status, size_t index, const 
                        .child(ui::div().overflow_hidden().text_ellipsis().child(path)));
 }
 
+}  // namespace
+
 // Dragging sets the width. A release over the handle saves it; the root view listens for that
-// release, since the handle's right half lies under the code pane and its pointer stops at
-// the column's edge, where a drag ends.
-ui::Div resize_handle(const std::weak_ptr<AppRoot>& root) {
+// release, since a drag's release may land on whatever element lies there.
+ui::Div explorer_resize_handle(float tree_width, const std::weak_ptr<AppRoot>& root) {
   ui::Div handle = ui::div();
   handle.id("tree-resize-handle")
       .absolute()
       .top(0)
       .bottom(0)
-      .right(-3)
+      .left(tree_width - 3)
       .w(6)
       .cursor(ui::CursorStyle::ResizeLeftRight)
       .hover([bg = theme::color_accent_bg()](ui::StyleRefiner& s) { s.bg(bg); })
@@ -201,6 +202,8 @@ ui::Div resize_handle(const std::weak_ptr<AppRoot>& root) {
   });
   return handle;
 }
+
+namespace {
 
 void add_git_section(ui::Div& column, const ExplorerInput& input) {
   if (!input.git_status->has_value()) {
@@ -269,7 +272,6 @@ ui::Div render_explorer(const ExplorerInput& input) {
   // The right border is drawn over the rows, so a row's background never hides it.
   column.child(ui::div().absolute().top(0).bottom(0).right(0).w(1).border_right(0.5f).border_color(
       theme::color_border()));
-  column.child(resize_handle(input.root));
   return column;
 }
 

@@ -35,4 +35,8 @@ std::pair<std::string_view, ui::Hsla> git_status_letter(FileStatus status);
 // The file tree on the left with the git section below it.
 ui::Div render_explorer(const ExplorerInput& input);
 
+// The grip on the explorer's right edge, 6 px wide across it, for the row that holds the explorer
+// to place after its other children: drawn after the code pane, so the pane never takes its presses.
+ui::Div explorer_resize_handle(float tree_width, const std::weak_ptr<AppRoot>& root);
+
 }  // namespace vyr

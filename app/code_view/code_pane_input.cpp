@@ -52,9 +52,9 @@ void add_visible_lines(const AppRoot& root, CodePaneInput& in) {
   uint64_t end_row = std::min(in.first_visible_row + in.visible_row_count + 1, in.total_display_rows);
   for (uint64_t row = in.first_visible_row; row < end_row; ++row) {
     uint64_t line = line_of_display_row(ranges, row, lines);
-    std::string text = buffer.line_text(line);
+    std::string text = buffer.line_text(line, root.line_chars_drawn);
     StyledRow segments = row_segments(root.highlight_cache, current, line, text);
-    in.lines.push_back({line, buffer.line_start(line), std::move(text), std::move(segments)});
+    in.lines.push_back({line, buffer.line_start(line), std::move(text), buffer.line_len(line), std::move(segments)});
   }
   in.first_visible_line = line_of_display_row(ranges, in.first_visible_row, lines);
 }

@@ -18,7 +18,9 @@ namespace vyr {
 namespace {
 
 constexpr float kRowHeight = 18.0f;
-constexpr float kGutterWidth = 44.0f;
+constexpr float kGutterWidth = 44.0f;  // the change mark starts here
+constexpr float kNumberLeft = 2.0f;    // after the age strip
+constexpr float kNumberWidth = 42.0f;
 constexpr float kMarkWidth = 3.0f;
 constexpr float kTextGap = 10.0f;  // the text starts 57 px into the row
 constexpr float kTextPaddingRight = 18.0f;
@@ -89,9 +91,9 @@ ui::Div gutter(const CodePaneInput& in, const CodeLine& line, bool cursor_row, c
   strip.absolute().left(0).top(0).bottom(0).w(2).bg(blame ? age_strip_color(blame->commit.relative_age) : ui::Hsla{});
   ui::Div digits = ui::div();
   digits.absolute()
-      .left(2)
+      .left(kNumberLeft)
       .top(0)
-      .w(kGutterWidth)
+      .w(kNumberWidth)
       .h(kRowHeight)
       .flex_row()
       .justify_end()
@@ -118,20 +120,21 @@ EditorRow row_text(const CodePaneInput& in, const CodeLine& line) {
   std::vector<ByteSpan> selected = line_selection_byte_ranges(in.selections, line.start_char, line.text);
   runs = code_row_runs(runs, selected, theme::color_selection());
   std::string text = line.text;
-  if (in.folded_lines.contains(line.line)) {
-    auto fold = in.fold_ranges.find(line.line);
-    uint64_t hidden = fold == in.fold_ranges.end() || fold->second < line.line ? 0 : fold->second - line.line;
+  // A folded line whose range went away (an edit removed the block) is no longer folded.
+  auto fold = in.fold_ranges.find(line.line);
+  if (in.folded_lines.contains(line.line) && fold != in.fold_ranges.end()) {
+    uint64_t hidden = fold->second < line.line ? 0 : fold->second - line.line;
     std::string label = "  ⋯ " + std::to_string(hidden) + " lines";
     runs.push_back({label.size(), theme::color_muted(), std::nullopt, std::nullopt, std::nullopt});
     text += label;
   }
   EditorRow row(std::move(text), std::move(runs), in.soft_wrap);
+  row.max_lines(in.visible_row_count + 2).truncated(line.chars > char_count(line.text));
 
   uint64_t number = line.line + 1;
-  uint64_t chars = char_count(line.text);
   std::vector<RowCaret> carets;
   if (number == in.cursor_line) carets.push_back({in.cursor_column, theme::color_accent()});
-  for (uint64_t column : line_cursor_columns(in.extra_cursors, number, chars)) {
+  for (uint64_t column : line_cursor_columns(in.extra_cursors, number, line.chars)) {
     carets.push_back({column, theme::color_blue()});
   }
   std::vector<RowUnderline> underlines;

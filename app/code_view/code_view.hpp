@@ -27,7 +27,8 @@ class AppRoot;
 struct CodeLine {
   uint64_t line = 0;        // 0-based buffer line
   uint64_t start_char = 0;  // char offset of the line's first char in the buffer
-  std::string text;         // without the line break
+  std::string text;         // without the line break; only as much as can be drawn
+  uint64_t chars = 0;       // of the whole line
   StyledRow segments;       // highlighted runs; their texts join back to `text`
 };
 

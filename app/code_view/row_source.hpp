@@ -11,8 +11,9 @@
 
 namespace vyr {
 
-// Highlighted rows of lines [first, end) of `buffer`; rows[i - first] is line i, lines past
-// the end are empty rows. Only the bytes of these lines are read.
-std::vector<StyledRow> highlight_rows(const Buffer& buffer, uint64_t first, uint64_t end);
+// Highlighted rows of lines [first, end) of `buffer`, each of at most the first `max_chars` chars
+// of its line; rows[i - first] is line i, lines past the end are empty rows. Only the bytes of
+// these rows are read.
+std::vector<StyledRow> highlight_rows(const Buffer& buffer, uint64_t first, uint64_t end, uint64_t max_chars);
 
 }  // namespace vyr

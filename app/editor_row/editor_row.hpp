@@ -2,14 +2,20 @@
 
 // The text element of one editor line: shapes it, wraps it when asked, paints the runs with
 // their backgrounds, diagnostics underlines and carets, and maps a point back to a column.
+// Rows never scroll sideways and a wrapped row always shows from its first visual line, so what
+// is drawn is a prefix of the line: the row shapes and wraps only that far (the width and a
+// little more, or `max_lines` visual lines), whatever the length of its text.
 
 #include <cstdint>
+#include <optional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "editor_row/inline_blame.hpp"
+#include "editor_row/row_shaping.hpp"
 #include "ui/element.hpp"
 #include "ui/text/text_system.hpp"
 #include "ui/text_element.hpp"
@@ -44,14 +50,42 @@ struct RowLayout {
 uint64_t column_at(const RowLayout& layout, float x, float y, bool char_under_pointer);
 
 // Greedy wrap of caret stops (x per char boundary) into lines no wider than `max_width`,
-// breaking after the last space before the overflow, else between chars. Returns each line's first char.
+// breaking after the last space or tab before the overflow, else between chars. Fed one char at
+// a time, so a row wraps only as many chars as it shows.
+class LineWrap {
+ public:
+  explicit LineWrap(float max_width) : max_width_(max_width) {}
+  // The next char to place.
+  uint64_t next() const { return next_; }
+  // Places char next(); `stops` holds its boundaries next() and next() + 1.
+  void feed(const std::vector<std::pair<size_t, float>>& stops, std::string_view text);
+  // Each line's first char.
+  const std::vector<uint64_t>& starts() const { return starts_; }
+
+ private:
+  float max_width_;
+  uint64_t next_ = 0;
+  uint64_t start_ = 0;
+  uint64_t after_space_ = 0;  // first char after the last space of the current line; 0 while none
+  std::vector<uint64_t> starts_{0};
+};
+
+// Every line's first char for the whole text.
 std::vector<uint64_t> wrap_points(const std::vector<std::pair<size_t, float>>& stops, std::string_view text,
                                   float max_width);
+
+// How many chars of a line the rows of a pane `width` px wide showing `visible_rows` rows can draw:
+// no glyph of the code fonts is narrower than kNarrowestAdvance, so views read no more of a line.
+uint64_t drawn_line_chars(float width, uint64_t visible_rows, bool soft_wrap);
 
 class EditorRow final : public ui::Element {
  public:
   EditorRow(std::string text, std::vector<ui::StyledRun> runs, bool wrap);
 
+  // Wrapped rows draw at most this many visual lines (the rest lies below the pane).
+  EditorRow& max_lines(size_t lines);
+  // The text is the start of a longer line: its end is not the line's end.
+  EditorRow& truncated(bool truncated);
   EditorRow& carets(std::vector<RowCaret> carets);
   EditorRow& underlines(std::vector<RowUnderline> underlines);
   // Blame of 1-based `line` shown after the end of the last visual line, as far as the room allows.
@@ -65,15 +99,24 @@ class EditorRow final : public ui::Element {
   void paint(ui::Bounds bounds, ui::Window& window, ui::App& app) override;
 
  private:
-  ui::Size measure(std::optional<float> width, float available_width) const;
-  std::vector<uint64_t> line_starts_for(float width) const;
+  // The visual lines at `width`: each one's first char, and the end of the last one drawn.
+  struct Wrapped {
+    float width = -1;
+    std::vector<uint64_t> starts;
+    uint64_t end = 0;
+  };
+
+  ui::Size measure(std::optional<float> width, float available_width);
+  const Wrapped& wrap_at(float width);
   void paint_line(size_t index, ui::Point origin, ui::Window& window) const;
   void paint_marks(ui::Point origin, ui::Window& window) const;
-  std::pair<size_t, float> locate(uint64_t char_index) const;
+  std::optional<std::pair<size_t, float>> locate(uint64_t char_index) const;
 
   std::string text_;
   std::vector<ui::StyledRun> styled_;
   bool wrap_;
+  size_t max_lines_ = std::numeric_limits<size_t>::max();
+  bool truncated_ = false;
   std::vector<RowCaret> carets_;
   std::vector<RowUnderline> underlines_;
   std::optional<RowBlame> blame_;
@@ -82,9 +125,11 @@ class EditorRow final : public ui::Element {
   ui::FontDesc font_;
   float line_height_ = 18;
   std::vector<ui::TextRun> runs_;
-  std::shared_ptr<const ui::ShapedLine> shaped_;
-  std::vector<std::pair<size_t, float>> stops_;  // per char boundary: byte index, x
-  std::vector<uint64_t> starts_;                 // first char of every visual line
+  std::vector<size_t> run_starts_;  // byte where each run starts
+  std::optional<RowShaping> shaping_;
+  Wrapped wrapped_;
+  bool prepainted_ = false;
+  bool shows_end_ = false;  // the drawn text reaches the end of the line
   std::shared_ptr<RowLayout> layout_ = std::make_shared<RowLayout>();
 };
 

@@ -16,7 +16,7 @@ void paint_shaped_line(const ui::ShapedLine& s, std::span<const ui::TextRun> run
   ui::GlyphRun glyphs;
   for (const ui::ShapedGlyph& g : s.glyphs) {
     if (g.index < span.begin || g.index >= span.end) continue;
-    while (run + 1 < runs.size() && g.index >= run_end) run_end += runs[++run].len;
+    while (run + 1 < runs.size() && g.index + span.text_offset >= run_end) run_end += runs[++run].len;
     const ui::Hsla& color = runs[run].color;
     if (!glyphs.glyphs.empty() && !(glyphs.color == color)) {
       window.paint_glyph_run(std::move(glyphs));

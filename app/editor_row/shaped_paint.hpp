@@ -14,11 +14,13 @@ class Window;
 
 namespace vyr {
 
-// The bytes [begin, end) of a shaped line; `x_start` is the x of `begin` within the line.
+// The bytes [begin, end) of a shaped line; `x_start` is the x of `begin` within the line. The
+// shaped line starts at byte `text_offset` of the text the runs cover.
 struct ShapedSpan {
   size_t begin = 0;
   size_t end = 0;
   float x_start = 0;
+  size_t text_offset = 0;
 };
 
 // Paints the glyphs of `span`, each in the colour of its run, with the span's start at `pen.x`

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -20,6 +21,9 @@ namespace vyr {
 
 class AppRoot;
 
+// The text size of the line numbers.
+inline constexpr float kMinimalNumberSize = 10.5f;
+
 // What the minimal layout draws, copied out of the window by the root render.
 struct MinimalInput {
   float scroll_remainder = 0;
@@ -38,6 +42,8 @@ struct MinimalInput {
   bool inline_blame = false;
   const BlameLine* cursor_blame = nullptr;
   bool soft_wrap = false;
+  uint64_t line_chars = std::numeric_limits<uint64_t>::max();  // how many chars of a line are read to be drawn
+  float number_width = 0;  // px of the file's largest line number in the number font
 };
 
 // Side margin and label width of the minimal layout in a window `window_width` px wide.

@@ -1,6 +1,7 @@
 #include "minimal_layout/minimal_rows.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "code_view/highlight_color.hpp"
 #include "code_view/row_listeners.hpp"
@@ -17,7 +18,7 @@ namespace {
 StyledRow row_colours(const MinimalInput& input, uint64_t line) {
   if (line >= input.first_line && line - input.first_line < input.rows.size())
     return input.rows[line - input.first_line];
-  return highlight_rows(*input.buffer, line, line + 1).front();
+  return highlight_rows(*input.buffer, line, line + 1, input.line_chars).front();
 }
 
 std::optional<LineMark> mark_of(std::span<const std::pair<uint64_t, LineMark>> marks, uint64_t line) {
@@ -25,9 +26,18 @@ std::optional<LineMark> mark_of(std::span<const std::pair<uint64_t, LineMark>> m
   return it == marks.end() ? std::nullopt : std::optional(it->second);
 }
 
-ui::Div change_bullet(std::optional<LineMark> mark) {
+constexpr float kNumberCell = 32.0f;
+constexpr float kNumberPadding = 6.0f;
+constexpr float kBulletWidth = 16.0f;
+
+// The number cell: 32 px, wider when the file's largest number needs it, so no digit is cut.
+float number_cell(const MinimalInput& input) {
+  return std::max(kNumberCell, std::ceil(input.number_width) + kNumberPadding + 1);
+}
+
+ui::Div change_bullet(std::optional<LineMark> mark, float left) {
   ui::Div bullet = ui::div();
-  bullet.absolute().left(32).bottom(0).w(16).padding_top(2).text_size(12);
+  bullet.absolute().left(left).bottom(0).w(kBulletWidth).padding_top(2).text_size(12);
   if (!mark) return bullet;
   ui::Hsla color = *mark == LineMark::Added      ? theme::color_green()
                    : *mark == LineMark::Modified ? theme::color_accent()
@@ -35,27 +45,29 @@ ui::Div change_bullet(std::optional<LineMark> mark) {
   return std::move(bullet.text_color(color).child("•"));
 }
 
-ui::Div line_number(uint64_t number, bool cursor_line) {
+ui::Div line_number(uint64_t number, bool cursor_line, float width) {
   return std::move(ui::div()
                        .absolute()
                        .left(0)
                        .bottom(0)
-                       .w(32)
+                       .w(width)
                        .padding_top(3)
-                       .padding_right(6)
+                       .padding_right(kNumberPadding)
                        .flex_row()
                        .justify_end()
-                       .text_size(10.5f)
+                       .text_size(kMinimalNumberSize)
                        .text_color(cursor_line ? theme::color_accent() : theme::color_subtle())
                        .child(std::to_string(number)));
 }
 
 EditorRow line_text(const MinimalInput& input, uint64_t line, uint64_t line_start) {
-  std::string text = input.buffer->line_text(line);
+  std::string text = input.buffer->line_text(line, input.line_chars);
+  bool truncated = input.buffer->line_len(line) > char_count(text);
   StyledRow segments = row_colours(input, line);
   std::vector<ByteSpan> selected = line_selection_byte_ranges(input.selections, line_start, text);
   std::vector<ui::StyledRun> runs = code_row_runs(segment_runs(segments), selected, theme::color_selection());
   EditorRow row(std::move(text), std::move(runs), input.soft_wrap);
+  row.max_lines(input.row_count + 2).truncated(truncated);
   // Only the main cursor shows here; extra cursors belong to the full layout.
   if (line + 1 == input.cursor_line) row.carets({{input.cursor_column, theme::color_accent()}});
   return row;
@@ -71,14 +83,15 @@ ui::Div minimal_row(const MinimalInput& input, uint64_t line, const std::weak_pt
     row.h(18);
   }
   ui::Div text = ui::div();
-  text.padding_left(48).padding_right(10).text_color(theme::color_text());
+  float cell = number_cell(input);
+  text.padding_left(cell + kBulletWidth).padding_right(10).text_color(theme::color_text());
   if (!input.soft_wrap) text.overflow_hidden();
   EditorRow editor_row = line_text(input, line, input.buffer->line_start(line));
   attach_row_listeners(root, row, number, editor_row.layout());
   text.child(std::move(editor_row));
   return std::move(row.child(std::move(text))
-                       .child(line_number(number, number == input.cursor_line))
-                       .child(change_bullet(mark_of(input.line_marks, number))));
+                       .child(line_number(number, number == input.cursor_line, cell))
+                       .child(change_bullet(mark_of(input.line_marks, number), cell)));
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ constexpr float kPaddingX = 4.0f;
 // Where the minimap starts in the full layout: below the path header and the tab strip.
 constexpr float kPressTop = 60.0f;
 
+// Chars of a line read for its sample: an indent of 60 puts a bar past the minimap's 48 px and a
+// length of 80 fills them, so what lies further changes no pixel (a long line is not read whole).
+constexpr uint64_t kSampledChars = 256;
+
 // What a drag that starts on the minimap carries.
 struct MinimapDrag {};
 
@@ -66,6 +70,47 @@ class MinimapBars final : public ui::Element {
   std::shared_ptr<const std::vector<MinimapSample>> samples_;
 };
 
+// The viewport indicator and the cursor mark, laid over the whole minimap. They are placed when
+// painted, once the minimap's height is known: 330 rows of 2.4 px are taller than a short pane,
+// so near the end of a long file both are held inside the pane instead of vanishing below it.
+class MinimapMarks final : public ui::Element {
+ public:
+  struct Marks {
+    float indicator_top = 0;  // from the minimap's top
+    float indicator_height = 0;
+    float cursor_top = 0;
+    ui::Hsla indicator;
+    ui::Hsla indicator_border;
+    ui::Hsla cursor;
+  };
+  explicit MinimapMarks(Marks marks) : marks_(marks) {}
+
+  ui::LayoutId request_layout(ui::Window& window, ui::App&) override {
+    ui::LayoutStyle style;
+    style.position = ui::Position::Absolute;
+    style.inset = {0, 0, 0, 0};
+    return window.layout().add(style, {});
+  }
+  void prepaint(ui::Bounds, ui::Window&, ui::App&) override {}
+  void paint(ui::Bounds bounds, ui::Window& window, ui::App&) override {
+    auto inside = [&](float top, float height) {
+      return std::max(std::min(bounds.top() + top, bounds.bottom() - height), bounds.top());
+    };
+    float top = inside(marks_.indicator_top, marks_.indicator_height);
+    window.paint_quad({{{bounds.left(), top}, {bounds.size.width, marks_.indicator_height}},
+                       {},
+                       ui::Fill{marks_.indicator},
+                       {0.5f, 0, 0.5f, 0},
+                       marks_.indicator_border,
+                       {}});
+    float cursor = inside(marks_.cursor_top, kBarHeight);
+    window.paint_quad({{{bounds.left(), cursor}, {bounds.size.width, kBarHeight}}, {}, ui::Fill{marks_.cursor}, {}, {}, {}});
+  }
+
+ private:
+  Marks marks_;
+};
+
 ui::Div& attach_minimap_listeners(ui::Div& minimap, const MinimapInput& in, const std::weak_ptr<AppRoot>& root) {
   uint64_t lines = in.line_count;
   uint64_t step = in.step;
@@ -99,7 +144,7 @@ std::vector<MinimapSample> sample_minimap(const Buffer& buffer) {
   uint64_t step = minimap_lines_per_row(lines);
   std::vector<MinimapSample> samples;
   samples.reserve(static_cast<size_t>((lines + step - 1) / step));
-  for (uint64_t line = 0; line < lines; line += step) samples.push_back(sample_line(buffer.line_text(line)));
+  for (uint64_t line = 0; line < lines; line += step) samples.push_back(sample_line(buffer.line_text(line, kSampledChars)));
   return samples;
 }
 
@@ -111,7 +156,7 @@ bool update_minimap_samples(std::vector<MinimapSample>& samples, uint64_t sample
   uint64_t step = minimap_lines_per_row(buffer.line_count());
   if (samples.size() != (buffer.line_count() + step - 1) / step) return false;
   for (uint64_t line = (edit->first + step - 1) / step * step; line <= edit->new_last; line += step) {
-    samples[line / step] = sample_line(buffer.line_text(line));
+    samples[line / step] = sample_line(buffer.line_text(line, kSampledChars));
   }
   return true;
 }
@@ -123,18 +168,12 @@ ui::Div render_minimap(const MinimapInput& in, std::weak_ptr<AppRoot> root) {
   float first = static_cast<float>(std::min(in.first_visible_line, lines - 1)) + in.scroll_remainder / kRowHeight;
   float cursor = static_cast<float>(std::min(lines, std::max<uint64_t>(in.cursor_line, 1)) - 1);
 
-  ui::Div indicator = ui::div();
-  indicator.absolute()
-      .top(kPaddingY + per_line * first)
-      .left(0)
-      .w_full()
-      .h(std::max(per_line * static_cast<float>(in.visible_row_count), kRowHeight))
-      .bg(theme::rgba_for_theme(dark, 0xB85C0014, 0xE8851F24))
-      .border_top(0.5f)
-      .border_bottom(0.5f)
-      .border_color(theme::color_accent_for(dark));
-  ui::Div marker = ui::div();
-  marker.absolute().top(kPaddingY + per_line * cursor).left(0).w_full().h(kBarHeight).bg(theme::color_accent_bg());
+  MinimapMarks marks({.indicator_top = kPaddingY + per_line * first,
+                      .indicator_height = std::max(per_line * static_cast<float>(in.visible_row_count), kRowHeight),
+                      .cursor_top = kPaddingY + per_line * cursor,
+                      .indicator = theme::rgba_for_theme(dark, 0xB85C0014, 0xE8851F24),
+                      .indicator_border = theme::color_accent_for(dark),
+                      .cursor = theme::color_accent_bg()});
 
   ui::Div minimap = ui::div();
   minimap.id("minimap")
@@ -149,8 +188,7 @@ ui::Div render_minimap(const MinimapInput& in, std::weak_ptr<AppRoot> root) {
       .border_left(0.5f)
       .border_color(theme::color_border_subtle())
       .child(MinimapBars(in.samples))
-      .child(std::move(indicator))
-      .child(std::move(marker));
+      .child(std::move(marks));
   return std::move(attach_minimap_listeners(minimap, in, root));
 }
 

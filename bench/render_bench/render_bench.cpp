@@ -2,8 +2,8 @@
 // 10,000 and 1,000,000 lines scrolled to its middle: render, layout, prepaint and paint into a
 // Scene, highlighting included. Only the visible rows are touched, so the three should cost the
 // same. Then a one-row scroll per frame, the highlighting of a one-row scroll against a full
-// re-highlight of the same view, and a keystroke to the finished Scene on a 100,000-line file and
-// on one of 3,200,000 lines (about 100 MB).
+// re-highlight of the same view, and a keystroke to the finished Scene on a 100,000-line file, on
+// one of 3,200,000 lines (about 100 MB) and on a 1 MB JavaScript file of one line, soft-wrapped.
 //
 // The file lies in a folder of its own, the window's workspace. With VYR_BENCH_CORPUS naming a
 // prepared source tree (scripts/bench --corpus), the frame, the keystroke and an explorer scroll
@@ -55,26 +55,44 @@ std::optional<fs::path> corpus_root() {
   return fs::path(corpus);
 }
 
-// A window of the real app on main.rs of `lines` lines, in a fresh folder of its own.
+// Minified code: one line of `bytes` bytes, spaces only where the language needs them.
+std::string minified_javascript(size_t bytes) {
+  std::string text;
+  for (int64_t i = 0; text.size() < bytes; ++i) {
+    std::string n = std::to_string(i);
+    text += "function f" + n + "(a,b){return a.k" + n + "+b*0x" + n + "||\"s" + n + "\"}var v" + n + "=f" + n +
+            "(" + n + ",[1,2]);";
+  }
+  text.resize(bytes);
+  return text;
+}
+
+// A window of the real app (default settings: soft wrap on) on one file, in a fresh folder of its own.
 struct AppFixture {
-  explicit AppFixture(int64_t lines, Workspace workspace = kOneFile) {
-    dir = fs::temp_directory_path() / ("vyr-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(lines));
+  // main.rs of `lines` lines, scrolled to its middle.
+  explicit AppFixture(int64_t lines, Workspace workspace = kOneFile)
+      : AppFixture("main.rs", rust_source(lines), workspace) {
+    root->center_on_line(static_cast<uint64_t>(lines / 2));
+    draw();
+  }
+  AppFixture(const std::string& name, const std::string& text, Workspace workspace = kOneFile) {
+    dir = fs::temp_directory_path() /
+          ("vyr-render-bench-" + std::to_string(::getpid()) + "-" + name + "-" + std::to_string(text.size()));
     fs::create_directories(dir / "project");
     // A home of its own, which is no workspace: the home folder is never scanned.
     setenv("HOME", (dir / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    std::ofstream(dir / "project/main.rs") << rust_source(lines);
+    std::ofstream(dir / "project" / name) << text;
     (void)register_bundled_fonts(app.text_system());
     Settings settings;
     settings.window.width = 1200;
     settings.window.height = 800;
     OpenRequest request =
-        first_open_request({.path = fs::path("main.rs"), .line = {}, .diff = {}}, dir / "project", settings);
+        first_open_request({.path = fs::path(name), .line = {}, .diff = {}}, dir / "project", settings);
     if (workspace == kCorpus) request.root = *corpus_root();
     root = open_workspace_window(app, settings, request);
     root->view_mode = ViewMode::Full;
     platform.run_until_idle(app);  // the workspace is listed
-    root->center_on_line(static_cast<uint64_t>(lines / 2));
     draw();
   }
   ~AppFixture() {
@@ -184,10 +202,7 @@ BENCHMARK(BM_HighlightWholeView)->Unit(benchmark::kMicrosecond);
 // tree), layout, prepaint and paint into the Scene; nothing is rasterised. Typing and deleting
 // alternate so the text keeps its size. Between keystrokes, untimed, the background parse of
 // the edit finishes and is applied, as it does while the user types.
-void BM_KeystrokeToScene(benchmark::State& state) {
-  const auto workspace = static_cast<Workspace>(state.range(1));
-  if (!workspace_ready(state, workspace)) return;
-  AppFixture fixture(state.range(0), workspace);
+void measure_keystrokes(benchmark::State& state, AppFixture& fixture) {
   ui::Window& window = *fixture.root->window();
   const uint64_t version = fixture.root->active_buffer().version();
   std::vector<double> times;
@@ -206,6 +221,13 @@ void BM_KeystrokeToScene(benchmark::State& state) {
   std::ranges::sort(times);
   state.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2];
   state.counters["p95_ms"] = times.empty() ? 0 : times[times.size() * 95 / 100];
+}
+
+void BM_KeystrokeToScene(benchmark::State& state) {
+  const auto workspace = static_cast<Workspace>(state.range(1));
+  if (!workspace_ready(state, workspace)) return;
+  AppFixture fixture(state.range(0), workspace);
+  measure_keystrokes(state, fixture);
   count_workspace(state, *fixture.root);
 }
 BENCHMARK(BM_KeystrokeToScene)
@@ -221,6 +243,21 @@ BENCHMARK(BM_KeystrokeToScene)
     ->Iterations(40)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Typing at the start of a 1 MB line moves every char after it: every wrapped row below changes.
+void BM_KeystrokeOnOneLongLine(benchmark::State& state) {
+  AppFixture fixture("bundle.min.js", minified_javascript(static_cast<size_t>(state.range(0))));
+  if (!fixture.root->settings.editor.soft_wrap) state.SkipWithError("soft wrap is off");
+  measure_keystrokes(state, fixture);
+}
+BENCHMARK(BM_KeystrokeOnOneLongLine)->Arg(1'000'000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Opening it: reading, the first frames, removing the folder.
+void BM_OpenOneLongLine(benchmark::State& state) {
+  std::string text = minified_javascript(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) AppFixture fixture("bundle.min.js", text);
+}
+BENCHMARK(BM_OpenOneLongLine)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vyr

@@ -189,6 +189,12 @@ std::string Buffer::line_text(uint64_t line) const {
   return text;
 }
 
+std::string Buffer::line_text(uint64_t line, uint64_t max_chars) const {
+  if (line >= rope_.len_lines()) return {};
+  uint64_t start = line_start(line);
+  return rope_.slice(start, start + std::min(line_len(line), max_chars));
+}
+
 std::vector<std::pair<std::string, uint64_t>> Buffer::lines_text(uint64_t first, uint64_t end) const {
   uint64_t e = std::min(end, rope_.len_lines());
   uint64_t f = std::min(first, e);

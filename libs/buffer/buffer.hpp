@@ -98,6 +98,8 @@ class Buffer {
   uint64_t line_start(uint64_t line) const;
   uint64_t line_len(uint64_t line) const;
   std::string line_text(uint64_t line) const;
+  // The first `max_chars` chars of the line's text: a view reads no more of a long line than it shows.
+  std::string line_text(uint64_t line, uint64_t max_chars) const;
   std::vector<std::pair<std::string, uint64_t>> lines_text(uint64_t first, uint64_t end) const;
   // The clamped offset of a 1-based position; never inside a "\r\n" or after a line's "\n".
   uint64_t offset_of(uint64_t line, uint64_t column) const;

@@ -107,6 +107,14 @@ TEST_F(InputMethod, CandidateBoundsFollowTheCursorRowOnly) {
   EXPECT_EQ(third->origin.y - first->origin.y, 36.0f);
   EXPECT_EQ(third->origin.x, first->origin.x);
   EXPECT_EQ(third->size, (ui::Size{1, 18}));
+
+  // A closed fold hiding line 2 puts line 3 on the second display row.
+  std::string path(root().active_path());
+  root().fold_cache = {path, root().active_buffer().version(), {{0, 1}}};
+  root().folded_lines[path] = {0};
+  auto folded = input().bounds_for_range({0, 0}, window(), app);
+  ASSERT_TRUE(folded);
+  EXPECT_EQ(folded->origin.y - first->origin.y, 18.0f);
 }
 
 }  // namespace

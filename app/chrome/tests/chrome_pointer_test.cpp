@@ -117,8 +117,8 @@ TEST_F(ChromePointer, TreeHandleDragSetsTheWidthAndOnlyAReleaseOnItSaves) {
     auto saved = read_settings(config_path());
     return saved ? saved->ui.tree_width : 0.0f;
   };
-  // The handle's left half: the code pane lies over the right one.
-  auto grip_of = [&] { return ui::center_of(window(), "tree-resize-handle") + ui::Point{-1.5f, 0}; };
+  // The handle's right half, over the code pane's left edge: the handle takes the press there too.
+  auto grip_of = [&] { return ui::center_of(window(), "tree-resize-handle") + ui::Point{2.5f, 0}; };
   ui::Point grip = grip_of();
   window().dispatch_mouse(ui::MouseDownEvent{grip, ui::MouseButton::Primary, 1, {}});
   ui::simulate_mouse_move(window(), {1000, grip.y}, ui::MouseButton::Primary);

@@ -409,6 +409,25 @@ TEST_F(WindowLayout, MinimalLayoutPlacesRowsAndButtons) {
   shot("vyr_minimal_layout.png");
 }
 
+// Five digits do not fit the 32 px cell: it grows, and the bullet and the text move right with it.
+TEST_F(WindowLayout, MinimalLineNumbersWidenTheirCell) {
+  temp.write("proj/src/long.rs", numbered_lines(12000));
+  launch(fs::path("src/long.rs"));
+  root()->center_on_line(12000);
+  root()->redraw();
+  idle();
+  ui::Bounds row = bounds(ui::ElementId("minrow", 12000));
+  auto drawn = [&](std::string_view text) {
+    auto it = std::ranges::find(window().drawn_texts(), text, &ui::DrawnText::text);
+    EXPECT_NE(it, window().drawn_texts().end()) << text;
+    return it == window().drawn_texts().end() ? ui::Bounds{} : it->bounds;
+  };
+  ui::Bounds number = drawn("12000");
+  EXPECT_GE(number.left(), row.left()) << "the number is whole, not cut at the pane's edge";
+  EXPECT_GE(drawn("let value_12000 = 84000;").left(), number.right() + 16) << "after the bullet's 16 px";
+  shot("vyr_minimal_long_numbers.png");
+}
+
 TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
   launch(fs::path("src/main.rs"));
   auto sym = [](std::string name, uint8_t depth) {

@@ -49,12 +49,13 @@ class CodePane : public ::testing::Test {
   }
   void TearDown() override { theme::set_theme_mode(theme::ThemeMode::Light); }
 
-  AppRoot& open(int lines) {
-    temp.write("proj/main.rs", rust_source(lines));
+  AppRoot& open(int lines) { return open_file("main.rs", rust_source(lines)); }
+  AppRoot& open_file(const std::string& name, const std::string& text) {
+    temp.write("proj/" + name, text);
     Settings settings;
     settings.window.width = 1200;
     settings.window.height = 800;
-    OpenRequest request = first_open_request({.path = fs::path("main.rs"), .line = {}, .diff = {}}, temp / "proj",
+    OpenRequest request = first_open_request({.path = fs::path(name), .line = {}, .diff = {}}, temp / "proj",
                                              settings);
     root = open_workspace_window(app, settings, request);
     root->view_mode = ViewMode::Full;
@@ -100,6 +101,12 @@ TEST_F(CodePane, FullLayoutPlacesRowsFooterAndMinimap) {
   EXPECT_EQ(minimap.left(), 1144);
   EXPECT_EQ(minimap.right(), 1200);
   EXPECT_TRUE(drew_ending("lines 1-38 of 100"));
+  // The number sits right-aligned in its 42 px box at x 2, 8 px from the box's right edge.
+  auto number = std::ranges::find_if(window().drawn_texts(), [&](const ui::DrawnText& t) {
+    return t.text == "2" && t.bounds.top() >= row.bottom() && t.bounds.bottom() <= row.bottom() + 18;
+  });
+  ASSERT_NE(number, window().drawn_texts().end());
+  EXPECT_FLOAT_EQ(number->bounds.right(), row.left() + 36);
 
   ui::RgbaImage image = shot("code_pane_full.png");
   auto pixel = [&](float x, float y) { return image.at(static_cast<int>(x), static_cast<int>(y)); };
@@ -132,6 +139,13 @@ TEST_F(CodePane, FoldedBlockShowsItsMarkerAndLabelAndSkipsItsRows) {
   draw();
   EXPECT_FALSE(drew_ending("⋯ 4 lines"));
   EXPECT_TRUE(window().bounds_of(ui::ElementId("coderow", 12)).has_value());
+
+  // The block went away (an edit removed it) while its line stays folded: no label remains.
+  r.folded_lines[path] = {10};
+  r.fold_cache.ranges = {{20, 24}};
+  draw();
+  EXPECT_FALSE(drew_ending("⋯ 0 lines"));
+  EXPECT_TRUE(drew_ending("fn step_10(count: u32) -> u32 {")) << "the row ends with its text";
 }
 
 TEST_F(CodePane, ScrolledLongFileDrawsSelectionsAndExtraCursors) {
@@ -164,6 +178,24 @@ TEST_F(CodePane, ScrolledLongFileDrawsSelectionsAndExtraCursors) {
   EXPECT_EQ(pixel({minimap.left() + 28, indicator_top - 20}), rgba(theme::color_surface()));
   // Sample 200 stands for line 3200, "fn step_3200(…" : its bar is drawn 6 + 200 × 2.4 px down.
   EXPECT_NE(pixel({minimap.left() + 8, minimap.top() + 6 + 200 * 2.4f + 1.2f}), rgba(theme::color_surface()));
+}
+
+// 313 minimap rows of 2.4 px are taller than the pane: at the file's end the viewport indicator
+// and the cursor mark are held inside it.
+TEST_F(CodePane, MinimapMarksStayInsideThePaneAtTheEndOfALongFile) {
+  AppRoot& r = open(5000);
+  r.center_on_line(5000);
+  draw();
+  ui::Bounds minimap = bounds("minimap");
+  ui::RgbaImage image = shot("code_pane_minimap_end.png");
+  // Left of the bars only the surface and the two marks, which span the minimap's width, are drawn.
+  auto x = static_cast<int>(minimap.left() + 2);
+  int marked = 0;
+  for (auto y = static_cast<int>(minimap.top()); y < static_cast<int>(minimap.bottom()); ++y) {
+    marked += image.at(x, y) != rgba(theme::color_surface()) ? 1 : 0;
+  }
+  EXPECT_GE(marked, 18) << "the viewport indicator is at least one row high";
+  EXPECT_NE(image.at(x, static_cast<int>(minimap.bottom()) - 2), rgba(theme::color_surface()));
 }
 
 TEST_F(CodePane, CursorScrollingAndMinimapJumpsCountFoldedRowsOnce) {
@@ -215,6 +247,70 @@ TEST_F(CodePane, SoftWrapGrowsTheRowAndPutsTheCaretOnItsVisualLine) {
                                      rgba(theme::color_accent());
   }
   EXPECT_TRUE(caret_below);
+}
+
+// One line of 30,000 chars wraps to some 260 visual lines, of which the pane shows 38: the row is
+// laid out, shaped and drawn only that far, and an edit at its start shows on the next frame.
+TEST_F(CodePane, LongWrappedLineDrawsOnlyTheVisualLinesThatShow) {
+  std::string line;
+  for (int i = 0; line.size() < 30'000; ++i) line += "word" + std::to_string(i) + " ";
+  AppRoot& r = open_file("words.txt", line);
+  ASSERT_TRUE(r.settings.editor.soft_wrap);
+  ui::Bounds row = bounds(ui::ElementId("coderow", 1));
+  EXPECT_EQ(row.size.height, (38 + 2) * 18.0f) << "the visible rows and the partly shown ones";
+  auto texts_in_row = [&] {
+    return std::ranges::count_if(window().drawn_texts(), [&](const ui::DrawnText& t) {
+      return t.bounds.left() >= row.left() + 57 && t.bounds.top() >= row.top() && t.bounds.bottom() <= row.bottom();
+    });
+  };
+  EXPECT_EQ(texts_in_row(), 40);
+  auto first_visual_line = [&] {
+    auto first = std::ranges::find_if(window().drawn_texts(), [&](const ui::DrawnText& t) {
+      return t.bounds.top() == row.top() && t.bounds.left() == row.left() + 57;
+    });
+    return first == window().drawn_texts().end() ? std::string() : first->text;
+  };
+  EXPECT_TRUE(first_visual_line().starts_with("word0 word1 ")) << first_visual_line();
+
+  Buffer& buffer = r.active_buffer_mut();
+  buffer.edit(0, 0, "x");
+  draw();
+  EXPECT_TRUE(first_visual_line().starts_with("xword0 word1 ")) << first_visual_line();
+  shot("code_pane_long_line.png");
+}
+
+// A tab reaches the next stop, four cells on: the caret after it, a selection of it, a click on
+// it and wrapping all use that width.
+TEST_F(CodePane, TabsAreBlankUpToTheNextStop) {
+  AppRoot& r = open_file("Makefile", "all: app\n\tcc -o app main.c\nx\ty\n");
+  constexpr float kCell = 7.2f;
+  r.cursor_line = 2;
+  r.cursor_column = 2;  // after the tab
+  r.selections = {{{3, 2}, {3, 3}}};  // the tab of "x\ty": from one cell to the stop at four
+  draw();
+  ui::RgbaImage image = shot("code_pane_tabs.png");
+  auto pixel = [&](ui::Bounds b, float x, float y) {
+    return image.at(static_cast<int>(b.left() + 57 + x), static_cast<int>(b.top() + y));
+  };
+  ui::Bounds second = bounds(ui::ElementId("coderow", 2));
+  EXPECT_EQ(pixel(second, 4 * kCell + 0.5f, 8), rgba(theme::color_accent())) << "caret after the tab";
+  ui::Bounds third = bounds(ui::ElementId("coderow", 3));
+  EXPECT_EQ(pixel(third, 2 * kCell, 1), rgba(theme::color_selection()));
+  EXPECT_EQ(pixel(third, 4 * kCell - 1, 1), rgba(theme::color_selection()));
+  EXPECT_EQ(pixel(third, 4 * kCell + 2, 1), rgba(theme::color_background()));
+  EXPECT_TRUE(drew_ending("cc -o app main.c"));
+
+  struct Click {
+    float x;
+    uint64_t column;
+  };
+  for (Click c : {Click{5, 1}, Click{4 * kCell - 5, 2}, Click{4 * kCell + 2, 2}, Click{5 * kCell - 2, 3}}) {
+    ui::Point at{second.left() + 57 + c.x, second.top() + 9};
+    window().dispatch_mouse(ui::MouseDownEvent{at, ui::MouseButton::Primary, 1, {}});
+    window().dispatch_mouse(ui::MouseUpEvent{at, ui::MouseButton::Primary, 1, {}});
+    platform.run_until_idle(app);
+    EXPECT_EQ(r.cursor_column, c.column) << "click at " << c.x;
+  }
 }
 
 TEST_F(CodePane, DarkThemeRecoloursTheRows) {

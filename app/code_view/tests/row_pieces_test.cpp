@@ -114,6 +114,37 @@ TEST(EditorRowWrap, BreaksAfterTheLastSpaceThatFitsElseBetweenChars) {
   for (const Case& c : cases) EXPECT_EQ(wrap_points(stops_of(c.text), c.text, c.width), c.starts) << c.text;
 }
 
+TEST(EditorRowWrap, TabsBreakLikeSpaces) {
+  // "ab\tcd": the tab spans from 20 to 40.
+  const std::vector<std::pair<size_t, float>> stops{{0, 0}, {1, 10}, {2, 20}, {3, 40}, {4, 50}, {5, 60}};
+  EXPECT_EQ(wrap_points(stops, "ab\tcd", 45), (std::vector<uint64_t>{0, 3}));
+}
+
+// Pieces end after a space, around a tab, and past kPieceBytes before a char that starts a
+// cluster, so an edit reshapes one piece and the others keep their cached shaping.
+TEST(RowPieces, EndAfterSpacesAroundTabsAndBeforeLongRunsGrowTooLong) {
+  const std::string long_word(100, 'a');
+  const std::string marks = std::string(63, 'a') + "e\xcc\x81\xcc\x81z";  // e with two combining acute accents
+  struct Case {
+    std::string text;
+    std::vector<size_t> ends;
+  };
+  const Case cases[] = {
+      {"let x = 1;", {4, 6, 8, 10}},
+      {"a\tb", {1, 2, 3}},
+      {"\t\tx ", {1, 2, 4}},
+      {"  ", {1, 2}},
+      {long_word, {64, 100}},
+      {marks, {68, 69}},  // the accents stay with their e
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<size_t> ends;
+    for (size_t at = 0; at < c.text.size(); at = ends.back()) ends.push_back(piece_end(c.text, at));
+    EXPECT_EQ(ends, c.ends) << c.text;
+  }
+}
+
 TEST(MinimapSamples, CountIndentAndLength) {
   struct Case {
     std::string line;

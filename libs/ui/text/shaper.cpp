@@ -1,23 +1,17 @@
 #include "ui/text/shaper.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/utf8.hpp"
 
 namespace vyr::ui {
 namespace {
 
-// Chars that belong to the cluster before them and so must stay in its font.
-bool continues_cluster(char32_t c) {
-  if (c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f) || (c >= 0xe0100 && c <= 0xe01ef)) return true;
-  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-      return true;
-    default:
-      return false;
-  }
+// The line breaks of the editor's line rule. A line's text can end with one (a lone CR keeps its
+// char); it is blank space one cell wide, never a missing-glyph box.
+bool is_line_break(char32_t c) {
+  return (c >= 0x0a && c <= 0x0d) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 class LineShaper {
@@ -39,6 +33,16 @@ class LineShaper {
     for (size_t at = start; at < end;) {
       size_t next = at;
       char32_t code = decode_utf8(line_.text, next);
+      size_t len = next - at;
+      if (code == '\t' || is_line_break(code)) {
+        if (at > segment_start) shape_segment(segment_font, segment_start, at);
+        float blank_end = code == '\t' ? next_tab_stop(pen_, metrics.advance) : pen_ + metrics.advance;
+        add_blank(primary, at, blank_end);
+        segment_start = at + len;
+        segment_font = primary;
+        at += len;
+        continue;
+      }
       FontId font = at > start && continues_cluster(code) ? segment_font : fonts_.font_for_char(desc, primary, code);
       if (font != segment_font && at > segment_start) {
         shape_segment(segment_font, segment_start, at);
@@ -56,6 +60,12 @@ class LineShaper {
   }
 
  private:
+  // Fonts have no glyph for a tab or a line break: they are the font's blank space, reaching to `end`.
+  void add_blank(FontId font, size_t at, float end) {
+    line_.glyphs.push_back({font, fonts_.face(font).glyph_for(' '), pen_, 0, at});
+    pen_ = end;
+  }
+
   void shape_segment(FontId font, size_t start, size_t end) {
     const FontFace& face = fonts_.face(font);
     hb_buffer_clear_contents(buffer_);
@@ -84,6 +94,24 @@ class LineShaper {
 };
 
 }  // namespace
+
+bool continues_cluster(char32_t c) {
+  if (c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f) || (c >= 0xe0100 && c <= 0xe01ef)) return true;
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+float next_tab_stop(float x, float cell_width) {
+  float tab = static_cast<float>(kTabColumns) * std::max(cell_width, 1.0f);
+  // A pen a rounding error short of a stop is at that stop: the tab still takes a full step.
+  return (std::floor((x + tab * 1e-4f) / tab) + 1) * tab;
+}
 
 ShapedLine shape_text(FontRegistry& fonts, hb_buffer_t* buffer, std::string_view text, float font_size,
                       std::span<const TextRun> runs) {

@@ -34,6 +34,15 @@ struct FontMetrics {
   float advance = 0;  // advance of "0", the cell width of a monospace face
 };
 
+// Chars that belong to the cluster before them (marks, joiners, variation selectors): text is
+// never cut for shaping right before one.
+bool continues_cluster(char32_t c);
+
+// A tab is blank space up to the next tab stop; stops lie every kTabColumns cells of the font.
+inline constexpr int kTabColumns = 4;
+// The x where a tab starting at `x` ends, with stops measured from the line's start.
+float next_tab_stop(float x, float cell_width);
+
 struct ShapedGlyph {
   FontId font = 0;
   uint32_t glyph = 0;

@@ -146,6 +146,41 @@ TEST_F(TextSystemTest, MonospaceAdvancesMatchMetrics) {
   EXPECT_NEAR(m.ascent + m.descent, 13 * 1.2, 13 * 0.3);
 }
 
+// Tabs reach the next stop, four cells apart; a line's trailing break char is one blank cell.
+// Both are the font's space glyph, never the missing-glyph box.
+TEST_F(TextSystemTest, TabsAndLineBreaksAreBlankSpace) {
+  float cell = text.metrics(text.font_id(geist()), 14).advance;
+  uint32_t space = glyph_of(' ');
+  struct Case {
+    std::string text;
+    std::vector<float> stops_in_cells;  // caret x of every char boundary
+  };
+  const Case cases[] = {
+      {"\tx", {0, 4, 5}},
+      {"ab\tc", {0, 1, 2, 4, 5}},
+      {"abcd\te", {0, 1, 2, 3, 4, 8, 9}},  // a tab at a stop takes a full step
+      {"a\t\tb", {0, 1, 4, 8, 9}},
+      {"ab\r", {0, 1, 2, 3}},
+      {"a\xe2\x80\xa8", {0, 1, 2}},  // U+2028
+      {"a\x0b", {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    auto line = shape(c.text);
+    std::vector<float> cells;
+    for (auto [byte, x] : line->caret_stops()) cells.push_back(std::round(x / cell * 100) / 100);
+    EXPECT_EQ(cells, c.stops_in_cells) << c.text;
+    for (const ShapedGlyph& g : line->glyphs) {
+      char byte = c.text[g.index];
+      if (byte == '\t' || byte == '\r' || byte == '\x0b' || byte == '\xe2') {
+        EXPECT_EQ(g.glyph, space) << c.text;
+      }
+    }
+  }
+  EXPECT_FLOAT_EQ(next_tab_stop(0, 7), 28);
+  EXPECT_FLOAT_EQ(next_tab_stop(27.99999f, 7), 56) << "a pen at a stop within rounding";
+  EXPECT_FLOAT_EQ(next_tab_stop(30, 7), 56);
+}
+
 TEST_F(TextSystemTest, WeightsResolveToFacesOrSyntheticBold) {
   FontId regular = text.font_id(geist(FontWeight::Normal));
   FontId medium = text.font_id(geist(FontWeight::Medium));
