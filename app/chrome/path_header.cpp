@@ -10,7 +10,7 @@ namespace {
 
 std::string root_name(const std::filesystem::path& root) {
   std::filesystem::path named = root.has_filename() ? root.filename() : root;
-  return utf8_lossy(named.native());
+  return single_line(utf8_lossy(named.native()));
 }
 
 }  // namespace
@@ -21,7 +21,7 @@ ui::Div header_title(const std::filesystem::path& root, const std::string& symbo
   title.flex_row()
       .items_center()
       .overflow_hidden()
-      .child(colored(display_path(root, home_folder()), muted))
+      .child(colored(single_line(display_path(root, home_folder())), muted))
       .child(colored(root_name(root), theme::color_text_secondary()));
   if (!symbol_name.empty()) {
     title.child(colored("·", muted).padding_x(8))

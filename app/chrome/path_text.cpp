@@ -64,6 +64,22 @@ std::string truncate_path(std::string_view text, std::string_view separator, flo
   return "…" + std::string(separator) + std::string(text.substr(cut + separator.size()));
 }
 
+std::string single_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    size_t start = pos;
+    char32_t c = decode_utf8(text, pos);
+    bool line_break = (c >= 0x0a && c <= 0x0d) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    if (line_break) {
+      out += ' ';
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
 std::optional<std::filesystem::path> home_folder() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return std::nullopt;

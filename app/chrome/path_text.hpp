@@ -14,6 +14,10 @@ std::string display_path(const std::filesystem::path& path, const std::optional<
 // `text` when it fits `width` px at 7 px a char, else "…" + separator + its last part.
 std::string truncate_path(std::string_view text, std::string_view separator, float width);
 
+// `text` with every line break (LF, VT, FF, CR, NEL, U+2028, U+2029) made a space: a name shown in
+// one line of chrome never breaks it.
+std::string single_line(std::string_view text);
+
 // The user's home folder from HOME, when set.
 std::optional<std::filesystem::path> home_folder();
 

@@ -9,6 +9,7 @@
 #include "chrome/file_badge.hpp"
 #include "chrome/full_text.hpp"
 #include "chrome/panel_widths.hpp"
+#include "chrome/path_text.hpp"
 #include "chrome/segments.hpp"
 #include "theme/color.hpp"
 #include "theme/palette.hpp"
@@ -33,7 +34,7 @@ ui::Div path_segment(const StatusBarInput& input, float width) {
       .w(width)
       .gap(4)
       .overflow_hidden()
-      .child(ui::div().shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(std::string(input.active_path)));
+      .child(ui::div().shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(single_line(input.active_path)));
   if (input.dirty) path.child(colored("●", theme::color_accent()).flex_none());
   return segment(std::move(path), Style::Plain);
 }

@@ -6,6 +6,7 @@
 #include "chrome/file_badge.hpp"
 #include "chrome/full_text.hpp"
 #include "chrome/panel_widths.hpp"
+#include "chrome/path_text.hpp"
 #include "chrome/segments.hpp"
 #include "theme/palette.hpp"
 
@@ -71,7 +72,7 @@ ui::Div tab_element(const Tab& tab, size_t index, bool active, float width, cons
       .hover([hover = theme::color_hover()](ui::StyleRefiner& s) { s.bg(hover); })
       .tooltip(full_text_tooltip(tab.path))
       .child(colored(std::string(label), theme_color_by_name(colour_class)).flex_none())
-      .child(ui::div().grow(1).shrink(1).overflow_hidden().text_ellipsis().child(tab.title))
+      .child(ui::div().grow(1).shrink(1).overflow_hidden().text_ellipsis().child(single_line(tab.title)))
       .child(close_slot(index, tab.dirty, active, group, root))
       .on_click([root, index](const ui::ClickEvent&, ui::Window&, ui::App&) {
         if (auto self = root.lock()) self->activate_tab(index);

@@ -106,6 +106,13 @@ ui::Div menu_separator_style(ui::Div element) {
   return element;
 }
 
+namespace {
+
+// A stretch of the query that gives way to the count beside it: a long query ends in "…".
+ui::Div query_piece() { return std::move(ui::div().shrink(1).min_w(0).overflow_hidden().text_ellipsis()); }
+
+}  // namespace
+
 ui::Div render_query_input(std::string_view label, const LineInput& input, std::string right_text,
                            Listener on_press_input) {
   const uint64_t n = count_chars(input.text);
@@ -115,6 +122,7 @@ ui::Div render_query_input(std::string_view label, const LineInput& input, std::
       .grow(1)
       .shrink(1)
       .min_w(0)
+      .overflow_hidden()
       .text_size(13)
       .items_center()
       .text_color(role(theme::color_text));
@@ -122,17 +130,18 @@ ui::Div render_query_input(std::string_view label, const LineInput& input, std::
     const uint64_t lo = std::min(selection->first, n), hi = std::min(selection->second, n);
     std::string chosen = char_slice(input.text, lo, hi);
     const size_t len = chosen.size();
-    field.child(char_slice(input.text, 0, lo))
-        .child(ui::styled_text(std::move(chosen), {{.len = len, .background = role(theme::color_accent_bg)}}))
-        .child(char_slice(input.text, hi, n));
+    field.child(query_piece().child(char_slice(input.text, 0, lo)))
+        .child(query_piece().child(
+            ui::styled_text(std::move(chosen), {{.len = len, .background = role(theme::color_accent_bg)}})))
+        .child(query_piece().child(char_slice(input.text, hi, n)));
   } else if (input.text.empty()) {
     field.child(query_caret_style(ui::div()))
         .child(ui::div().text_color(role(theme::color_muted)).child("type to search…  (↑↓ select, ↵ open, esc close)"));
   } else {
     const uint64_t head = std::min(input.head, n);
-    field.child(char_slice(input.text, 0, head))
+    field.child(query_piece().child(char_slice(input.text, 0, head)))
         .child(query_caret_style(ui::div()))
-        .child(char_slice(input.text, head, n));
+        .child(query_piece().child(char_slice(input.text, head, n)));
   }
   on_left_press(field, std::move(on_press_input));
 

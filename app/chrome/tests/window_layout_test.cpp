@@ -409,6 +409,33 @@ TEST_F(WindowLayout, MinimalLayoutPlacesRowsAndButtons) {
   shot("vyr_minimal_layout.png");
 }
 
+// Chrome shows a name on one line: a line break in it is a blank, and a name too long for its
+// place ends in "…" inside it instead of running over the next segment.
+TEST_F(WindowLayout, NamesStayOnTheirLineAndLongOnesEndInAnEllipsis) {
+  const std::string long_name = std::string(250, 'n') + ".txt";  // 254 bytes
+  temp.write("a\nb/" + long_name, "x\n");
+  Settings settings;
+  settings.window.width = 1200;
+  settings.window.height = 800;
+  OpenRequest request = first_open_request({.path = fs::path(long_name), .line = {}, .diff = {}}, temp / "a\nb", settings);
+  app.on_launch([request](ui::App& a) { finish_launching(a, request, request.settings); });
+  app.launch();
+  idle();
+  root()->view_mode = ViewMode::Full;
+  root()->redraw();
+  idle();
+  for (const ui::DrawnText& t : window().drawn_texts()) EXPECT_EQ(t.text.find('\n'), std::string::npos) << t.text;
+  EXPECT_TRUE(drew("a b")) << "the workspace's name in the path header, on one line";
+  ui::Bounds status_path = bounds("status-path");
+  auto shown = std::ranges::find_if(window().drawn_texts(), [&](const ui::DrawnText& t) {
+    return t.text.starts_with("nnn") && t.bounds.top() >= status_path.top();
+  });
+  ASSERT_NE(shown, window().drawn_texts().end());
+  EXPECT_TRUE(shown->text.ends_with("…")) << shown->text;
+  EXPECT_LE(shown->bounds.right(), status_path.right());
+  shot("vyr_long_names.png");
+}
+
 // Five digits do not fit the 32 px cell: it grows, and the bullet and the text move right with it.
 TEST_F(WindowLayout, MinimalLineNumbersWidenTheirCell) {
   temp.write("proj/src/long.rs", numbered_lines(12000));
