@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/utf8.hpp"
 #include "ui/text/tests/font_files.hpp"
 
