@@ -361,7 +361,9 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
     row.change(expected);
     key("enter");
     EXPECT_EQ(effects(), expected);
-    temp.write("p/a.txt", "a\n");
+    // Only a row that saved is undone on disk: rewriting the file behind the buffer's back would
+    // make the next save ask whether to overwrite a file changed by another program.
+    if (testing::read_file(temp / "p/a.txt") != "a\n") temp.write("p/a.txt", "a\n");
   }
 }
 
