@@ -1,0 +1,218 @@
+#include "lsp/client.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+
+#include "base/path_lookup.hpp"
+#include "lsp/transport.hpp"
+#include "lsp/uri.hpp"
+
+namespace vyr {
+namespace {
+
+constexpr uint64_t kInitializeId = 1;
+
+nlohmann::json request(uint64_t id, std::string_view method, const nlohmann::json& params) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
+}
+
+nlohmann::json notification(std::string_view method, const nlohmann::json& params) {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+}
+
+std::expected<OutgoingMessage, LspError> framed(const nlohmann::json& message) {
+  auto bytes = frame_message(message);
+  if (!bytes) return std::unexpected(bytes.error());
+  return OutgoingMessage{std::move(*bytes), std::nullopt};
+}
+
+// What a refused "initialize" says: its message, else the whole error value.
+std::string refusal_text(const nlohmann::json& error) {
+  auto message = error.find("message");
+  std::string text = message != error.end() && message->is_string() ? message->get<std::string>() : error.dump();
+  return "initialize failed: " + text;
+}
+
+}  // namespace
+
+nlohmann::json initialize_params(const std::filesystem::path& root) {
+  const nlohmann::json kinds = {"quickfix",         "refactor", "refactor.extract",      "refactor.inline",
+                                "refactor.rewrite", "source",   "source.organizeImports"};
+  return {
+      {"processId", ::getpid()},
+      {"rootUri", path_to_uri(root)},
+      {"capabilities",
+       {{"textDocument",
+         {{"hover", {{"contentFormat", {"markdown", "plaintext"}}}},
+          {"publishDiagnostics", {{"relatedInformation", true}}},
+          {"codeAction",
+           {{"dynamicRegistration", false}, {"codeActionLiteralSupport", {{"codeActionKind", {{"valueSet", kinds}}}}}}},
+          {"rename", nlohmann::json::object()},
+          {"references", nlohmann::json::object()}}}}},
+  };
+}
+
+LspClient::LspClient(ServerSpec spec, Child child, UniqueFd input, UniqueFd output, UniqueFd stop, LspWake wake)
+    : spec_(std::move(spec)),
+      child_(std::move(child)),
+      input_(std::move(input)),
+      output_(std::move(output)),
+      stop_(std::move(stop)),
+      wake_(std::move(wake)) {
+  reader_ = std::thread([this] { read_loop(); });
+  writer_ = std::thread([this] { write_loop(); });
+}
+
+LspClient::~LspClient() {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t woke = ::write(stop_.get(), &one, sizeof one);
+  outbox_.stop();
+  child_.kill();
+  reader_.join();
+  writer_.join();
+  // child_ reaps the killed server as it goes.
+}
+
+std::expected<void, LspError> LspClient::queue(OutgoingMessage message) { return outbox_.push(std::move(message)); }
+
+std::expected<uint64_t, LspError> LspClient::send_request(std::string_view method, const nlohmann::json& params) {
+  const uint64_t id = next_id_++;
+  auto message = framed(request(id, method, params));
+  if (!message) return std::unexpected(message.error());
+  message->before_handshake = id == kInitializeId;
+  if (auto queued = queue(std::move(*message)); !queued) return std::unexpected(queued.error());
+  return id;
+}
+
+std::expected<void, LspError> LspClient::send_notification(std::string_view method, const nlohmann::json& params) {
+  auto message = framed(notification(method, params));
+  if (!message) return std::unexpected(message.error());
+  return queue(std::move(*message));
+}
+
+std::expected<void, LspError> LspClient::open_document(const std::string& uri, std::string_view language_id,
+                                                       int64_t version, Rope text) {
+  nlohmann::json params = {
+      {"textDocument", {{"uri", uri}, {"languageId", language_id}, {"version", version}, {"text", ""}}}};
+  DocumentMessage document{notification("textDocument/didOpen", params),
+                           nlohmann::json::json_pointer("/params/textDocument/text"), std::move(text), uri, false};
+  return queue(OutgoingMessage{{}, std::move(document)});
+}
+
+std::expected<void, LspError> LspClient::change_document(const std::string& uri, int64_t version, Rope text) {
+  nlohmann::json params = {{"textDocument", {{"uri", uri}, {"version", version}}},
+                           {"contentChanges", {{{"text", ""}}}}};
+  DocumentMessage document{notification("textDocument/didChange", params),
+                           nlohmann::json::json_pointer("/params/contentChanges/0/text"), std::move(text), uri, true};
+  return queue(OutgoingMessage{{}, std::move(document)});
+}
+
+std::vector<LspEvent> LspClient::take_events() {
+  wake_pending_ = false;
+  std::vector<LspEvent> events = events_.drain();
+  if (!exit_status_) {
+    if (auto ended = child_.try_wait(); ended && *ended) exit_status_ = **ended;
+  }
+  if (exit_status_) events.emplace_back(LspClosed{});
+  return events;
+}
+
+void LspClient::emit(LspEvent event) {
+  events_.send(std::move(event));
+  if (!wake_pending_.exchange(true) && wake_) wake_();
+}
+
+void LspClient::finish_handshake(const LspResponse& answer) {
+  if (answer.error) {
+    std::string text = refusal_text(*answer.error);
+    outbox_.close(LspError::io(text));
+    emit(LspFailed{std::move(text)});
+    return;
+  }
+  auto initialized = framed(notification("initialized", nlohmann::json::object()));
+  outbox_.finish_handshake(std::move(*initialized));
+}
+
+void LspClient::read_loop() {
+  MessageReader reader(output_.get(), stop_.get());
+  bool handshake_done = false;
+  for (;;) {
+    auto message = reader.next();
+    if (!message) return emit(LspReadError{message.error()});
+    if (!*message) return emit(LspClosed{});
+    auto event = classify_message(std::move(**message));
+    if (!event) continue;
+    auto* response = std::get_if<LspResponse>(&*event);
+    if (!handshake_done && response && response->id == kInitializeId) {
+      handshake_done = true;
+      finish_handshake(*response);
+      continue;
+    }
+    emit(std::move(*event));
+  }
+}
+
+void LspClient::write_loop() {
+  // A server that has gone away makes writes fail with EPIPE instead of stopping the program.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+  while (auto message = outbox_.wait_next()) {
+    if (message->document) {
+      DocumentMessage& document = *message->document;
+      document.message[document.text_at] = document.text.to_string();
+      auto bytes = frame_message(document.message);
+      if (!bytes) {
+        outbox_.close(bytes.error());
+        return emit(LspFailed{bytes.error().text});
+      }
+      message->framed = std::move(*bytes);
+    }
+    if (auto written = write_all(input_.get(), message->framed, stop_.get()); !written) {
+      LspError error = LspError::io(written.error());
+      outbox_.close(error);
+      return emit(LspFailed{error.text});
+    }
+  }
+}
+
+std::expected<std::unique_ptr<LspClient>, LspError> start_server(const ServerSpec& spec,
+                                                                 const std::filesystem::path& root, LspWake wake) {
+  if (!find_executable(spec.command)) return std::unexpected(LspError::not_on_path(spec));
+  SpawnOptions options;
+  options.argv.push_back(spec.command);
+  options.argv.insert(options.argv.end(), spec.args.begin(), spec.args.end());
+  options.cwd = root;
+  options.stdin_mode = Stdio::Pipe;
+  options.stdout_mode = Stdio::Pipe;
+  options.stderr_mode = Stdio::Null;
+  auto child = spawn(options);
+  if (!child) return std::unexpected(LspError::spawn(spec, child.error()));
+  UniqueFd input = child->take_stdin();
+  UniqueFd output = child->take_stdout();
+  if (!input.valid()) return std::unexpected(LspError::io("missing language-server stdin"));
+  if (!output.valid()) return std::unexpected(LspError::io("missing language-server stdout"));
+  ::fcntl(input.get(), F_SETFL, ::fcntl(input.get(), F_GETFL) | O_NONBLOCK);
+  UniqueFd stop(::eventfd(0, EFD_CLOEXEC));
+  if (!stop.valid()) return std::unexpected(LspError::io("cannot create an event descriptor"));
+  auto client = std::make_unique<LspClient>(spec, std::move(*child), std::move(input), std::move(output),
+                                            std::move(stop), std::move(wake));
+  auto sent = client->send_request("initialize", initialize_params(root));
+  if (!sent) return std::unexpected(sent.error());
+  return client;
+}
+
+std::expected<std::unique_ptr<LspClient>, LspError> start_server(Language language, const std::filesystem::path& root,
+                                                                 LspWake wake) {
+  auto spec = server_for_language(language);
+  if (!spec) return std::unexpected(LspError::unsupported_language(language));
+  return start_server(*spec, root, std::move(wake));
+}
+
+}  // namespace vyr
