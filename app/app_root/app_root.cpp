@@ -10,21 +10,28 @@
 
 namespace vyr {
 
-AppRoot::AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root_path, Settings window_settings)
+AppRoot::AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root_path, SharedSettings process_settings)
     : focus_handle(window.focus_handle()), app_(app), window_id_(window.id()) {
   // Menus, tooltips and prompts are drawn outside the root view's element tree: they get the
   // editor's font from the window.
   window.set_base_text_style({.family = std::string(theme::kUiFontFamily), .fallbacks = *theme::ui_font_fallbacks()});
   workspace = root_only_scan(root_path);
   root = std::move(root_path);
-  search_exclude = window_settings.editor.search_exclude_glob;
-  inline_blame = window_settings.editor.inline_blame;
-  settings = std::move(window_settings);
+  if (!process_settings) fatal("a window was opened without the settings");
+  search_exclude = process_settings->editor.search_exclude_glob;
+  inline_blame = process_settings->editor.inline_blame;
+  settings = std::move(process_settings);
 }
 
 std::string_view AppRoot::active_path() const {
   if (active_index >= tabs.size()) return {};
   return tabs[active_index].path;
+}
+
+std::string_view AppRoot::active_path_label() const {
+  if (active_index >= tabs.size()) return {};
+  const Tab& tab = tabs[active_index];
+  return tab.path == kWelcomeKey ? std::string_view(tab.title) : std::string_view(tab.path);
 }
 
 const Buffer& AppRoot::active_buffer() const {

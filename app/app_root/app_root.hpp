@@ -55,13 +55,15 @@ class AppRoot final : public ui::View,
                       public MenuStripState {
  public:
   // Every field at its construction value for a window on `root`; tabs are added by the opener.
-  AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root, Settings settings);
+  AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root, SharedSettings settings);
 
   ui::FocusHandle focus_handle;
 
   // ---- app_root.cpp: accessors ----
   // The active tab's key, "" when no tab is active.
   std::string_view active_path() const;
+  // The active tab's key as the chrome shows it: the welcome page by its name.
+  std::string_view active_path_label() const;
   const Buffer& active_buffer() const;
   Buffer& active_buffer_mut();
   ui::App& app() const { return app_; }
@@ -191,6 +193,9 @@ class AppRoot final : public ui::View,
   // ---- editing.cpp: typing, selecting, moving the cursor, undo and redo ----
   // Text may change: not in the git diff screen and not while a guarded request waits.
   bool editing_allowed() const;
+  // editing_allowed, and when it is, the closed folds that hide a cursor or a selection's end
+  // open first: an edit never changes lines the user cannot see. Every text change starts here.
+  bool begin_edit();
   // After every edit: tab dirty flag, cursor clamp, scroll to the cursor, outline, redraw.
   void after_edit();
   uint64_t cursor_offset() const;

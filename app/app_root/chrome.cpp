@@ -19,8 +19,8 @@ std::optional<std::filesystem::path> chosen_path(const ui::PathsAnswer& answer) 
 void AppRoot::toggle_theme() {
   bool dark = !theme::theme_is_dark();
   theme::set_theme_mode(dark ? theme::ThemeMode::Dark : theme::ThemeMode::Light);
-  settings.ui.theme = dark ? "dark" : "light";
-  save_settings_or_warn(settings);  // the switch stays even when unsaved
+  settings->ui.theme = dark ? "dark" : "light";
+  save_settings_or_warn(*settings);  // the switch stays even when unsaved
   redraw();
 }
 
@@ -31,7 +31,7 @@ void AppRoot::toggle_sidebar() {
 }
 
 void AppRoot::prompt_open_file() {
-  app_.prompt_for_paths({.files = true, .directories = false, .multiple = false})
+  app_.prompt_for_paths({.files = true, .directories = false, .multiple = false, .confirm_label = "Open"})
       .then([weak = weak_from_this()](ui::PathsAnswer answer) {
         auto path = chosen_path(answer);
         if (auto self = weak.lock(); self && path) self->open_path(*path);
@@ -39,7 +39,7 @@ void AppRoot::prompt_open_file() {
 }
 
 void AppRoot::prompt_open_folder() {
-  app_.prompt_for_paths({.files = false, .directories = true, .multiple = false})
+  app_.prompt_for_paths({.files = false, .directories = true, .multiple = false, .confirm_label = "Open"})
       .then([weak = weak_from_this()](ui::PathsAnswer answer) {
         auto self = weak.lock();
         if (self && answer && !answer->empty()) self->open_folder(answer->back());

@@ -30,7 +30,7 @@ void AppRoot::cut() {
     }
     return;
   }
-  if (!editing_allowed()) return;
+  if (!begin_edit()) return;
   if (selections.empty()) {
     const Buffer& buffer = active_buffer();
     uint64_t line = std::min(cursor_line, std::max<uint64_t>(buffer.line_count(), 1));

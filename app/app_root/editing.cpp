@@ -17,6 +17,22 @@ bool AppRoot::editing_allowed() const {
   return view_mode != ViewMode::GitDiff && !pending_guard && active_index < buffers.size();
 }
 
+bool AppRoot::begin_edit() {
+  if (!editing_allowed()) return false;
+  auto folded = folded_lines.find(std::string(active_path()));
+  if (folded == folded_lines.end() || fold_cache.path != active_path()) return true;
+  std::vector<uint64_t> lines{cursor_line};
+  for (const Position& p : extra_cursors) lines.push_back(p.line);
+  for (const Selection& s : selections) lines.insert(lines.end(), {s.anchor.line, s.head.line});
+  // A fold starting at 0-based `start` hides the 1-based lines start + 2 ..= end + 1.
+  std::erase_if(folded->second, [&](uint64_t start) {
+    auto fold = std::ranges::find(fold_cache.ranges, start, &FoldRange::start);
+    return fold != fold_cache.ranges.end() &&
+           std::ranges::any_of(lines, [&](uint64_t line) { return line > start + 1 && line <= fold->end + 1; });
+  });
+  return true;
+}
+
 void AppRoot::after_edit() {
   sync_tab_dirty();
   clamp_cursor();
@@ -54,7 +70,7 @@ std::optional<std::string> AppRoot::selected_text() const {
 }
 
 void AppRoot::insert_text(std::string_view text) {
-  if (text.empty() || !editing_allowed()) return;
+  if (text.empty() || !begin_edit()) return;
   with_editing_state(*this, [&](EditingState& s) { return s.type_text(text); });
   after_edit();
 }
@@ -132,12 +148,12 @@ void AppRoot::go_to_line(uint64_t line) {
 }
 
 void AppRoot::undo() {
-  if (!editing_allowed() || !undo_allowed_over(overlay_kind)) return;
+  if (!undo_allowed_over(overlay_kind) || !begin_edit()) return;
   if (with_editing_state(*this, [](EditingState& s) { return s.undo_redo(false); })) after_edit();
 }
 
 void AppRoot::redo() {
-  if (!editing_allowed() || !undo_allowed_over(overlay_kind)) return;
+  if (!undo_allowed_over(overlay_kind) || !begin_edit()) return;
   if (with_editing_state(*this, [](EditingState& s) { return s.undo_redo(true); })) after_edit();
 }
 

@@ -171,7 +171,7 @@ void AppRoot::input_replace_range(CharRange range, std::string_view text) {
     edit_query_range(range.start, range.end, text);
     return;
   }
-  if (!editing_allowed()) return;
+  if (!begin_edit()) return;
   Buffer& buffer = active_buffer_mut();
   CharRange r = clamped(range, buffer.char_count());
   buffer.edit(r.start, r.end, text);

@@ -63,7 +63,7 @@ void move_down(AppRoot& root, bool extend) {
 }
 
 void delete_char(AppRoot& root, bool backward) {
-  if (!root.editing_allowed()) return;
+  if (!root.begin_edit()) return;
   if (with_editing_state(root, [&](EditingState& s) { return s.delete_char(backward); })) root.after_edit();
 }
 

@@ -26,7 +26,7 @@ auto shown_query(Root& root) -> decltype(&root.finder_query) {
     case OverlayKind::RenameBox:
       return &root.rename_query;
     case OverlayKind::SettingsPanel:
-      return &root.settings.editor.search_exclude_glob;
+      return &root.settings->editor.search_exclude_glob;
     default:
       return nullptr;
   }
@@ -97,7 +97,7 @@ void AppRoot::edit_query_range(uint64_t start, uint64_t end, std::string_view te
   query_anchor.reset();
   if (overlay_kind == OverlayKind::ProjectSearch) run_project_search();
   // Every keystroke in the glob field is saved, incomplete globs too; a failed write keeps the edit.
-  if (overlay_kind == OverlayKind::SettingsPanel) save_settings_or_warn(settings);
+  if (overlay_kind == OverlayKind::SettingsPanel) save_settings_or_warn(*settings);
   if (filters_rows(overlay_kind)) *selected_row(*this) = 0;
   clamp_overlay_selection();
   redraw();

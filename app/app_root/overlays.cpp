@@ -39,7 +39,7 @@ void AppRoot::reset_query_cursor() {
       query = &rename_query;
       break;
     case OverlayKind::SettingsPanel:
-      query = &settings.editor.search_exclude_glob;
+      query = &settings->editor.search_exclude_glob;
       break;
     default:
       break;

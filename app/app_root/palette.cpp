@@ -19,7 +19,7 @@ void report_registration(ui::Window& window, RegistrationOutcome outcome) {
       return show_alert(window, ui::PromptLevel::Info, "File Associations Set",
                         "Successfully registered vyr as the default editor for code and markdown files.");
     case RegistrationOutcome::LaunchFailed:
-      return show_alert(window, ui::PromptLevel::Warning, "Execution Failed", "Failed to launch Swift interpreter.");
+      return show_alert(window, ui::PromptLevel::Warning, "Execution Failed", "Failed to launch xdg-mime.");
     case RegistrationOutcome::Failed:
       return show_alert(window, ui::PromptLevel::Warning, "Registration Failed",
                         "Failed to register default file handlers. Please check system preferences.");
@@ -35,8 +35,8 @@ void AppRoot::run_palette_command(std::string_view command) {
 }
 
 void AppRoot::toggle_minimap() {
-  settings.editor.show_minimap = !settings.editor.show_minimap;
-  save_settings_or_warn(settings);  // the flip stays even when unsaved
+  settings->editor.show_minimap = !settings->editor.show_minimap;
+  save_settings_or_warn(*settings);  // the flip stays even when unsaved
   redraw();
 }
 

@@ -158,12 +158,12 @@ void AppRoot::scroll_code_pane(ui::ScrollDelta delta) {
 
 void AppRoot::drag_tree_resize(float x) {
   float width = std::clamp(x, kMinTreeWidth, kMaxTreeWidth);
-  if (std::abs(settings.ui.tree_width - width) <= 0.5f) return;
-  settings.ui.tree_width = width;
+  if (std::abs(settings->ui.tree_width - width) <= 0.5f) return;
+  settings->ui.tree_width = width;
   redraw();
 }
 
-void AppRoot::release_tree_resize() { save_settings_or_warn(settings); }
+void AppRoot::release_tree_resize() { save_settings_or_warn(*settings); }
 
 void AppRoot::resize_window_by_drag(std::string_view edge, ui::Point pointer) {
   auto w = window();

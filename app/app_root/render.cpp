@@ -122,7 +122,7 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
                        .rows = explorer_rows,
                        .expanded_folders = &expanded_folders,
                        .git_status = &git_status,
-                       .tree_width = settings.ui.tree_width,
+                       .tree_width = settings->ui.tree_width,
                        .scroll = explorer_scroll,
                        .window_height = window_height,
                        .root = weak_from_this()}));
@@ -132,7 +132,7 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
   } else {
     main_row.child(render_code_pane(pane, weak_from_this()).basis(0).grow(1).shrink(1).min_w(0));
   }
-  main_row.child(explorer_resize_handle(settings.ui.tree_width, weak_from_this()));
+  main_row.child(explorer_resize_handle(settings->ui.tree_width, weak_from_this()));
   bool has_tab = active_index < buffers.size();
   ui::Div body = ui::div();
   body.flex_col()
@@ -149,7 +149,7 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
            .scroll = tab_scroll,
            .root = weak_from_this()}))
       .child(std::move(main_row))
-      .child(render_status_bar({.active_path = active_path(),
+      .child(render_status_bar({.active_path = active_path_label(),
                                 .language = has_tab ? active_buffer().language() : Language::Plain,
                                 .dirty = has_tab && active_buffer().dirty(),
                                 .line_count = has_tab ? active_buffer().line_count() : 0,
@@ -177,6 +177,7 @@ ui::Div AppRoot::render_minimal_body(ui::Window& window, float window_width) {
                      .window_width = window_width,
                      .buffer = has_tab ? &active_buffer() : nullptr,
                      .active_path = active_path(),
+                     .path_label = active_path_label(),
                      .cursor_line = cursor_line,
                      .cursor_column = cursor_column,
                      .symbols = outline_current ? outline_cache.symbols : no_symbols,
@@ -189,7 +190,7 @@ ui::Div AppRoot::render_minimal_body(ui::Window& window, float window_width) {
                      .line_marks = line_marks,
                      .inline_blame = inline_blame,
                      .cursor_blame = cursor_blame(),
-                     .soft_wrap = settings.editor.soft_wrap,
+                     .soft_wrap = settings->editor.soft_wrap,
                      .line_chars = line_chars_drawn,
                      .number_width = has_tab ? code_text_width(window, std::to_string(active_buffer().line_count()),
                                                                kMinimalNumberSize)
@@ -209,7 +210,7 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   show_pending_save_error(window);
   ui::Size viewport = window.viewport_size();
   update_visible_rows(viewport.height);
-  line_chars_drawn = drawn_line_chars(viewport.width, visible_rows, settings.editor.soft_wrap);
+  line_chars_drawn = drawn_line_chars(viewport.width, visible_rows, settings->editor.soft_wrap);
   refresh_language_caches();
   refresh_visible_highlights();
   refresh_minimap_samples();
@@ -228,9 +229,11 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   if (auto strip = render_menu_strip(window)) frame.child(std::move(*strip));
   if (auto overlay = render_overlay(*this, window, anchor)) frame.child(std::move(*overlay));
   // The context menus draw here once they are built; their state already opens and closes.
-  frame.child(resize_handle(WindowEdge::Right, ui::CursorStyle::ResizeLeftRight))
-      .child(resize_handle(WindowEdge::Bottom, ui::CursorStyle::ResizeUpDown))
-      .child(resize_handle(WindowEdge::BottomRight, ui::CursorStyle::ResizeUpLeftDownRight));
+  if (window.resizable()) {
+    frame.child(resize_handle(WindowEdge::Right, ui::CursorStyle::ResizeLeftRight))
+        .child(resize_handle(WindowEdge::Bottom, ui::CursorStyle::ResizeUpDown))
+        .child(resize_handle(WindowEdge::BottomRight, ui::CursorStyle::ResizeUpLeftDownRight));
+  }
   return ui::into_any(std::move(frame));
 }
 

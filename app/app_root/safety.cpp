@@ -71,13 +71,14 @@ void AppRoot::ask_about_unsaved_buffer(uint64_t index) {
   guard_prompt_open = true;
   std::string text = path_text(buffers[index]);
   std::string name = suggested_name(buffers[index]);
+  fs::path own_path = buffers[index].path();
   uint64_t version = buffers[index].version();
   auto answer = w->prompt({ui::PromptLevel::Warning,
                            "Unsaved changes",
                            "Save changes to " + text + "?",
                            {"Save", "Don't Save", "Cancel"},
                            2});
-  answer.then([weak = weak_from_this(), index, text, name, version](size_t chosen) {
+  answer.then([weak = weak_from_this(), index, text, name, own_path, version](size_t chosen) {
     auto self = weak.lock();
     if (!self) return;
     if (chosen == kSave && !text.starts_with('/')) {
@@ -86,7 +87,8 @@ void AppRoot::ask_about_unsaved_buffer(uint64_t index) {
       });
       return;
     }
-    self->apply_unsaved_answer(index, text, version, chosen, fs::path(text));
+    // The real path, not its text: a name that is not UTF-8 has a lossy text naming another file.
+    self->apply_unsaved_answer(index, text, version, chosen, own_path);
   });
 }
 

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <memory>
+
 #include "settings/recent_files.hpp"
 #include "settings/settings.hpp"
 
 namespace vyr {
 
-// The window's own copy of the settings and the recent-files record.
+// The process's settings: one record that every window reads, changes and saves, so what one
+// window changes the others read and no window's save undoes another's change.
+using SharedSettings = std::shared_ptr<Settings>;
+
+// The shared settings and the window's recent-files record.
 struct SettingsState {
-  Settings settings;
+  SharedSettings settings;
   RecentFiles recent_files;
 };
 

@@ -106,13 +106,13 @@ void AppRoot::clamp_cursor() {
 }
 
 float AppRoot::max_scroll() const {
-  return max_scroll_offset(display_row_count(), visible_rows, settings.editor.soft_wrap);
+  return max_scroll_offset(display_row_count(), visible_rows, settings->editor.soft_wrap);
 }
 
 void AppRoot::clamp_scroll() {
   uint64_t rows = display_row_count();
   scroll_y = std::min(std::max(scroll_y, 0.0f), max_scroll());
-  first_row = std::min(last_first_row(rows, visible_rows, settings.editor.soft_wrap),
+  first_row = std::min(last_first_row(rows, visible_rows, settings->editor.soft_wrap),
                        static_cast<uint64_t>(std::floor(scroll_y / kRowHeight)));
 }
 

@@ -88,7 +88,7 @@ std::string build_welcome_text() {
     out += line;
     out += "\n";
   }
-  out += "\n    vyr — a fast native macOS code editor\n    version ";
+  out += "\n    vyr — a fast native code editor\n    version ";
   out += kVersion;
   out += "\n";
   const std::array<WelcomeSection, 4> sections = {{

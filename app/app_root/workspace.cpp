@@ -11,6 +11,7 @@
 #include "app_root/workspace_paths.hpp"
 #include "app_root/workspace_scan.hpp"
 #include "base/process.hpp"
+#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {
@@ -43,6 +44,20 @@ void open_with_system_opener(const fs::path& path) {
   if (child) child->detach();
 }
 
+// The tab already showing the file: the one with this key, else one whose buffer is the same
+// file (device and inode) under another name, such as a symbolic link. Two tabs on one file
+// would each save over the other's edits.
+std::optional<uint64_t> tab_showing(const std::vector<Tab>& tabs, const std::vector<Buffer>& buffers,
+                                    std::string_view key, const fs::path& full) {
+  auto by_key = std::ranges::find(tabs, key, &Tab::path);
+  if (by_key != tabs.end()) return static_cast<uint64_t>(by_key - tabs.begin());
+  for (uint64_t i = 0; i < buffers.size(); ++i) {
+    std::error_code ec;
+    if (buffers[i].path().is_absolute() && fs::equivalent(buffers[i].path(), full, ec)) return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void AppRoot::open_path(const fs::path& path) { open_path_at(path, std::nullopt); }
@@ -52,17 +67,17 @@ void AppRoot::open_path_at(const fs::path& path, std::optional<uint64_t> line) {
     open_with_system_opener(path.native().starts_with('/') ? path : root / path);
     return;
   }
-  fs::path relative = resolve_workspace_path(root, path);
+  // "sub/../a.txt" and "a.txt" are one key: a second name never opens a second tab.
+  fs::path relative = resolve_workspace_path(root, path.lexically_normal());
   std::string key = path_to_slash_string(relative);
   fs::path full = root / relative;
   if (is_folder(full)) {
     open_folder(full);
     return;
   }
-  for (uint64_t i = 0; i < tabs.size(); ++i) {
-    if (tabs[i].path != key) continue;
-    activate_tab(i);
-    remember_recent_file(key);
+  if (auto open = tab_showing(tabs, buffers, key, full)) {
+    activate_tab(*open);
+    remember_recent_file(tabs[*open].path);
     after_tab_change(line);
     redraw();
     return;
@@ -71,9 +86,9 @@ void AppRoot::open_path_at(const fs::path& path, std::optional<uint64_t> line) {
   using ReadResult = std::shared_ptr<std::expected<Buffer, std::string>>;
   app_.spawn_background<ReadResult>(
       [full] { return std::make_shared<std::expected<Buffer, std::string>>(Buffer::open_path(full)); },
-      [weak, key, full, line](ReadResult read, ui::App&) {
+      [weak, full, key, line](ReadResult read, ui::App&) {
         if (!*read) {
-          std::cerr << "vyr: failed to open " << full.native() << ": " << read->error() << '\n';
+          std::cerr << "vyr: failed to open: " << utf8_lossy(full.native()) << ": " << read->error() << '\n';
           return;
         }
         if (auto self = weak.lock()) self->add_opened_buffer(key, std::move(**read), line);
@@ -82,9 +97,9 @@ void AppRoot::open_path_at(const fs::path& path, std::optional<uint64_t> line) {
 
 void AppRoot::add_opened_buffer(std::string key, Buffer buffer, std::optional<uint64_t> line) {
   store_tab_view_state();
-  auto existing = std::ranges::find(tabs, key, &Tab::path);
-  if (existing != tabs.end()) {
-    active_index = static_cast<uint64_t>(existing - tabs.begin());
+  if (auto existing = tab_showing(tabs, buffers, key, buffer.path())) {
+    active_index = *existing;
+    key = tabs[*existing].path;
     restore_tab_view_state();
   } else {
     if (tabs.size() == 1 && tabs[0].path == kWelcomeKey && !buffers[0].dirty()) {

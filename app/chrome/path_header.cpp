@@ -3,6 +3,7 @@
 #include "base/utf8.hpp"
 #include "chrome/path_text.hpp"
 #include "chrome/segments.hpp"
+#include "settings/config_dir.hpp"
 #include "theme/palette.hpp"
 
 namespace vyr {
@@ -21,7 +22,7 @@ ui::Div header_title(const std::filesystem::path& root, const std::string& symbo
   title.flex_row()
       .items_center()
       .overflow_hidden()
-      .child(colored(single_line(display_path(root, home_folder())), muted))
+      .child(colored(single_line(display_path(root, home_dir())), muted))
       .child(colored(root_name(root), theme::color_text_secondary()));
   if (!symbol_name.empty()) {
     title.child(colored("·", muted).padding_x(8))

@@ -1,7 +1,6 @@
 #include "chrome/path_text.hpp"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "base/utf8.hpp"
 
@@ -78,12 +77,6 @@ std::string single_line(std::string_view text) {
     }
   }
   return out;
-}
-
-std::optional<std::filesystem::path> home_folder() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return std::nullopt;
-  return std::filesystem::path(home);
 }
 
 }  // namespace vyr

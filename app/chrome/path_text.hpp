@@ -18,7 +18,4 @@ std::string truncate_path(std::string_view text, std::string_view separator, flo
 // one line of chrome never breaks it.
 std::string single_line(std::string_view text);
 
-// The user's home folder from HOME, when set.
-std::optional<std::filesystem::path> home_folder();
-
 }  // namespace vyr

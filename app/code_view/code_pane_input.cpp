@@ -75,8 +75,8 @@ CodePaneInput code_pane_input(const AppRoot& root) {
   in.cursor_column = root.cursor_column;
   in.first_visible_row = root.first_row;
   in.visible_row_count = root.visible_rows;
-  in.soft_wrap = root.settings.editor.soft_wrap;
-  in.show_minimap = root.settings.editor.show_minimap;
+  in.soft_wrap = root.settings->editor.soft_wrap;
+  in.show_minimap = root.settings->editor.show_minimap;
   if (root.active_index >= root.buffers.size()) return in;
 
   const Buffer& buffer = root.active_buffer();

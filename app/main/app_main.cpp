@@ -43,7 +43,8 @@ std::expected<LaunchState, int> prepare_launch(std::span<const std::string> args
   theme::set_theme_mode(is_dark_theme(loaded.settings.ui.theme) ? theme::ThemeMode::Dark
                                                                 : theme::ThemeMode::Light);
   auto base = base_directory(current_directory(), home_variable());
-  return LaunchState{first_open_request(*options, base, loaded.settings), loaded.settings};
+  return LaunchState{first_open_request(*options, base), std::make_shared<Settings>(std::move(loaded.settings)),
+                     options->path.has_value()};
 }
 
 int app_main(std::span<const std::string> args, const DesktopFactory& open_desktop) {
@@ -51,9 +52,13 @@ int app_main(std::span<const std::string> args, const DesktopFactory& open_deskt
   auto launch = prepare_launch(args);
   if (!launch) return launch.error();
   startup_mark("settings read");
+  // Only a PATH is handed over: options count at a first start alone, and with no path the
+  // running instance is asked to reopen (the empty message).
   std::vector<std::string> documents;
-  if (args.size() > 1 && launch->first_request.file) documents.push_back(launch->first_request.file->native());
-  if (args.size() > 1 && !launch->first_request.file) documents.push_back(launch->first_request.root.native());
+  if (launch->path_given) {
+    const OpenRequest& first = launch->first_request;
+    documents.push_back(first.file ? first.file->native() : first.root.native());
+  }
   // Keep the listener for the whole run: it is how later `vyr PATH` calls reach this process.
   auto claim = claim_instance(instance_folder(), documents, [](std::vector<std::string> handed) {
     if (handed.empty()) {

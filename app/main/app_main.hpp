@@ -1,9 +1,11 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "app_root/settings_state.hpp"
 #include "main/desktop.hpp"
 #include "main/open_request.hpp"
 #include "settings/settings.hpp"
@@ -13,7 +15,8 @@ namespace vyr {
 // What the launch and reopen callbacks own.
 struct LaunchState {
   OpenRequest first_request;
-  Settings settings;
+  SharedSettings settings;
+  bool path_given = false;  // the command line named a PATH
 };
 
 // Everything before the UI application exists: the command line, the settings, the theme and

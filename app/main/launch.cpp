@@ -10,6 +10,7 @@
 #include "app_root/workspace_tasks.hpp"
 #include "base/fatal.hpp"
 #include "base/startup_trace.hpp"
+#include "base/utf8.hpp"
 #include "main/bundled_fonts.hpp"
 #include "main/key_bindings.hpp"
 #include "main/open_urls.hpp"
@@ -26,10 +27,10 @@ constexpr size_t kPathsPerFrame = 64;
 void open_request_file(AppRoot& root, const fs::path& file) {
   auto buffer = Buffer::open_path(file);
   if (!buffer) {
-    std::cerr << "vyr: failed to open " << file.native() << ": " << buffer.error() << '\n';
+    std::cerr << "vyr: failed to open: " << utf8_lossy(file.native()) << ": " << buffer.error() << '\n';
     return;
   }
-  root.tabs.push_back(Tab::make(relative_path_string(root.root, file), buffer->dirty()));
+  root.tabs.push_back(Tab::make(relative_path_string(root.root, file.lexically_normal()), buffer->dirty()));
   root.buffers.push_back(std::move(*buffer));
 }
 
@@ -39,8 +40,9 @@ void open_first_tabs(AppRoot& root, const OpenRequest& request) {
   if (root.tabs.empty()) root.add_welcome_tab();
 }
 
-std::shared_ptr<AppRoot> build_root(ui::Window& window, ui::App& app, const OpenRequest& request) {
-  auto root = std::make_shared<AppRoot>(app, window, request.root, request.settings);
+std::shared_ptr<AppRoot> build_root(ui::Window& window, ui::App& app, const SharedSettings& settings,
+                                    const OpenRequest& request) {
+  auto root = std::make_shared<AppRoot>(app, window, request.root, settings);
   open_first_tabs(*root, request);
   root->recent_files = RecentFiles::read();
   root->view_mode = request.file ? ViewMode::Minimal : ViewMode::Full;
@@ -57,9 +59,9 @@ std::shared_ptr<AppRoot> build_root(ui::Window& window, ui::App& app, const Open
 }
 
 // A request for a handed-over path; unlike at launch, the path need not exist.
-OpenRequest request_for_loop_path(const fs::path& path, const Settings& settings) {
+OpenRequest request_for_loop_path(const fs::path& path) {
   std::error_code ec;
-  OpenRequest request{.line = {}, .root = path, .settings = settings, .file = {}, .diff = {}};
+  OpenRequest request{.line = {}, .root = path, .file = {}, .diff = {}};
   if (!fs::is_directory(path, ec)) {
     request.root = parent_or_dot(path);
     request.file = path;
@@ -77,7 +79,7 @@ void hand_paths_to_window(ui::App& app, std::shared_ptr<const std::vector<std::s
   if (end < paths->size()) app.post([&app, paths = std::move(paths), end] { hand_paths_to_window(app, paths, end); });
 }
 
-void open_request_turn(ui::App& app, const Settings& settings, const OpenRequest& first_request) {
+void open_request_turn(ui::App& app, const SharedSettings& settings, const OpenRequest& first_request) {
   if (take_reopen_request()) reopen_app(app, first_request, settings);
   auto paths = std::make_shared<const std::vector<std::string>>(args_to_strings(pending_open_urls().take_all()));
   if (paths->empty()) return;
@@ -85,7 +87,7 @@ void open_request_turn(ui::App& app, const Settings& settings, const OpenRequest
     hand_paths_to_window(app, paths);
     return;
   }
-  auto opened = open_workspace_window(app, settings, request_for_loop_path(paths->front(), settings));
+  auto opened = open_workspace_window(app, settings, request_for_loop_path(paths->front()));
   if (auto w = opened->window()) w->activate();
   if (paths->size() == 1) return;
   app.schedule(100ms, [paths](ui::App& a) { hand_paths_to_window(a, paths, 1); });
@@ -93,12 +95,15 @@ void open_request_turn(ui::App& app, const Settings& settings, const OpenRequest
 
 }  // namespace
 
-std::shared_ptr<AppRoot> open_workspace_window(ui::App& app, const Settings& settings, const OpenRequest& request) {
+std::shared_ptr<AppRoot> open_workspace_window(ui::App& app, const SharedSettings& settings,
+                                               const OpenRequest& request) {
   ui::WindowOptions options{.title = "vyr",
-                            .size = window_size_for(settings.window, app.platform().usable_display_area())};
+                            .size = window_size_for(settings->window, app.platform().usable_display_area()),
+                            .min_size = {0, 0},
+                            .resizable = settings->window.resizable};
   std::shared_ptr<AppRoot> root;
   auto window = app.open_window(options, [&](ui::Window& w, ui::App& a) {
-    root = build_root(w, a, request);
+    root = build_root(w, a, settings, request);
     return root;
   });
   if (!window || !root) fatal("failed to open vyr window");
@@ -120,25 +125,25 @@ std::shared_ptr<AppRoot> first_app_root(ui::App& app) {
   return nullptr;
 }
 
-void finish_launching(ui::App& app, const OpenRequest& first_request, const Settings& settings) {
+void finish_launching(ui::App& app, const OpenRequest& first_request, const SharedSettings& settings) {
   if (auto fonts = register_bundled_fonts(app.text_system()); !fonts) {
     std::cerr << "vyr: failed to load bundled fonts: " << fonts.error() << '\n';
   }
   startup_mark("fonts registered");
   if (auto bound = install_key_bindings(app.keymap()); !bound) fatal("key binding table: " + bound.error());
   app.set_menus(application_menus());
-  OpenRequest request = take_open_request(pending_open_urls(), first_request, settings);
+  OpenRequest request = take_open_request(pending_open_urls(), first_request);
   auto root = open_workspace_window(app, settings, request);
   start_open_request_loop(app, settings, first_request);
   if (auto w = root->window()) w->activate();
 }
 
-void reopen_app(ui::App& app, const OpenRequest& first_request, const Settings& settings) {
+void reopen_app(ui::App& app, const OpenRequest& first_request, const SharedSettings& settings) {
   if (!app.windows().empty()) return;
-  open_workspace_window(app, settings, take_open_request(pending_open_urls(), first_request, settings));
+  open_workspace_window(app, settings, take_open_request(pending_open_urls(), first_request));
 }
 
-void start_open_request_loop(ui::App& app, const Settings& settings, const OpenRequest& first_request) {
+void start_open_request_loop(ui::App& app, const SharedSettings& settings, const OpenRequest& first_request) {
   app.schedule(200ms, [settings, first_request](ui::App& a) {
     open_request_turn(a, settings, first_request);
     start_open_request_loop(a, settings, first_request);

@@ -15,6 +15,14 @@ bool is_existing_directory(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
+// "." and ".." taken by name, repeated separators and a trailing one dropped; links are not
+// followed, so the folder keeps the name it was given.
+fs::path lexically_normal_folder(const fs::path& path) {
+  fs::path normal = path.lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal;
+}
+
 }  // namespace
 
 fs::path base_directory(const std::optional<fs::path>& cwd,
@@ -25,24 +33,23 @@ fs::path base_directory(const std::optional<fs::path>& cwd,
   return base;
 }
 
-OpenRequest first_open_request(const LaunchOptions& options, const fs::path& base,
-                               const Settings& settings) {
-  OpenRequest request{
-      .line = options.line, .root = base, .settings = settings, .file = {}, .diff = options.diff};
+OpenRequest first_open_request(const LaunchOptions& options, const fs::path& base) {
+  OpenRequest request{.line = options.line, .root = base, .file = {}, .diff = options.diff};
   if (!options.path) return request;
   const fs::path& path = *options.path;
   fs::path candidate = path.native().starts_with('/') ? path : base / path;
+  // A root named "ws/." or "ws//" is the folder ws: one header text, one recent-files list.
   if (is_existing_directory(candidate)) {
-    request.root = candidate;
+    request.root = lexically_normal_folder(candidate);
   } else {
-    request.root = lies_inside(candidate, base) ? base : parent_or_dot(candidate);
+    request.root = lies_inside(candidate, base) ? base : lexically_normal_folder(parent_or_dot(candidate));
     request.file = candidate;
   }
   return request;
 }
 
-OpenRequest request_for_path(const fs::path& path, const Settings& settings) {
-  OpenRequest request{.line = {}, .root = path, .settings = settings, .file = {}, .diff = {}};
+OpenRequest request_for_path(const fs::path& path) {
+  OpenRequest request{.line = {}, .root = path, .file = {}, .diff = {}};
   if (!is_existing_directory(path)) {
     request.root = parent_or_dot(path);
     request.file = path;

@@ -50,13 +50,12 @@ std::vector<std::string> args_to_strings(std::span<const std::string> urls) {
   return paths;
 }
 
-OpenRequest take_open_request(PendingOpenUrls& queue, OpenRequest request,
-                              const Settings& settings) {
+OpenRequest take_open_request(PendingOpenUrls& queue, OpenRequest request) {
   auto urls = queue.take_all();
   if (urls.empty()) return request;
   if (auto path = path_from_open_url(urls.front())) {
     std::error_code ec;
-    if (std::filesystem::exists(*path, ec)) request = request_for_path(*path, settings);
+    if (std::filesystem::exists(*path, ec)) request = request_for_path(*path);
   }
   if (urls.size() > 1) queue.append(std::span(urls).subspan(1));
   return request;

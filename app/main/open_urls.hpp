@@ -44,9 +44,8 @@ std::optional<std::filesystem::path> path_from_open_url(std::string_view url);
 std::vector<std::string> args_to_strings(std::span<const std::string> urls);
 
 // The request for a window about to open: built from the first queued string when it names
-// something that exists (no line, no diff, `settings`), else `request`. The first string is
-// consumed either way; later ones are put back behind whatever arrived meanwhile.
-OpenRequest take_open_request(PendingOpenUrls& queue, OpenRequest request,
-                              const Settings& settings);
+// something that exists (no line, no diff), else `request`. The first string is consumed
+// either way; later ones are put back behind whatever arrived meanwhile.
+OpenRequest take_open_request(PendingOpenUrls& queue, OpenRequest request);
 
 }  // namespace vyr

@@ -58,7 +58,7 @@ bool has_changes(std::span<const std::pair<uint64_t, LineMark>> marks) {
 ui::Div info_line(const MinimalInput& input, const std::string& crumb, std::weak_ptr<AppRoot> root) {
   float margin = minimal_margin(input.window_width);
   float label_width = minimal_label_width(input.window_width);
-  std::string shown_path = truncate_path(input.active_path, "/", label_width);
+  std::string shown_path = truncate_path(input.path_label, "/", label_width);
   std::string shown_crumb = truncate_path(crumb, kCrumbSeparator, label_width);
   ui::Div right = ui::div();
   right.flex_row()
@@ -93,7 +93,7 @@ ui::Div info_line(const MinimalInput& input, const std::string& crumb, std::weak
                                   .min_w(0)
                                   .gap(4)
                                   .overflow_hidden()
-                                  .child(header_path(input.active_path, shown_path))
+                                  .child(header_path(input.path_label, shown_path))
                                   .child(header_crumb(crumb, shown_crumb)))
                        .child(std::move(right)));
 }

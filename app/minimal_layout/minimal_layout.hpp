@@ -29,7 +29,8 @@ struct MinimalInput {
   float scroll_remainder = 0;
   float window_width = 0;
   const Buffer* buffer = nullptr;  // null without a tab
-  std::string_view active_path;
+  std::string_view active_path;    // the tab key, for the caches
+  std::string_view path_label;     // the key as shown
   uint64_t cursor_line = 1;
   uint64_t cursor_column = 1;
   std::span<const OutlineSymbol> symbols;

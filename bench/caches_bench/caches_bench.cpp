@@ -42,7 +42,7 @@ struct Window {
     std::ofstream(file) << bench::rust_items(items);
     const fs::path root_path = workspace == kCorpus ? fs::path(corpus_root()) : folder.path();
     app.open_window({"vyr", {800, 600}}, [&](ui::Window& w, ui::App& a) {
-      root = std::make_shared<AppRoot>(a, w, root_path, Settings{});
+      root = std::make_shared<AppRoot>(a, w, root_path, std::make_shared<Settings>());
       return root;
     });
     if (auto scan = scan_workspace(root_path)) {

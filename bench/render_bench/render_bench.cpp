@@ -87,10 +87,9 @@ struct AppFixture {
     Settings settings;
     settings.window.width = 1200;
     settings.window.height = 800;
-    OpenRequest request =
-        first_open_request({.path = fs::path(name), .line = {}, .diff = {}}, dir / "project", settings);
+    OpenRequest request = first_open_request({.path = fs::path(name), .line = {}, .diff = {}}, dir / "project");
     if (workspace == kCorpus) request.root = *corpus_root();
-    root = open_workspace_window(app, settings, request);
+    root = open_workspace_window(app, std::make_shared<Settings>(settings), request);
     root->view_mode = ViewMode::Full;
     platform.run_until_idle(app);  // the workspace is listed
     draw();

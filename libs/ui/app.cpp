@@ -24,7 +24,7 @@ void App::open_documents(std::vector<std::string> urls) {
 }
 
 std::shared_ptr<Window> App::open_window(const WindowOptions& options, const RootBuilder& build_root) {
-  auto window = std::make_shared<Window>(*this, next_window_id_++, platform_.open_window(options), options.title);
+  auto window = std::make_shared<Window>(*this, next_window_id_++, platform_.open_window(options), options);
   windows_.push_back(window);
   active_window_ = window->id();
   window->set_root(build_root(*window, *this));

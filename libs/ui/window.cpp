@@ -17,8 +17,12 @@ constexpr float kTooltipOffset = 20;
 
 }  // namespace
 
-Window::Window(App& app, uint64_t id, std::unique_ptr<PlatformWindow> platform_window, std::string title)
-    : app_(app), id_(id), platform_window_(std::move(platform_window)), title_(std::move(title)) {}
+Window::Window(App& app, uint64_t id, std::unique_ptr<PlatformWindow> platform_window, const WindowOptions& options)
+    : app_(app),
+      id_(id),
+      platform_window_(std::move(platform_window)),
+      title_(options.title),
+      resizable_(options.resizable) {}
 
 Window::~Window() = default;
 

@@ -59,7 +59,7 @@ struct DrawnText {
 
 class Window {
  public:
-  Window(App& app, uint64_t id, std::unique_ptr<PlatformWindow> platform_window, std::string title);
+  Window(App& app, uint64_t id, std::unique_ptr<PlatformWindow> platform_window, const WindowOptions& options);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -73,6 +73,8 @@ class Window {
   Size viewport_size() const;
   float scale_factor() const;
   const std::string& title() const { return title_; }
+  // Whether the user may change the window's size (fixed when it was opened).
+  bool resizable() const { return resizable_; }
   void set_title(std::string title);
   void resize(Size size);
   void start_window_move();
@@ -252,6 +254,7 @@ class Window {
   uint64_t id_;
   std::unique_ptr<PlatformWindow> platform_window_;
   std::string title_;
+  bool resizable_ = true;
   std::shared_ptr<View> root_;
   bool dirty_ = true;
 

@@ -30,8 +30,8 @@ class AppFixture : public ::testing::Test {
     launch_on(temp / "p", std::filesystem::path(file));
   }
   void launch_on(const std::filesystem::path& folder, std::optional<std::filesystem::path> file = {}) {
-    OpenRequest request = first_open_request({.path = std::move(file), .line = {}, .diff = {}}, folder, Settings{});
-    app.on_launch([request](ui::App& a) { finish_launching(a, request, request.settings); });
+    OpenRequest request = first_open_request({.path = std::move(file), .line = {}, .diff = {}}, folder);
+    app.on_launch([request](ui::App& a) { finish_launching(a, request, std::make_shared<Settings>()); });
     app.launch();
     idle();
   }

@@ -31,7 +31,7 @@ TEST(AppRootRecord, StartsWithTheConstructionValues) {
   settings.editor.search_exclude_glob = "build/**";
   std::shared_ptr<AppRoot> root;
   app.open_window({"vyr", {800, 600}}, [&](ui::Window& w, ui::App& a) {
-    root = std::make_shared<AppRoot>(a, w, "/w/proj", settings);
+    root = std::make_shared<AppRoot>(a, w, "/w/proj", std::make_shared<Settings>(settings));
     return root;
   });
   EXPECT_EQ(root->active_path(), "");
@@ -49,7 +49,7 @@ TEST(AppRootRecord, StartsWithTheConstructionValues) {
   EXPECT_EQ(root->lsp_panel.hover_text, "No hover request yet.");
   EXPECT_EQ(root->code_action_status, "idle");
   EXPECT_EQ(root->diff_press.side, 3);
-  EXPECT_EQ(root->settings, settings);
+  EXPECT_EQ(*root->settings, settings);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class Caches : public ::testing::Test {
  protected:
   Caches() {
     app.open_window({"vyr", {800, 600}}, [&](ui::Window& w, ui::App& a) {
-      root = std::make_shared<AppRoot>(a, w, "/w", Settings{});
+      root = std::make_shared<AppRoot>(a, w, "/w", std::make_shared<Settings>());
       return root;
     });
   }

@@ -1,5 +1,7 @@
 // Typing, pasting, selecting, cutting and copying in the real app, through key and text events.
 
+#include <functional>
+
 #include "app_root/tests/app_fixture.hpp"
 
 namespace vyr {
@@ -20,6 +22,40 @@ TEST_F(Editing, EveryKindOfTypedLineBreakMovesTheCursor) {
     press("cmd-z");
     EXPECT_EQ(text(), original);
   }
+}
+
+TEST_F(Editing, AnEditInsideAClosedFoldOpensItFirst) {
+  open("a.rs", "fn a() {\n    x;\n    y;\n}\nfn b() {}\n");
+  const std::pair<std::string_view, std::function<void()>> edits[] = {
+      {"typing", [&] { type("z"); }},
+      {"backspace", [&] { press("backspace"); }},
+      {"paste",
+       [&] {
+         app.write_clipboard("p");
+         press("cmd-v");
+       }},
+      {"cut", [&] { press("cmd-x"); }},
+      {"input method",
+       [&] {
+         root().input_replace_range({root().cursor_offset(), root().cursor_offset()}, "m");
+       }},
+  };
+  for (const auto& [name, edit] : edits) {
+    place(1, 1);
+    ASSERT_TRUE(root().press_fold_marker(0)) << name;
+    ASSERT_FALSE(root().hidden_ranges().empty()) << name;
+    press("down");  // the cursor may enter the hidden lines
+    ASSERT_EQ(root().cursor_line, 2u) << name;
+    edit();
+    EXPECT_TRUE(root().active_folded_lines().empty()) << name;
+    EXPECT_TRUE(root().hidden_ranges().empty()) << name;
+  }
+  // A fold the cursor is not in stays closed.
+  place(1, 1);
+  ASSERT_TRUE(root().press_fold_marker(0));
+  place(root().active_buffer().line_count(), 1);
+  type("q");
+  EXPECT_EQ(root().active_folded_lines(), std::set<uint64_t>{0});
 }
 
 TEST_F(Editing, SeveralCursorsTypeInOneUndoStep) {

@@ -103,7 +103,7 @@ TEST_F(Pointer, WheelTreeHandleWindowEdgesAndDrops) {
   const std::pair<float, float> widths[] = {{1000, 640}, {10, 160}, {300, 300}};
   for (auto [x, width] : widths) {
     root().drag_tree_resize(x);
-    EXPECT_EQ(root().settings.ui.tree_width, width);
+    EXPECT_EQ(root().settings->ui.tree_width, width);
   }
   root().resize_window_by_drag("resize-right", {500, 300});
   EXPECT_EQ(window().viewport_size().width, 720.0f);

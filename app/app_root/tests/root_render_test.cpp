@@ -40,8 +40,9 @@ class RootRender : public ::testing::Test {
     Settings settings;
     settings.window.width = 1200;
     settings.window.height = 800;
-    OpenRequest request = first_open_request({.path = fs::path(file), .line = {}, .diff = {}}, temp / "proj", settings);
-    app.on_launch([request](ui::App& a) { finish_launching(a, request, request.settings); });
+    OpenRequest request = first_open_request({.path = fs::path(file), .line = {}, .diff = {}}, temp / "proj");
+    app.on_launch(
+        [request, settings](ui::App& a) { finish_launching(a, request, std::make_shared<Settings>(settings)); });
     app.launch();
     root().view_mode = ViewMode::Full;
     root().redraw();
@@ -237,10 +238,10 @@ TEST_F(RootRender, ResizeHandlesDragTheWindowAndTheExplorerEdge) {
   EXPECT_EQ(window().viewport_size(), (ui::Size{900, 600}));
 
   drag("tree-resize-handle", {1000, 200});
-  EXPECT_EQ(root().settings.ui.tree_width, 640.0f);
+  EXPECT_EQ(root().settings->ui.tree_width, 640.0f);
   EXPECT_FALSE(fs::exists(config_path())) << "released away from the handle: not saved";
   drag("tree-resize-handle", {300, 200});  // the release lands on the column's edge, under the code pane
-  EXPECT_EQ(root().settings.ui.tree_width, 300.0f);
+  EXPECT_EQ(root().settings->ui.tree_width, 300.0f);
   EXPECT_EQ(read_settings(config_path()).value().ui.tree_width, 300.0f) << "released over the handle: saved";
 }
 

@@ -211,6 +211,20 @@ TEST_F(Saving, GuardSavesAnUntitledBufferThroughThePanel) {
   EXPECT_EQ(keys(), std::vector<std::string>{"a.txt"});
 }
 
+TEST_F(Saving, GuardSavesAFileWhoseNameIsNotUtf8UnderItsOwnName) {
+  open("a.txt", "a");
+  const std::string name = "b\xff.txt";
+  temp.write("p/" + name, "b");
+  root().open_path(temp / "p" / name);
+  idle();
+  type("x");
+  press("cmd-w");
+  answer(0);
+  EXPECT_EQ(testing::read_file(temp / "p" / name), "xb");
+  EXPECT_FALSE(fs::exists(temp / "p/b\uFFFD.txt"));
+  EXPECT_EQ(keys(), std::vector<std::string>{"a.txt"});
+}
+
 TEST_F(Saving, AFailedSaveInTheGuardKeepsTheTabAndShowsTheAlert) {
   open("a.txt", "a");
   open_second_tab();

@@ -44,7 +44,7 @@ TEST(WelcomeText, OpensWithBannerTaglineAndVersion) {
     EXPECT_NE(lines[i].find_first_of("\xe2"), std::string::npos) << "box drawing in " << lines[i];
   }
   EXPECT_EQ(lines[7], "");
-  EXPECT_EQ(lines[8], "    vyr — a fast native macOS code editor");
+  EXPECT_EQ(lines[8], "    vyr — a fast native code editor");
   EXPECT_EQ(lines[9], "    version " + std::string(kVersion));
 }
 

@@ -27,8 +27,8 @@ using namespace std::chrono_literals;
 class WorkspaceLive : public ::testing::Test {
  protected:
   std::shared_ptr<AppRoot> open(const fs::path& folder) {
-    OpenRequest request{.line = {}, .root = folder, .settings = {}, .file = {}, .diff = {}};
-    return open_workspace_window(app, request.settings, request);
+    OpenRequest request{.line = {}, .root = folder, .file = {}, .diff = {}};
+    return open_workspace_window(app, std::make_shared<Settings>(), request);
   }
   void idle() { platform.run_until_idle(app); }
 
@@ -271,11 +271,11 @@ TEST_F(WorkspaceLive, AFifoNeverBlocksTheWindow) {
   std::shared_ptr<AppRoot> root;
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(within_deadline([&] {
-    OpenRequest request{.line = {}, .root = temp / "p", .settings = {}, .file = temp / "p/pipe", .diff = {}};
-    root = open_workspace_window(app, request.settings, request);
+    OpenRequest request{.line = {}, .root = temp / "p", .file = temp / "p/pipe", .diff = {}};
+    root = open_workspace_window(app, std::make_shared<Settings>(), request);
   }));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "vyr: failed to open " + (temp / "p/pipe").string() + ": not a regular file\n");
+            "vyr: failed to open: " + (temp / "p/pipe").string() + ": not a regular file\n");
   idle();
   ASSERT_EQ(tab_keys(*root), std::vector<std::string>{"README.md"});
 

@@ -123,7 +123,7 @@ TEST_F(ChromePointer, TreeHandleDragSetsTheWidthAndOnlyAReleaseOnItSaves) {
   window().dispatch_mouse(ui::MouseDownEvent{grip, ui::MouseButton::Primary, 1, {}});
   ui::simulate_mouse_move(window(), {1000, grip.y}, ui::MouseButton::Primary);
   idle();
-  EXPECT_EQ(root().settings.ui.tree_width, 640.0f);
+  EXPECT_EQ(root().settings->ui.tree_width, 640.0f);
   window().dispatch_mouse(ui::MouseUpEvent{{1000, grip.y}, ui::MouseButton::Primary, 1, {}});
   idle();
   EXPECT_NE(saved_width(), 640.0f);  // released away from the handle
@@ -132,7 +132,7 @@ TEST_F(ChromePointer, TreeHandleDragSetsTheWidthAndOnlyAReleaseOnItSaves) {
   window().dispatch_mouse(ui::MouseDownEvent{grip, ui::MouseButton::Primary, 1, {}});
   ui::simulate_mouse_move(window(), {300, grip.y}, ui::MouseButton::Primary);
   idle();
-  EXPECT_EQ(root().settings.ui.tree_width, 300.0f);
+  EXPECT_EQ(root().settings->ui.tree_width, 300.0f);
   window().dispatch_mouse(ui::MouseUpEvent{{300 - 1.5f, grip.y}, ui::MouseButton::Primary, 1, {}});
   idle();
   EXPECT_EQ(saved_width(), 300.0f);

@@ -48,12 +48,13 @@ class WindowLayout : public ::testing::Test {
   void TearDown() override { theme::set_theme_mode(theme::ThemeMode::Light); }
 
   // `vyr` (full layout) or `vyr src/main.rs` (minimal layout) started in proj, in a 1200 × 800 window.
-  void launch(std::optional<fs::path> file = {}) {
+  void launch(std::optional<fs::path> path = {}) {
     Settings settings;
     settings.window.width = 1200;
     settings.window.height = 800;
-    OpenRequest request = first_open_request({.path = file, .line = {}, .diff = {}}, temp / "proj", settings);
-    app.on_launch([request](ui::App& a) { finish_launching(a, request, request.settings); });
+    OpenRequest request = first_open_request({.path = path, .line = {}, .diff = {}}, temp / "proj");
+    app.on_launch(
+        [request, settings](ui::App& a) { finish_launching(a, request, std::make_shared<Settings>(settings)); });
     app.launch();
     idle();
   }
@@ -76,6 +77,16 @@ class WindowLayout : public ::testing::Test {
     auto b = window().bounds_of(id);
     EXPECT_TRUE(b.has_value()) << id.name;
     return b.value_or(ui::Bounds{});
+  }
+  // The texts drawn inside the element `id`, in drawing order.
+  std::vector<std::string> texts_in(const ui::ElementId& id) {
+    ui::Bounds box = bounds(id);
+    std::vector<std::string> texts;
+    for (const ui::DrawnText& t : window().drawn_texts()) {
+      ui::Point middle{t.bounds.left() + t.bounds.size.width / 2, t.bounds.top() + t.bounds.size.height / 2};
+      if (box.contains(middle)) texts.push_back(t.text);
+    }
+    return texts;
   }
   bool drew(std::string_view text) {
     return std::ranges::any_of(window().drawn_texts(), [&](const ui::DrawnText& t) { return t.text == text; });
@@ -186,6 +197,32 @@ TEST_F(WindowLayout, FullLayoutPlacesTheChrome) {
   EXPECT_EQ(pixel(slot.x, slot.y), rgba(theme::color_muted()));  // the dot of an inactive tab
   ui::Point clean = ui::center_of(window(), ui::ElementId("close", 1));
   EXPECT_EQ(pixel(clean.x, clean.y - 5), rgba(theme::color_background()));  // "×" only, no dot
+}
+
+TEST_F(WindowLayout, HeaderNamesTheFolderAsGivenNormallyAndTheStatusBarTheWelcomePage) {
+  fs::create_directory(temp / "empty");
+  launch(fs::path("../empty/."));  // `vyr ../empty/.` in proj
+  EXPECT_EQ(root()->root, temp / "empty");
+  EXPECT_EQ(texts_in("path-header"), (std::vector<std::string>{"~/", "empty"}));
+  EXPECT_EQ(texts_in("status-path"), std::vector<std::string>{"welcome"});
+  shot("vyr_welcome_status.png");
+}
+
+TEST_F(WindowLayout, AWindowThatIsNotResizableHasNoResizeHandles) {
+  for (bool resizable : {true, false}) {
+    ui::HeadlessPlatform own_platform;
+    ui::App own_app{own_platform};
+    Settings settings;
+    settings.window.resizable = resizable;
+    auto opened =
+        open_workspace_window(own_app, std::make_shared<Settings>(settings), first_open_request({}, temp / "proj"));
+    own_platform.run_until_idle(own_app);
+    ui::Window& w = *opened->window();
+    EXPECT_EQ(w.resizable(), resizable);
+    for (std::string_view edge : {"resize-right", "resize-bottom", "resize-bottom-right"}) {
+      EXPECT_EQ(w.bounds_of(ui::ElementId(std::string(edge))).has_value(), resizable) << edge;
+    }
+  }
 }
 
 TEST_F(WindowLayout, DarkThemeRecoloursTheWholeWindow) {
@@ -417,8 +454,9 @@ TEST_F(WindowLayout, NamesStayOnTheirLineAndLongOnesEndInAnEllipsis) {
   Settings settings;
   settings.window.width = 1200;
   settings.window.height = 800;
-  OpenRequest request = first_open_request({.path = fs::path(long_name), .line = {}, .diff = {}}, temp / "a\nb", settings);
-  app.on_launch([request](ui::App& a) { finish_launching(a, request, request.settings); });
+  OpenRequest request = first_open_request({.path = fs::path(long_name), .line = {}, .diff = {}}, temp / "a\nb");
+  auto shared = std::make_shared<Settings>(settings);
+  app.on_launch([request, shared](ui::App& a) { finish_launching(a, request, shared); });
   app.launch();
   idle();
   root()->view_mode = ViewMode::Full;

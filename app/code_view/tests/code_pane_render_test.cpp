@@ -55,9 +55,8 @@ class CodePane : public ::testing::Test {
     Settings settings;
     settings.window.width = 1200;
     settings.window.height = 800;
-    OpenRequest request = first_open_request({.path = fs::path(name), .line = {}, .diff = {}}, temp / "proj",
-                                             settings);
-    root = open_workspace_window(app, settings, request);
+    OpenRequest request = first_open_request({.path = fs::path(name), .line = {}, .diff = {}}, temp / "proj");
+    root = open_workspace_window(app, std::make_shared<Settings>(settings), request);
     root->view_mode = ViewMode::Full;
     draw();
     return *root;
@@ -255,7 +254,7 @@ TEST_F(CodePane, LongWrappedLineDrawsOnlyTheVisualLinesThatShow) {
   std::string line;
   for (int i = 0; line.size() < 30'000; ++i) line += "word" + std::to_string(i) + " ";
   AppRoot& r = open_file("words.txt", line);
-  ASSERT_TRUE(r.settings.editor.soft_wrap);
+  ASSERT_TRUE(r.settings->editor.soft_wrap);
   ui::Bounds row = bounds(ui::ElementId("coderow", 1));
   EXPECT_EQ(row.size.height, (38 + 2) * 18.0f) << "the visible rows and the partly shown ones";
   auto texts_in_row = [&] {

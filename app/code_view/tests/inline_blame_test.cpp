@@ -113,9 +113,8 @@ class InlineBlame : public ::testing::Test {
     Settings settings;
     settings.window.width = 1200;
     settings.window.height = 800;
-    OpenRequest request =
-        first_open_request({.path = fs::path("first.txt"), .line = {}, .diff = {}}, temp / "proj", settings);
-    root = open_workspace_window(app, settings, request);
+    OpenRequest request = first_open_request({.path = fs::path("first.txt"), .line = {}, .diff = {}}, temp / "proj");
+    root = open_workspace_window(app, std::make_shared<Settings>(settings), request);
     root->view_mode = ViewMode::Full;
     draw();
   }
@@ -227,7 +226,7 @@ TEST_F(InlineBlame, WithoutBlameEntriesNothingIsDrawn) {
 }
 
 TEST_F(InlineBlame, LongLineWithoutSoftWrapLeavesNoRoom) {
-  root->settings.editor.soft_wrap = false;
+  root->settings->editor.soft_wrap = false;
   open_lines({std::string(300, 'y')});
   root->blame_lines = {blame_line(1, "Cy", "Widen")};
   draw();
@@ -235,7 +234,7 @@ TEST_F(InlineBlame, LongLineWithoutSoftWrapLeavesNoRoom) {
 }
 
 TEST_F(InlineBlame, WrappedRowCarriesItOnItsLastVisualLine) {
-  ASSERT_TRUE(root->settings.editor.soft_wrap);
+  ASSERT_TRUE(root->settings->editor.soft_wrap);
   std::string words;
   for (int i = 0; i < 20; ++i) words += "word" + std::to_string(i) + " ";
   words += "end";

@@ -17,6 +17,8 @@
 #include "main/launch.hpp"
 #include "main/open_urls.hpp"
 #include "main/window_size.hpp"
+#include "settings/config_dir.hpp"
+#include "settings/settings.hpp"
 #include "theme/theme_mode.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 
@@ -47,8 +49,8 @@ class AppWindow : public ::testing::Test {
   // Launches as `vyr [path] [--line N]` started in `base`.
   void launch(const fs::path& base, std::optional<fs::path> path = {}, std::optional<uint64_t> line = {}) {
     LaunchOptions options{.path = std::move(path), .line = line, .diff = {}};
-    OpenRequest request = first_open_request(options, base, Settings{});
-    app.on_launch([request](ui::App& a) { finish_launching(a, request, request.settings); });
+    OpenRequest request = first_open_request(options, base);
+    app.on_launch([request](ui::App& a) { finish_launching(a, request, std::make_shared<Settings>()); });
     app.launch();
     idle();
   }
@@ -94,7 +96,7 @@ TEST_F(AppWindow, EmptyFolderShowsTheWelcomePageInTheFullLayout) {
   EXPECT_EQ(root()->tabs[0].path, kWelcomeKey);
   EXPECT_EQ(root()->tabs[0].title, "welcome");
   EXPECT_EQ(root()->view_mode, ViewMode::Full);
-  EXPECT_TRUE(drew("    vyr — a fast native macOS code editor"));
+  EXPECT_TRUE(drew("    vyr — a fast native code editor"));
   // No file identity: saving it would ask for a place instead of writing root/welcome.
   EXPECT_FALSE(root()->buffers[0].path().is_absolute());
 }
@@ -116,8 +118,8 @@ TEST_F(AppWindow, LineFromTheCommandLineIsClamped) {
   for (auto [line, expected] : cases) {
     ui::HeadlessPlatform own_platform;
     ui::App own_app{own_platform};
-    OpenRequest request = first_open_request({.path = fs::path("a.txt"), .line = line, .diff = {}}, temp / "p", {});
-    auto opened = open_workspace_window(own_app, request.settings, request);
+    OpenRequest request = first_open_request({.path = fs::path("a.txt"), .line = line, .diff = {}}, temp / "p");
+    auto opened = open_workspace_window(own_app, std::make_shared<Settings>(), request);
     EXPECT_EQ(opened->cursor_line, expected) << line;
     EXPECT_EQ(opened->cursor_column, 1u);
   }
@@ -197,13 +199,39 @@ TEST_F(AppWindow, NewWindowsFitTheDisplay) {
     Settings settings;
     settings.window.width = c.width;
     settings.window.height = c.height;
-    OpenRequest request{.line = {}, .root = temp / "p", .settings = settings, .file = {}, .diff = {}};
-    auto opened = open_workspace_window(app, settings, request);
+    OpenRequest request{.line = {}, .root = temp / "p", .file = {}, .diff = {}};
+    auto opened = open_workspace_window(app, std::make_shared<Settings>(settings), request);
     idle();
     EXPECT_EQ(opened->window()->viewport_size(), c.expected) << c.width << " x " << c.height;
     opened->close_window();
     idle();
   }
+}
+
+TEST_F(AppWindow, EveryWindowReadsAndSavesTheOneSettingsRecord) {
+  temp.write("p/a.txt", "a\n");
+  temp.write("q/b.txt", "b\n");
+  launch(temp / "p", fs::path("a.txt"));
+  root()->toggle_theme();
+  root()->close_window();
+  idle();
+  // The window opened for a path handed over later reads the settings as they are now.
+  queue_open_urls(std::vector<std::string>{(temp / "q/b.txt").native()});
+  platform.advance_clock(app, 200ms);
+  ASSERT_EQ(app.windows().size(), 1u);
+  EXPECT_EQ(root()->settings->ui.theme, "dark");
+  // Its own change is saved beside the first window's, not over it.
+  const bool minimap = root()->settings->editor.show_minimap;
+  root()->toggle_minimap();
+  auto saved = read_settings(config_path());
+  ASSERT_TRUE(saved) << saved.error().message();
+  EXPECT_EQ(saved->ui.theme, "dark");
+  EXPECT_EQ(saved->editor.show_minimap, !minimap);
+
+  // Two windows at once share the record: a change in one is what the other reads.
+  auto second = open_workspace_window(app, root()->settings, request_for_path(temp / "p"));
+  second->toggle_theme();
+  EXPECT_EQ(root()->settings->ui.theme, "light");
 }
 
 TEST_F(AppWindow, TabsKeepTheirCursorAndScrollAcrossSwitchesAndCloses) {
@@ -250,6 +278,27 @@ TEST_F(AppWindow, TabsKeepTheirCursorAndScrollAcrossSwitchesAndCloses) {
   EXPECT_EQ(r->active_index, 0u);
   press("cmd-w");  // the only tab closes the window
   EXPECT_TRUE(app.windows().empty());
+}
+
+TEST_F(AppWindow, EveryNameOfAnOpenFileFocusesItsOneTab) {
+  auto p = temp / "p";
+  temp.write("p/a.txt", "a\n");
+  temp.write("p/b.txt", "b\n");
+  fs::create_directory(p / "sub");
+  fs::create_symlink(p / "a.txt", p / "link.txt");
+  fs::create_hard_link(p / "a.txt", p / "hard.txt");
+  launch(p, fs::path("sub/../a.txt"));
+  root()->open_path("b.txt");
+  idle();
+  const fs::path names[] = {"a.txt",          "sub/../a.txt", p / "sub/../a.txt", p / "./a.txt", p.native() + "//a.txt",
+                            "./sub/../a.txt", "link.txt",     p / "link.txt",     "hard.txt"};
+  for (const fs::path& name : names) {
+    root()->activate_tab(1);
+    root()->open_path(name);
+    idle();
+    EXPECT_EQ(tab_titles(), (std::vector<std::string>{"a.txt", "b.txt"})) << name;
+    EXPECT_EQ(root()->active_path(), "a.txt") << name;
+  }
 }
 
 TEST_F(AppWindow, ClosingADirtyTabAsksFirst) {
@@ -373,11 +422,13 @@ TEST_F(AppWindow, WindowCommandKeys) {
   ASSERT_EQ(platform.paths_panel_requests.size(), 1u);
   EXPECT_TRUE(platform.paths_panel_requests[0].files);
   EXPECT_FALSE(platform.paths_panel_requests[0].directories);
+  EXPECT_EQ(platform.paths_panel_requests[0].confirm_label, "Open");
   for (auto keys : {"cmd-shift-n", "ctrl-shift-o", "cmd-alt-o"}) {
     size_t before = platform.paths_panel_requests.size();
     press(keys);
     ASSERT_EQ(platform.paths_panel_requests.size(), before + 1) << keys;
     EXPECT_TRUE(platform.paths_panel_requests.back().directories) << keys;
+    EXPECT_EQ(platform.paths_panel_requests.back().confirm_label, "Open") << keys;
   }
   temp.write("p/b.txt", "b\n");
   platform.answer_paths_panel(std::vector<fs::path>{temp / "p/b.txt"});  // the open-file panel
@@ -426,8 +477,8 @@ TEST_F(AppWindow, NewFileTakesTheSmallestFreeNumberAndReplacesOnlyACleanWelcomeP
 
   ui::HeadlessPlatform own_platform;
   ui::App own_app{own_platform};
-  OpenRequest request = first_open_request({}, temp / "p", {});
-  auto clean = open_workspace_window(own_app, request.settings, request);
+  OpenRequest request = first_open_request({}, temp / "p");
+  auto clean = open_workspace_window(own_app, std::make_shared<Settings>(), request);
   clean->new_file();
   ASSERT_EQ(clean->tabs.size(), 1u);
   EXPECT_EQ(clean->tabs[0].path, "untitled-1");

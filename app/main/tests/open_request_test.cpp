@@ -39,19 +39,15 @@ TEST(ParentOrDot, TakesTheParentFolder) {
 
 class FirstRequest : public ::testing::Test {
  protected:
-  FirstRequest() {
-    fs::create_directories(base_ / "docs");
-    settings_.ui.theme = "dark";
-  }
+  FirstRequest() { fs::create_directories(base_ / "docs"); }
 
   OpenRequest request_for(std::optional<fs::path> path, const fs::path& base) const {
     LaunchOptions options{.path = std::move(path), .line = 12, .diff = "main"};
-    return first_open_request(options, base, settings_);
+    return first_open_request(options, base);
   }
 
   testing::TempDir temp_;
   fs::path base_ = temp_ / "proj";
-  Settings settings_;
 };
 
 TEST_F(FirstRequest, ChoosesRootAndFileByThePathRules) {
@@ -69,6 +65,13 @@ TEST_F(FirstRequest, ChoosesRootAndFileByThePathRules) {
       // Inside by components: ".." is not resolved.
       {"../other/a.txt", base_, base_ / "../other/a.txt"},
       {base_ / "./a.txt", base_, base_ / "./a.txt"},
+      // A folder root is lexically normal, links not followed.
+      {".", base_, std::nullopt},
+      {"docs/.", base_ / "docs", std::nullopt},
+      {"docs//", base_ / "docs", std::nullopt},
+      {"docs/..", base_, std::nullopt},
+      {base_ / "docs/../docs/", base_ / "docs", std::nullopt},
+      {temp_ / "other/./x.txt", temp_ / "other", temp_ / "other/./x.txt"},
   };
   for (const auto& c : cases) {
     auto request = request_for(c.path, base_);
@@ -78,11 +81,10 @@ TEST_F(FirstRequest, ChoosesRootAndFileByThePathRules) {
   }
 }
 
-TEST_F(FirstRequest, CarriesLineDiffAndSettings) {
+TEST_F(FirstRequest, CarriesLineAndDiff) {
   auto request = request_for("a.txt", base_);
   EXPECT_EQ(request.line, 12u);
   EXPECT_EQ(request.diff, "main");
-  EXPECT_EQ(request.settings, settings_);
 }
 
 TEST_F(FirstRequest, TrailingSlashOnTheBaseStillContainsItsFiles) {
@@ -92,14 +94,13 @@ TEST_F(FirstRequest, TrailingSlashOnTheBaseStillContainsItsFiles) {
 }
 
 TEST_F(FirstRequest, DesktopPathOpensItsFolderWithoutLineOrDiff) {
-  auto folder = request_for_path(base_ / "docs", settings_);
+  auto folder = request_for_path(base_ / "docs");
   EXPECT_EQ(folder.root, base_ / "docs");
   EXPECT_FALSE(folder.file || folder.line || folder.diff);
 
-  auto file = request_for_path(base_ / "docs/x.md", settings_);
+  auto file = request_for_path(base_ / "docs/x.md");
   EXPECT_EQ(file.root, base_ / "docs");
   EXPECT_EQ(file.file, base_ / "docs/x.md");
-  EXPECT_EQ(file.settings, settings_);
 }
 
 }  // namespace

@@ -57,7 +57,6 @@ class TakeOpenRequest : public ::testing::Test {
     command_line_.file = temp_ / "cli/main.rs";
     command_line_.line = 3;
     command_line_.diff = "HEAD~1";
-    queued_settings_.editor.inline_blame = true;
   }
 
   void expect_command_line(const OpenRequest& request) const {
@@ -69,30 +68,28 @@ class TakeOpenRequest : public ::testing::Test {
 
   testing::TempDir temp_;
   OpenRequest command_line_;
-  Settings queued_settings_;
   PendingOpenUrls queue_;
 };
 
 TEST_F(TakeOpenRequest, EmptyQueueKeepsTheCommandLineRequest) {
-  expect_command_line(take_open_request(queue_, command_line_, queued_settings_));
+  expect_command_line(take_open_request(queue_, command_line_));
 }
 
 TEST_F(TakeOpenRequest, FirstExistingFileReplacesTheRequestAndTheRestStayQueued) {
   const std::vector<std::string> urls = {"file://" + (temp_ / "folder/a.txt").native(), "/second",
                                          "/third"};
   queue_.append(urls);
-  auto request = take_open_request(queue_, command_line_, queued_settings_);
+  auto request = take_open_request(queue_, command_line_);
   EXPECT_EQ(request.root, temp_ / "folder");
   EXPECT_EQ(request.file, temp_ / "folder/a.txt");
   EXPECT_FALSE(request.line || request.diff);
-  EXPECT_EQ(request.settings, queued_settings_);
   EXPECT_EQ(queue_.take_all(), (std::vector<std::string>{"/second", "/third"}));
 }
 
 TEST_F(TakeOpenRequest, ExistingFolderBecomesTheRoot) {
   const std::vector<std::string> urls = {(temp_ / "folder").native()};
   queue_.append(urls);
-  auto request = take_open_request(queue_, command_line_, queued_settings_);
+  auto request = take_open_request(queue_, command_line_);
   EXPECT_EQ(request.root, temp_ / "folder");
   EXPECT_FALSE(request.file);
   EXPECT_TRUE(queue_.take_all().empty());
@@ -103,7 +100,7 @@ TEST_F(TakeOpenRequest, UnusableFirstEntryIsDroppedAndTheCommandLineWins) {
                             "file://" + (temp_ / "folder/a.txt").native() + "%00"}) {
     const std::vector<std::string> urls = {first, (temp_ / "folder/a.txt").native()};
     queue_.append(urls);
-    expect_command_line(take_open_request(queue_, command_line_, queued_settings_));
+    expect_command_line(take_open_request(queue_, command_line_));
     EXPECT_EQ(queue_.take_all(), (std::vector<std::string>{(temp_ / "folder/a.txt").native()}))
         << first;
   }
@@ -112,7 +109,7 @@ TEST_F(TakeOpenRequest, UnusableFirstEntryIsDroppedAndTheCommandLineWins) {
 TEST_F(TakeOpenRequest, DocumentsQueuedBeforeLaunchReachTheProcessWideQueue) {
   const std::vector<std::string> urls = {(temp_ / "folder/a.txt").native(), "/later"};
   queue_open_urls(urls);
-  auto request = take_open_request(pending_open_urls(), command_line_, queued_settings_);
+  auto request = take_open_request(pending_open_urls(), command_line_);
   EXPECT_EQ(request.file, temp_ / "folder/a.txt");
   EXPECT_EQ(pending_open_urls().take_all(), (std::vector<std::string>{"/later"}));
 }

@@ -69,8 +69,8 @@ TEST_F(SystemOpener, OnlyTheListedBinaryTypesLeaveTheEditor) {
   temp.write("p/notes.txt", "n\n");
   temp.write("p/Photo.PNG", "png");
   temp.write("p/tmp/var/folders/x.txt", "t\n");
-  OpenRequest request = first_open_request({}, temp / "p", {});
-  auto root = open_workspace_window(app, request.settings, request);
+  OpenRequest request = first_open_request({}, temp / "p");
+  auto root = open_workspace_window(app, std::make_shared<Settings>(), request);
   root->open_path("Photo.PNG");
   root->open_path(temp / "p/doc.pdf");
   root->open_path(temp / "p/tmp/var/folders/x.txt");  // a temp folder, but text: a tab
@@ -82,8 +82,8 @@ TEST_F(SystemOpener, OnlyTheListedBinaryTypesLeaveTheEditor) {
 
 TEST_F(SystemOpener, UpdateCheckOffersTheDownloadPage) {
   fs::create_directory(temp / "p");
-  OpenRequest request = first_open_request({}, temp / "p", {});
-  auto root = open_workspace_window(app, request.settings, request);
+  OpenRequest request = first_open_request({}, temp / "p");
+  auto root = open_workspace_window(app, std::make_shared<Settings>(), request);
   ui::Window& window = *root->window();
   check_for_updates(window, app);
   platform.run_until_idle(app);

@@ -99,7 +99,7 @@ TEST_F(VyrBinary, MalformedSettingsAreReportedAndDefaultsUsed) {
   EXPECT_EQ(result.status, 1);
 }
 
-TEST_F(VyrBinary, ASecondStartHandsItsPathToTheRunningInstanceAndExitsZero) {
+TEST_F(VyrBinary, ASecondStartHandsOnlyItsPathToTheRunningInstanceAndExitsZero) {
   std::mutex mutex;
   std::vector<std::vector<std::string>> received;
   std::filesystem::create_directory(temp_ / "run");
@@ -112,12 +112,20 @@ TEST_F(VyrBinary, ASecondStartHandsItsPathToTheRunningInstanceAndExitsZero) {
   ASSERT_TRUE(std::holds_alternative<InstanceListener>(*claim));
 
   auto file = temp_.write("proj/a.rs", "fn main() {}\n");
-  auto result = run({file.native()});
-  EXPECT_EQ(result.status, 0) << result.err;
-  auto reopen = run({});
-  EXPECT_EQ(reopen.status, 0) << reopen.err;
+  const std::string folder = (temp_ / "proj").native();
+  // Options without a PATH ask the running instance to reopen: they count at a first start only.
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{file.native()}, {file.native()}},  {{}, {}}, {{"--line", "5"}, {}}, {{"--diff", "main"}, {}},
+      {{"--line", "5", folder}, {folder}},
+  };
+  std::vector<std::vector<std::string>> expected;
+  for (const auto& [args, handed] : cases) {
+    auto result = run(args);
+    EXPECT_EQ(result.status, 0) << ::testing::PrintToString(args) << result.err;
+    expected.push_back(handed);
+  }
   std::lock_guard lock(mutex);
-  EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{file.native()}, {}}));
+  EXPECT_EQ(received, expected);
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ TEST_F(VyrEditing, CtrlSOnANewFileSavesWhereTheSavePanelAnswers) {
   expect_file(chosen, text + "\nsecond");
   std::string args = testing::read_file(asked);
   EXPECT_NE(args.find("--save\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("--filename=" + (temp / "proj/untitled-1").string() + "\n"), std::string::npos) << args;
 
   // The tab now belongs to the saved file: a later Ctrl+S writes there without asking again.
   fs::remove(asked);

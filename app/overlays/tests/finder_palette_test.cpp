@@ -166,13 +166,13 @@ TEST_F(FinderWindow, CommandsOfPanelsNotBuiltOpenNoOverlay) {
   open(temp / "p");
   root->open_path("a.txt");
   idle();
-  const std::string glob = root->settings.editor.search_exclude_glob;
+  const std::string glob = root->settings->editor.search_exclude_glob;
   press("cmd-,");
   EXPECT_EQ(root->overlay_kind, OverlayKind::None);
   ui::simulate_text(window(), "z");
   idle();
   EXPECT_EQ(root->active_buffer().text(), "za\n");
-  EXPECT_EQ(root->settings.editor.search_exclude_glob, glob);
+  EXPECT_EQ(root->settings->editor.search_exclude_glob, glob);
   EXPECT_FALSE(fs::exists(temp / "config/vyr/config.toml"));
   root->redraw();
   idle();
@@ -196,13 +196,13 @@ TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
 
   type("togminimap");
   ASSERT_EQ(root->overlay_row_count(), 1u);
-  const bool before = root->settings.editor.show_minimap;
+  const bool before = root->settings->editor.show_minimap;
   key("enter");
   EXPECT_EQ(root->overlay_kind, OverlayKind::None);
-  EXPECT_NE(root->settings.editor.show_minimap, before);
+  EXPECT_NE(root->settings->editor.show_minimap, before);
   EXPECT_NE(testing::read_file(temp / "config/vyr/config.toml").find("show_minimap = false"), std::string::npos);
   root->run_palette_command("palette::ToggleMinimap");
-  EXPECT_EQ(root->settings.editor.show_minimap, before);
+  EXPECT_EQ(root->settings->editor.show_minimap, before);
 
   // Row 9 is "Git: Switch Branch": the branch picker is not built, so it opens nothing.
   press("cmd-k");
@@ -243,7 +243,7 @@ TEST_F(AssociationWindow, RegistrationReportsInTheWindow) {
   idle();
   ASSERT_NE(window().current_prompt(), nullptr);
   EXPECT_EQ(window().current_prompt()->message, "Execution Failed");
-  EXPECT_EQ(window().current_prompt()->detail, "Failed to launch Swift interpreter.");
+  EXPECT_EQ(window().current_prompt()->detail, "Failed to launch xdg-mime.");
   EXPECT_EQ(window().current_prompt()->level, ui::PromptLevel::Warning);
   window().answer_prompt(0);
 
@@ -302,7 +302,7 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
     const auto& panels = platform.paths_panel_requests;
     return Effects{root->overlay_kind,
                    root->view_mode,
-                   root->settings.editor.show_minimap,
+                   root->settings->editor.show_minimap,
                    theme::theme_is_dark(),
                    testing::read_file(temp / "p/a.txt"),
                    root->search_scope,

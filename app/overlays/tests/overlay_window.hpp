@@ -31,8 +31,8 @@ class OverlayWindow : public ::testing::Test {
 
   // Opens the window on `folder` with its files listed as the workspace scan lists them.
   void open(const std::filesystem::path& folder) {
-    OpenRequest request{.line = {}, .root = folder, .settings = {}, .file = {}, .diff = {}};
-    root = open_workspace_window(app, request.settings, request);
+    OpenRequest request{.line = {}, .root = folder, .file = {}, .diff = {}};
+    root = open_workspace_window(app, std::make_shared<Settings>(), request);
     root->workspace.entries.resize(1);
     Walker::open(folder, {.sorted = true}).walk([&](const vyr::WalkItem& item) {
       if (item)

@@ -25,12 +25,14 @@ struct WindowOptions {
   std::string title;
   Size size{1200, 800};
   Size min_size{0, 0};  // the desktop keeps the window at least this big
+  bool resizable = true;
 };
 
 struct PathPromptOptions {
   bool files = true;
   bool directories = false;
   bool multiple = false;
+  std::string confirm_label;  // empty: the desktop's own word
 };
 
 using PathsAnswer = std::optional<std::vector<std::filesystem::path>>;

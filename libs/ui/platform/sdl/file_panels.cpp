@@ -16,20 +16,24 @@
 namespace vyr::ui {
 namespace {
 
+// The folder with the suggested name: both helpers fill the name in from the last component.
+std::string save_start(const PanelRequest& r) { return (r.directory / r.suggested_name).string(); }
+
 std::vector<std::string> zenity_command(const PanelRequest& r) {
   std::vector<std::string> argv{"zenity", "--file-selection"};
   if (r.kind == PanelRequest::Kind::Save) {
-    argv.insert(argv.end(), {"--save", "--confirm-overwrite", "--filename=" + (r.directory / "").string()});
+    argv.insert(argv.end(), {"--save", "--confirm-overwrite", "--filename=" + save_start(r)});
     return argv;
   }
   if (r.options.directories && !r.options.files) argv.emplace_back("--directory");
   if (r.options.multiple) argv.insert(argv.end(), {"--multiple", "--separator=\n"});
+  if (!r.options.confirm_label.empty()) argv.push_back("--ok-label=" + r.options.confirm_label);
   return argv;
 }
 
 std::vector<std::string> kdialog_command(const PanelRequest& r) {
   std::string start = r.directory.empty() ? "." : r.directory.string();
-  if (r.kind == PanelRequest::Kind::Save) return {"kdialog", "--getsavefilename", (r.directory / "").string()};
+  if (r.kind == PanelRequest::Kind::Save) return {"kdialog", "--getsavefilename", save_start(r)};
   if (r.options.directories && !r.options.files) return {"kdialog", "--getexistingdirectory", start};
   std::vector<std::string> argv{"kdialog", "--getopenfilename", start};
   if (r.options.multiple) argv.insert(argv.end(), {"--multiple", "--separate-output"});

@@ -21,6 +21,7 @@ struct PanelRequest {
   Kind kind = Kind::Open;
   PathPromptOptions options;        // for Open
   std::filesystem::path directory;  // where a Save panel starts
+  std::string suggested_name;       // the name a Save panel fills in; may be empty
 };
 
 // The helper's argument list; `tool` is "zenity" or "kdialog".

@@ -117,14 +117,20 @@ FilePanels& SdlPlatform::panels() {
 }
 
 void SdlPlatform::prompt_for_paths(const PathPromptOptions& options, std::function<void(PathsAnswer)> answer) {
-  panels().show({PanelRequest::Kind::Open, options, {}}, std::move(answer));
+  panels().show({PanelRequest::Kind::Open, options, {}, {}}, std::move(answer));
 }
 
 void SdlPlatform::prompt_for_new_path(const std::filesystem::path& directory,
                                       std::function<void(NewPathAnswer)> answer) {
-  panels().show({PanelRequest::Kind::Save, {}, directory}, [answer = std::move(answer)](PathsAnswer paths) {
-    answer(paths && !paths->empty() ? NewPathAnswer(paths->front()) : std::nullopt);
-  });
+  prompt_for_named_path(directory, "", std::move(answer));
+}
+
+void SdlPlatform::prompt_for_named_path(const std::filesystem::path& directory, const std::string& suggested_name,
+                                        std::function<void(NewPathAnswer)> answer) {
+  panels().show({PanelRequest::Kind::Save, {}, directory, suggested_name},
+                [answer = std::move(answer)](PathsAnswer paths) {
+                  answer(paths && !paths->empty() ? NewPathAnswer(paths->front()) : std::nullopt);
+                });
 }
 
 void SdlPlatform::set_menus(const std::vector<Menu>&, const Keymap&) {

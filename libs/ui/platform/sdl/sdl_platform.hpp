@@ -59,6 +59,8 @@ class SdlPlatform final : public Platform {
   std::vector<std::filesystem::path> read_clipboard_paths() override;
   void prompt_for_paths(const PathPromptOptions& options, std::function<void(PathsAnswer)> answer) override;
   void prompt_for_new_path(const std::filesystem::path& directory, std::function<void(NewPathAnswer)> answer) override;
+  void prompt_for_named_path(const std::filesystem::path& directory, const std::string& suggested_name,
+                             std::function<void(NewPathAnswer)> answer) override;
   void set_menus(const std::vector<Menu>& menus, const Keymap& keymap) override;
   void quit() override { quit_ = true; }
 

@@ -58,10 +58,11 @@ void CursorCache::show(CursorStyle style) {
 std::expected<std::unique_ptr<SdlWindow>, std::string> SdlWindow::create(const WindowOptions& options,
                                                                          TextSystem& text, CursorCache& cursors,
                                                                          float content_scale) {
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   SdlWindowHandle window(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           scaled(options.size.width, content_scale),
-                                          scaled(options.size.height, content_scale),
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
+                                          scaled(options.size.height, content_scale), flags));
   if (!window) return std::unexpected(std::string("cannot open a window: ") + SDL_GetError());
   startup_mark("window created");
   if (options.min_size.width > 0 || options.min_size.height > 0) {

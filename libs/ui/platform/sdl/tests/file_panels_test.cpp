@@ -27,12 +27,17 @@ TEST(PanelCommand, ArgumentListsForEachHelper) {
   const Case cases[] = {
       {"zenity", {K::Open, {true, false, true}, {}}, {"zenity", "--file-selection", "--multiple", "--separator=\n"}},
       {"zenity", {K::Open, {false, true, false}, {}}, {"zenity", "--file-selection", "--directory"}},
+      {"zenity", {K::Open, {true, false, false, "Open"}, {}}, {"zenity", "--file-selection", "--ok-label=Open"}},
       {"zenity",
        {K::Save, {}, "/w/my dir"},
        {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=/w/my dir/"}},
+      {"zenity",
+       {K::Save, {}, "/w/my dir", "a b.rs"},
+       {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=/w/my dir/a b.rs"}},
       {"kdialog", {K::Open, {true, false, true}, {}}, {"kdialog", "--getopenfilename", ".", "--multiple", "--separate-output"}},
       {"kdialog", {K::Open, {false, true, false}, "/w"}, {"kdialog", "--getexistingdirectory", "/w"}},
       {"kdialog", {K::Save, {}, "/w"}, {"kdialog", "--getsavefilename", "/w/"}},
+      {"kdialog", {K::Save, {}, "/w", "x.rs"}, {"kdialog", "--getsavefilename", "/w/x.rs"}},
   };
   for (const auto& c : cases) EXPECT_EQ(panel_command(c.tool, c.request), c.argv) << c.tool;
   EXPECT_EQ(parse_panel_output("/a b/c.rs\n/d.rs\r\n\n"), (std::vector<fs::path>{"/a b/c.rs", "/d.rs"}));
