@@ -43,9 +43,13 @@ std::string refusal_text(const nlohmann::json& error) {
 nlohmann::json initialize_params(const std::filesystem::path& root) {
   const nlohmann::json kinds = {"quickfix",         "refactor", "refactor.extract",      "refactor.inline",
                                 "refactor.rewrite", "source",   "source.organizeImports"};
+  const std::string root_uri = path_to_uri(root);
   return {
       {"processId", ::getpid()},
-      {"rootUri", path_to_uri(root)},
+      {"rootUri", root_uri},
+      // Some servers look only here for the workspace: without it pyright never sees the files
+      // that are not open, so references and renames miss them.
+      {"workspaceFolders", {{{"uri", root_uri}, {"name", root.filename().string()}}}},
       {"capabilities",
        {{"textDocument",
          {{"hover", {{"contentFormat", {"markdown", "plaintext"}}}},

@@ -56,6 +56,7 @@ TEST_F(StandInClient, MessagesWaitForTheInitializeAnswerThenGoInOrder) {
   auto logged = testing::logged_messages(log_);
   EXPECT_EQ(logged[0]["id"], 1);
   EXPECT_EQ(logged[0]["params"]["rootUri"], path_to_uri(dir_.path()));
+  EXPECT_EQ(logged[0]["params"]["workspaceFolders"][0]["uri"], path_to_uri(dir_.path()));
   EXPECT_EQ(logged[0]["params"]["capabilities"]["textDocument"]["hover"]["contentFormat"],
             nlohmann::json({"markdown", "plaintext"}));
   EXPECT_EQ(logged[1]["params"], nlohmann::json::object());
