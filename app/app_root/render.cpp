@@ -171,8 +171,10 @@ ui::Div AppRoot::render_minimal_body(ui::Window& window, float window_width) {
   bool has_tab = active_index < buffers.size();
   const std::vector<OutlineSymbol> no_symbols;
   bool outline_current = outline_cache.path == active_path();
-  // The lines the minimal column shows (it has no folds): one more than fits, as in the full pane.
-  uint64_t minimal_end = has_tab ? std::min(first_row + visible_rows + 1, active_buffer().line_count()) : 0;
+  // The scroll position counts display rows, as in the full layout: the folds closed there hide
+  // lines here too.
+  auto [first_line, end_line] = visible_line_range();
+  std::vector<HiddenRange> hidden = hidden_ranges();
   MinimalInput input{.scroll_remainder = scroll_remainder(),
                      .window_width = window_width,
                      .buffer = has_tab ? &active_buffer() : nullptr,
@@ -182,9 +184,10 @@ ui::Div AppRoot::render_minimal_body(ui::Window& window, float window_width) {
                      .cursor_column = cursor_column,
                      .symbols = outline_current ? outline_cache.symbols : no_symbols,
                      .current_symbol = current_symbol,
-                     .first_line = first_row,
+                     .first_line = first_line,
                      .row_count = visible_rows,
-                     .rows = has_tab ? std::span<const StyledRow>(highlighted_rows(first_row, minimal_end))
+                     .hidden = hidden,
+                     .rows = has_tab ? std::span<const StyledRow>(highlighted_rows(first_line, end_line))
                                      : std::span<const StyledRow>(),
                      .selections = has_tab ? selection_ranges(active_buffer(), selections) : std::vector<CharRange>{},
                      .line_marks = line_marks,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,6 +13,7 @@
 #include "buffer/buffer.hpp"
 #include "buffer/text_util.hpp"
 #include "git/records.hpp"
+#include "symbols/folds.hpp"
 #include "symbols/outline.hpp"
 #include "syntax/highlight_class.hpp"
 #include "ui/div.hpp"
@@ -35,9 +36,10 @@ struct MinimalInput {
   uint64_t cursor_column = 1;
   std::span<const OutlineSymbol> symbols;
   uint64_t current_symbol = 0;
-  uint64_t first_line = 0;
-  uint64_t row_count = 0;
-  std::span<const StyledRow> rows;  // colours of lines first_line.., from code_view's row source
+  uint64_t first_line = 0;              // the buffer line at the top display row
+  uint64_t row_count = 0;               // display rows that fit
+  std::span<const HiddenRange> hidden;  // lines inside closed folds, skipped as in the full layout
+  std::span<const StyledRow> rows;      // colours of lines first_line.., from code_view's row source
   std::vector<CharRange> selections;
   std::span<const std::pair<uint64_t, LineMark>> line_marks;
   bool inline_blame = false;

@@ -101,9 +101,18 @@ ui::Div minimal_text_area(const MinimalInput& input, const std::weak_ptr<AppRoot
   column.absolute().top(-input.scroll_remainder).left(0).right(0).flex_col();
   if (input.buffer != nullptr) {
     uint64_t count = std::max<uint64_t>(input.buffer->line_count(), 1);
-    uint64_t first = std::min(input.first_line, count - 1);
-    uint64_t end = std::min(first + input.row_count + 1, count);
-    for (uint64_t line = first; line < end; ++line) column.child(minimal_row(input, line, root));
+    // One row more than fits, so a partly shown last row is drawn too; closed folds hide lines.
+    auto hidden = input.hidden.begin();
+    uint64_t shown = 0;
+    for (uint64_t line = std::min(input.first_line, count - 1); line < count && shown <= input.row_count; ++line) {
+      while (hidden != input.hidden.end() && hidden->last < line) ++hidden;
+      if (hidden != input.hidden.end() && hidden->first <= line) {
+        line = hidden->last;
+        continue;
+      }
+      column.child(minimal_row(input, line, root));
+      ++shown;
+    }
   }
   ui::Div pane = ui::div();
   attach_wheel_listener(root, pane);

@@ -493,6 +493,31 @@ TEST_F(WindowLayout, MinimalLineNumbersWidenTheirCell) {
   shot("vyr_minimal_long_numbers.png");
 }
 
+// A fold closed in the full layout hides its lines in the minimal one too: the scroll position
+// counts display rows in both, so the last lines stay reachable and a jump lands on a drawn row.
+TEST_F(WindowLayout, MinimalLayoutSkipsTheLinesOfClosedFolds) {
+  std::string text = "fn big() {\n";
+  for (int i = 0; i < 200; ++i) text += "    let v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  text += "}\n" + numbered_lines(100);
+  temp.write("proj/src/fold.rs", text);  // 302 lines
+  launch(fs::path("src/fold.rs"));
+  ASSERT_TRUE(root()->press_fold_marker(0));
+  ASSERT_EQ(root()->hidden_ranges().size(), 1u);
+  const uint64_t after_fold = root()->hidden_ranges().front().last + 2;  // 1-based number of the next shown line
+  ASSERT_GE(after_fold, 202u);
+  root()->redraw();
+  idle();
+  EXPECT_TRUE(window().bounds_of(ui::ElementId("minrow", 1)).has_value());
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("minrow", 2)).has_value()) << "hidden by the fold";
+  EXPECT_FLOAT_EQ(bounds(ui::ElementId("minrow", after_fold)).top(), bounds(ui::ElementId("minrow", 1)).bottom());
+
+  root()->go_to_line(302);
+  root()->redraw();
+  idle();
+  EXPECT_EQ(root()->cursor_line, 302u);
+  EXPECT_TRUE(window().bounds_of(ui::ElementId("minrow", 302)).has_value()) << "the cursor's line is drawn";
+}
+
 TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
   launch(fs::path("src/main.rs"));
   auto sym = [](std::string name, uint8_t depth) {
