@@ -173,8 +173,13 @@ class AppRoot final : public ui::View,
   // ---- palette.cpp: the palette's commands ----
   // Closes the palette, then runs the command table's command of that name.
   void run_palette_command(std::string_view command);
-  void associate_default_extensions();
   void toggle_minimap();
+
+  // ---- desktop_commands.cpp: default-editor registration and the shell-command installer ----
+  void associate_default_extensions();
+  // Closes the overlay, installs the shell command at `shell_command_path` in the background
+  // and reports the outcome in an alert.
+  void install_cli();
 
   // ---- workspace_tasks.cpp: scanning, watching and rescanning the workspace ----
   // Scans the root in the background, then starts watching it (not for a protected root).

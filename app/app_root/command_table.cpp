@@ -79,7 +79,7 @@ constexpr std::array kCommands = {
     action<SelectAll>(&call<&AppRoot::select_all>, CommandKey::Runs),
     // Palette-only commands: no action, no binding, no menu item.
     Command{"palette::AssociateDefaultExtensions", &call<&AppRoot::associate_default_extensions>},
-    Command{"palette::InstallShellCommand", kNotBuilt},  // the shell-command installer
+    Command{"palette::InstallShellCommand", &call<&AppRoot::install_cli>},
     Command{"palette::ToggleMinimap", &call<&AppRoot::toggle_minimap>},
 };
 

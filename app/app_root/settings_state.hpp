@@ -1,7 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include "desktop/shell_command.hpp"
 #include "settings/recent_files.hpp"
 #include "settings/settings.hpp"
 
@@ -15,6 +18,8 @@ using SharedSettings = std::shared_ptr<Settings>;
 struct SettingsState {
   SharedSettings settings;
   RecentFiles recent_files;
+  // Where the installer puts the shell command and the settings panel looks for it.
+  std::filesystem::path shell_command_path = std::string(kShellCommandPath);
 };
 
 }  // namespace vyr

@@ -92,6 +92,13 @@ std::expected<FileStamp, std::string> sync_and_stamp(int fd) {
   return file_stamp(info);
 }
 
+// Makes a rename into the folder of `target` durable.
+void sync_folder_of(const fs::path& target) {
+  if (UniqueFd dir(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.valid()) {
+    ::fsync(dir.get());
+  }
+}
+
 // Opens a fresh, locked temporary file beside `target`; the error is an errno.
 std::expected<std::pair<UniqueFd, fs::path>, int> create_temp_beside(const fs::path& target) {
   const auto prefix = temp_prefix(target);
@@ -152,10 +159,7 @@ std::expected<std::optional<FileStamp>, std::string> replace_through_temp(const 
   auto stamp = sync_and_stamp(fd);
   if (!stamp) return std::unexpected(stamp.error());
   if (::rename(temp.c_str(), target.c_str()) != 0) return std::unexpected(errno_text(errno));
-  // Make the rename itself durable.
-  if (UniqueFd dir(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.valid()) {
-    ::fsync(dir.get());
-  }
+  sync_folder_of(target);
   return *stamp;
 }
 
@@ -164,7 +168,7 @@ std::expected<std::optional<FileStamp>, std::string> replace_through_temp(const 
 std::expected<fs::path, std::string> resolve_symlinks(const fs::path& path) {
   fs::path current = path;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info{};
+    struct stat info {};
     if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
     std::error_code ec;
     auto target = fs::read_symlink(current, ec);
@@ -179,7 +183,7 @@ std::expected<FileStamp, std::string> write_file_atomic(const fs::path& path,
   auto target = resolve_symlinks(path);
   if (!target) return std::unexpected(target.error());
 
-  struct stat existing{};
+  struct stat existing {};
   const bool exists = ::stat(target->c_str(), &existing) == 0;
   if (exists && !S_ISREG(existing.st_mode)) return std::unexpected(errno_text(EISDIR));
   // A rename would replace a file we may not write (our own read-only file, someone else's).
@@ -198,6 +202,22 @@ std::expected<FileStamp, std::string> write_file_atomic(const fs::path& path,
   ::unlink(temp_path.c_str());
   if (!replaced) return std::unexpected(replaced.error());
   return write_in_place(*target, chunks);
+}
+
+std::expected<void, std::string> replace_file_atomic(const fs::path& path, std::string_view content, mode_t mode) {
+  auto temp = create_temp_beside(path);
+  if (!temp) return std::unexpected(errno_text(temp.error()));
+  auto& [fd, temp_path] = *temp;
+  auto written = write_all(fd.get(), content);
+  if (written && ::fchmod(fd.get(), mode) != 0) written = std::unexpected(errno_text(errno));
+  if (written && ::fsync(fd.get()) != 0) written = std::unexpected(errno_text(errno));
+  if (written && ::rename(temp_path.c_str(), path.c_str()) != 0) written = std::unexpected(errno_text(errno));
+  if (!written) {
+    ::unlink(temp_path.c_str());
+    return written;
+  }
+  sync_folder_of(path);
+  return {};
 }
 
 std::expected<FileStamp, std::string> write_file_atomic(const fs::path& path, std::string_view content) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <expected>
 #include <filesystem>
 #include <span>
@@ -21,8 +23,13 @@ namespace vyr {
 std::expected<FileStamp, std::string> write_file_atomic(const std::filesystem::path& path,
                                                         std::span<const std::string_view> chunks);
 
-std::expected<FileStamp, std::string> write_file_atomic(const std::filesystem::path& path,
-                                                        std::string_view content);
+std::expected<FileStamp, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view content);
+
+// Puts a new file holding `content`, with permission bits `mode`, at `path`: a temporary beside
+// it is written, synced and renamed over it. Unlike write_file_atomic, a symbolic link at `path`
+// is itself replaced, never written through, and the old file's mode is not kept.
+std::expected<void, std::string> replace_file_atomic(const std::filesystem::path& path, std::string_view content,
+                                                     mode_t mode);
 
 // Follows symbolic links from `path` until a non-link (possibly missing) path remains.
 std::expected<std::filesystem::path, std::string> resolve_symlinks(const std::filesystem::path& path);

@@ -190,6 +190,12 @@ void Child::detach() {
   pid_ = -1;
 }
 
+std::filesystem::path own_executable() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : path;
+}
+
 std::expected<Child, std::string> spawn(const SpawnOptions& options) {
   if (options.argv.empty()) fatal("spawn needs a program");
   auto program = resolve_program(options.argv.front());

@@ -76,6 +76,9 @@ class Child {
 // system's text, e.g. "No such file or directory".
 std::expected<Child, std::string> spawn(const SpawnOptions& options);
 
+// The file of the running program (/proc/self/exe), empty when the system cannot tell.
+std::filesystem::path own_executable();
+
 struct ProcessOutput {
   ExitStatus status;
   std::string stdout_text;

@@ -296,6 +296,8 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
   temp.write("p/a.txt", "a\n");
   open(temp / "p");
   root->open_path("a.txt");
+  root->shell_command_path = temp / "p/bin/vyr";  // never the real /usr/local/bin
+  fs::create_directories(temp / "p/bin");
   idle();
   const auto effects = [&] {
     std::string prompt = window().current_prompt() ? window().current_prompt()->message : "";
@@ -319,7 +321,7 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
   const auto opens = [](OverlayKind kind) { return [kind](Effects& e) { e.overlay = kind; }; };
   const Row rows[] = {
       {"System: Associate Default Extensions", true, [](Effects& e) { e.prompt = "Execution Failed"; }},
-      {"Shell Command: Install 'vyr' command in PATH", false, nothing},
+      {"Shell Command: Install 'vyr' command in PATH", true, [](Effects& e) { e.prompt = "CLI Command Installed"; }},
       {"Preferences: Open Settings", false, nothing},
       {"File: Open Folder...", true, [](Effects& e) { ++e.panels, e.folder_panel = true; }},
       {"File: Open File...", true, [](Effects& e) { ++e.panels, e.folder_panel = false; }},

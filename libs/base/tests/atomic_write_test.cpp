@@ -23,7 +23,7 @@ using vyr::testing::TempDir;
 namespace {
 
 mode_t mode_of(const fs::path& p) {
-  struct stat info{};
+  struct stat info {};
   EXPECT_EQ(::stat(p.c_str(), &info), 0);
   return info.st_mode & 07777;
 }
@@ -64,6 +64,22 @@ TEST(AtomicWrite, WritesThroughSymlinksToTheirTarget) {
   EXPECT_TRUE(fs::is_symlink(dir / "link1"));
   EXPECT_TRUE(fs::is_symlink(dir / "link2"));
   EXPECT_EQ(read_file(target), "after");
+}
+
+TEST(AtomicWrite, ReplacingPutsANewFileInPlaceOfALinkWithTheGivenMode) {
+  TempDir dir;
+  auto target = dir.write("real/target.txt", "before");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  fs::create_symlink(target, dir / "link");
+  ASSERT_TRUE(vyr::replace_file_atomic(dir / "link", "after", 0755));
+  EXPECT_EQ(read_file(target), "before");
+  EXPECT_FALSE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(read_file(dir / "link"), "after");
+  EXPECT_EQ(mode_of(dir / "link"), 0755u);
+  EXPECT_FALSE(vyr::replace_file_atomic(dir / "missing/file", "x", 0644));
+  EXPECT_FALSE(vyr::replace_file_atomic(dir / "real", "x", 0644)) << "a folder is not replaced";
+  EXPECT_EQ(entries_in(dir.path()), 2u) << "no temporary file may be left behind";
+  EXPECT_EQ(entries_in(dir / "real"), 1u);
 }
 
 TEST(AtomicWrite, FailuresAreReportedAndLeaveNothingBehind) {
