@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -225,6 +226,8 @@ class AppRoot final : public ui::View,
   void save_in_place(uint64_t index);
   // Asks before a save replaces a file another program changed since the buffer last met it.
   void confirm_overwrite(uint64_t index);
+  // The overwrite question; `then` learns whether to overwrite (never for a buffer changed meanwhile).
+  void ask_before_overwrite(uint64_t index, std::function<void(AppRoot&, bool overwrite)> then);
   void save_to_path(const std::filesystem::path& path);
   // Saves buffer `index` under `path`; the buffer's index afterwards, none when the save failed.
   std::optional<uint64_t> save_buffer_as(uint64_t index, const std::filesystem::path& path);
@@ -335,6 +338,8 @@ class AppRoot final : public ui::View,
   void ask_about_unsaved_buffer(uint64_t index);
   void apply_unsaved_answer(uint64_t index, const std::string& text, uint64_t version, size_t answer,
                             std::optional<std::filesystem::path> save_path);
+  // Saves for the guard; a failure or a buffer still dirty ends the guarded request.
+  void save_guarded_buffer(uint64_t index, const std::filesystem::path& path);
   void open_overlay(OverlayKind kind, uint64_t& row, std::string* query);
 
   // What the finder's candidates were built from, the candidates and the search over them.

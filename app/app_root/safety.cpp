@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "app_root/app_root.hpp"
-#include "settings/toml_text.hpp"
 #include "base/utf8.hpp"
+#include "settings/toml_text.hpp"
 
 namespace vyr {
 namespace {
@@ -41,8 +41,8 @@ void AppRoot::run_guard_step() {
     auto asked = std::ranges::find_if(buffers, [&](const Buffer& b) {
       uint64_t index = static_cast<uint64_t>(&b - buffers.data());
       std::pair<std::string, uint64_t> identity{path_text(b), b.version()};
-      return affects(pending_guard->action, index, b) && std::ranges::find(pending_guard->declined, identity) ==
-                                                             pending_guard->declined.end();
+      return affects(pending_guard->action, index, b) &&
+             std::ranges::find(pending_guard->declined, identity) == pending_guard->declined.end();
     });
     if (asked != buffers.end()) {
       ask_about_unsaved_buffer(static_cast<uint64_t>(asked - buffers.begin()));
@@ -105,7 +105,25 @@ void AppRoot::apply_unsaved_answer(uint64_t index, const std::string& text, uint
     if (pending_guard) pending_guard->declined.emplace_back(text, version);
     return;
   }
-  auto saved_at = save_buffer_as(index, *save_path);
+  if (*save_path == buffers[index].path() && buffers[index].changed_on_disk()) {
+    // The guard waits for this answer as for its own: Cancel ends the request, the file untouched.
+    guard_prompt_open = true;
+    ask_before_overwrite(index, [index](AppRoot& self, bool overwrite) {
+      self.guard_prompt_open = false;
+      self.redraw();
+      if (overwrite) {
+        self.save_guarded_buffer(index, self.buffers[index].path());
+      } else {
+        self.pending_guard.reset();
+      }
+    });
+    return;
+  }
+  save_guarded_buffer(index, *save_path);
+}
+
+void AppRoot::save_guarded_buffer(uint64_t index, const fs::path& path) {
+  auto saved_at = save_buffer_as(index, path);
   if (!saved_at || buffers[*saved_at].dirty()) pending_guard.reset();
 }
 

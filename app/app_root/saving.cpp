@@ -66,6 +66,12 @@ void AppRoot::save_in_place(uint64_t index) {
 
 // Another program wrote the file since this buffer read or saved it: overwrite only when asked.
 void AppRoot::confirm_overwrite(uint64_t index) {
+  ask_before_overwrite(index, [index](AppRoot& self, bool overwrite) {
+    if (overwrite) self.save_in_place(index);
+  });
+}
+
+void AppRoot::ask_before_overwrite(uint64_t index, std::function<void(AppRoot&, bool overwrite)> then) {
   auto w = window();
   if (!w) return;
   std::string path = utf8_lossy(buffers[index].path().native());
@@ -75,11 +81,13 @@ void AppRoot::confirm_overwrite(uint64_t index) {
                            std::nullopt,
                            {"Overwrite", "Cancel"},
                            1});
-  answer.then([weak = weak_from_this(), index, path, version](size_t chosen) {
+  answer.then([weak = weak_from_this(), index, path, version, then = std::move(then)](size_t chosen) {
     auto self = weak.lock();
-    if (!self || chosen != 0 || index >= self->buffers.size()) return;
-    const Buffer& buffer = self->buffers[index];
-    if (utf8_lossy(buffer.path().native()) == path && buffer.version() == version) self->save_in_place(index);
+    if (!self) return;
+    // Overwrite only the very buffer that was asked about.
+    bool same = index < self->buffers.size() && utf8_lossy(self->buffers[index].path().native()) == path &&
+                self->buffers[index].version() == version;
+    then(*self, same && chosen == 0);
   });
 }
 
@@ -93,7 +101,8 @@ std::optional<uint64_t> AppRoot::save_buffer_as(uint64_t index, const fs::path& 
   bool duplicate = other != tabs.end() && other_index != index && other_index < buffers.size();
   // Two tabs must never share one key: a clean tab of that file gives way, unsaved edits refuse.
   if (duplicate && buffers[other_index].dirty()) {
-    save_error = "Could not save " + utf8_lossy(path.native()) + ": the file is open with unsaved changes in another tab";
+    save_error =
+        "Could not save " + utf8_lossy(path.native()) + ": the file is open with unsaved changes in another tab";
     redraw();
     return std::nullopt;
   }

@@ -157,6 +157,31 @@ TEST_F(Saving, GuardOnCloseTabDontSaveLosesTheEditsAndEditsWaitMeanwhile) {
   EXPECT_FALSE(root().pending_guard);
 }
 
+// "Save" in the guard meets the same question as cmd-s when another program wrote the file:
+// Cancel ends the request with the buffer and the file as they are; Overwrite saves and goes on.
+TEST_F(Saving, GuardSaveOfAFileChangedOnDiskAsksBeforeOverwriting) {
+  open("a.txt", "a");
+  open_second_tab();
+  type("x");
+  temp.write("p/a.txt", "another program's text\n");
+  press("cmd-w");
+  answer(0);  // Save
+  EXPECT_EQ(prompt().message, (temp / "p/a.txt").string() + " changed on disk since it was opened.");
+  answer(1);  // Cancel
+  EXPECT_EQ(testing::read_file(temp / "p/a.txt"), "another program's text\n");
+  EXPECT_EQ(keys(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(text(), "xa");
+  EXPECT_FALSE(root().pending_guard);
+  EXPECT_EQ(window().current_prompt(), nullptr);
+
+  press("cmd-w");
+  answer(0);  // Save
+  answer(0);  // Overwrite
+  EXPECT_EQ(testing::read_file(temp / "p/a.txt"), "xa");
+  EXPECT_EQ(keys(), std::vector<std::string>{"b.txt"});
+  EXPECT_FALSE(root().pending_guard);
+}
+
 TEST_F(Saving, GuardOnReplacingTheWorkspaceAsksAboutEachDirtyBufferInOrder) {
   temp.write("p/b.txt", "b");
   temp.write("p/c.txt", "c");
