@@ -246,7 +246,7 @@ BENCHMARK(BM_KeystrokeToScene)
 // Typing at the start of a 1 MB line moves every char after it: every wrapped row below changes.
 void BM_KeystrokeOnOneLongLine(benchmark::State& state) {
   AppFixture fixture("bundle.min.js", minified_javascript(static_cast<size_t>(state.range(0))));
-  if (!fixture.root->settings.editor.soft_wrap) state.SkipWithError("soft wrap is off");
+  if (!fixture.root->settings->editor.soft_wrap) state.SkipWithError("soft wrap is off");
   measure_keystrokes(state, fixture);
 }
 BENCHMARK(BM_KeystrokeOnOneLongLine)->Arg(1'000'000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
