@@ -20,17 +20,6 @@ using namespace std::chrono_literals;
 
 using ScanResult = std::expected<WorkspaceScan, std::string>;
 
-// The initial load's background half: the scan, then the watcher, which starts either way.
-struct InitialLoad {
-  ScanResult scan;
-  std::expected<Watcher, std::string> watcher;
-};
-
-InitialLoad initial_load_future(const fs::path& root) {
-  ScanResult scan = scan_workspace(root);
-  return InitialLoad{std::move(scan), Watcher::start(root)};
-}
-
 std::optional<WorkspaceScan> open_folder_future(const fs::path& folder) {
   if (is_protected_folder(folder)) return std::nullopt;
   auto scan = scan_workspace(folder);
@@ -60,9 +49,9 @@ void answer_startup_finder_query(AppRoot& self) {
   startup_mark("finder answered");
 }
 
-void finish_initial_load(AppRoot& self, InitialLoad load) {
-  if (load.scan) {
-    self.workspace = std::move(*load.scan);
+void finish_initial_scan(AppRoot& self, ScanResult scan) {
+  if (scan) {
+    self.workspace = std::move(*scan);
     self.expanded_folders = expanded_folder_set(self.workspace.entries);
     self.explorer_stale = true;
     replace_clean_welcome_page(self);
@@ -70,10 +59,6 @@ void finish_initial_load(AppRoot& self, InitialLoad load) {
   self.refresh_explorer_rows();
   startup_mark("workspace listed");
   answer_startup_finder_query(self);
-  if (load.watcher) {
-    fs::path watched = load.watcher->root();
-    self.watcher = WorkspaceWatcher{std::move(*load.watcher), std::move(watched)};
-  }
   self.redraw();
 }
 
@@ -98,14 +83,25 @@ bool AppRoot::is_current_scan(uint64_t generation, const fs::path& scanned_root)
   return generation == scan_generation && scanned_root == root;
 }
 
+// The scan and the watcher start at once, each on its own thread: the listing shows as soon as
+// the scan ends, and a change made while it ran waits in the watcher's queue for the next cycle.
 void AppRoot::initial_workspace_task() {
   const uint64_t generation = ++scan_generation;
-  using Result = std::shared_ptr<InitialLoad>;
-  app_.spawn_background<Result>(
-      [scanned = root] { return std::make_shared<InitialLoad>(initial_load_future(scanned)); },
-      [weak = weak_from_this(), generation, scanned = root](Result load, ui::App&) {
+  using Scanned = std::shared_ptr<ScanResult>;
+  app_.spawn_background<Scanned>([scanned = root] { return std::make_shared<ScanResult>(scan_workspace(scanned)); },
+                                 [weak = weak_from_this(), generation, scanned = root](Scanned scan, ui::App&) {
+                                   auto self = weak.lock();
+                                   if (self && self->is_current_scan(generation, scanned))
+                                     finish_initial_scan(*self, std::move(*scan));
+                                 });
+  using Started = std::shared_ptr<std::expected<Watcher, std::string>>;
+  app_.spawn_background<Started>(
+      [watched = root] { return std::make_shared<std::expected<Watcher, std::string>>(Watcher::start(watched)); },
+      [weak = weak_from_this(), generation, watched = root](Started started, ui::App&) {
         auto self = weak.lock();
-        if (self && self->is_current_scan(generation, scanned)) finish_initial_load(*self, std::move(*load));
+        if (!self || !self->is_current_scan(generation, watched) || !*started) return;
+        fs::path watched_root = (*started)->root();
+        self->watcher = WorkspaceWatcher{std::move(**started), std::move(watched_root)};
       });
 }
 
@@ -139,15 +135,16 @@ void AppRoot::rescan_workspace_task(const fs::path& scanned_root) {
   }
   rescan_running = true;
   const uint64_t generation = ++scan_generation;
-  app_.spawn_background<ScanResult>(
-      [scanned_root] { return scan_workspace(scanned_root); },
-      [weak = weak_from_this(), generation, scanned_root](ScanResult scan, ui::App&) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->rescan_running = false;
-        if (self->is_current_scan(generation, scanned_root)) apply_rescan(*self, scanned_root, std::move(scan));
-        if (std::exchange(self->rescan_due, false)) self->rescan_workspace_task(self->root);
-      });
+  app_.spawn_background<ScanResult>([scanned_root] { return scan_workspace(scanned_root); },
+                                    [weak = weak_from_this(), generation, scanned_root](ScanResult scan, ui::App&) {
+                                      auto self = weak.lock();
+                                      if (!self) return;
+                                      self->rescan_running = false;
+                                      if (self->is_current_scan(generation, scanned_root))
+                                        apply_rescan(*self, scanned_root, std::move(scan));
+                                      if (std::exchange(self->rescan_due, false))
+                                        self->rescan_workspace_task(self->root);
+                                    });
 }
 
 void AppRoot::open_folder_task(const fs::path& folder) {
