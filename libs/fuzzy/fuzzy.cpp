@@ -78,6 +78,13 @@ std::size_t find_folded(std::string_view text, std::size_t pos, char c) {
   return std::string_view::npos;
 }
 
+// The offset of the file name: after the last '/'. memrchr scans by words where a plain loop
+// goes byte by byte, and every matching path of a long list asks.
+std::size_t name_start(std::string_view path) {
+  const void* slash = memrchr(path.data(), '/', path.size());
+  return slash == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(slash) - path.data()) + 1;
+}
+
 // Sums the score while the positions are found, so that scoring needs no list of them.
 class ScoreTally {
  public:
@@ -147,8 +154,7 @@ std::optional<std::int64_t> FuzzyQuery::walk_ascii(std::string_view candidate, O
     on_position(found);
     from = found + 1;
   }
-  const auto slash = candidate.rfind('/');
-  return tally.finish(slash == std::string_view::npos ? 0 : slash + 1, candidate.size());
+  return tally.finish(name_start(candidate), candidate.size());
 }
 
 // A char whose lower-case mapping has several chars gives several entries with the same index.
