@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "base/unique_fd.hpp"
 
 extern char** environ;
@@ -74,6 +76,25 @@ inline std::optional<ChildRun> run_child(std::vector<std::string> argv, const st
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.peak_rss_kb = usage.ru_maxrss;
   return run;
+}
+
+// Runs `argv` once per iteration of `state`, each run timed by hand. A run that cannot start or
+// exits above `max_exit_code` (search tools exit 1 when nothing matched) skips the benchmark.
+// The last run, for its counters; none when skipped.
+inline std::optional<ChildRun> time_child_runs(benchmark::State& state, const std::vector<std::string>& argv,
+                                               const std::filesystem::path& cwd = ".",
+                                               const std::optional<std::filesystem::path>& input = std::nullopt,
+                                               int max_exit_code = 1) {
+  std::optional<ChildRun> last;
+  for (auto _ : state) {
+    last = run_child(argv, cwd, input);
+    if (!last || last->exit_code < 0 || last->exit_code > max_exit_code) {
+      state.SkipWithError(("cannot run " + argv[0]).c_str());
+      return std::nullopt;
+    }
+    state.SetIterationTime(last->seconds);
+  }
+  return last;
 }
 
 // The benchmarks' real source tree (bench/common/kernel_corpus.sh), when scripts/bench was

@@ -118,19 +118,11 @@ void BM_MatchOnly(benchmark::State& state) {
   state.SetLabel(query);
 }
 
-void run_command(benchmark::State& state, std::vector<std::string> argv) {
-  vyr::bench::ChildRun last;
-  for (auto _ : state) {
-    const auto run = vyr::bench::run_child(argv, ".", path_list());
-    if (!run || run->exit_code > 1) {
-      state.SkipWithError(("cannot run " + argv[0]).c_str());
-      return;
-    }
-    state.SetIterationTime(run->seconds);
-    last = *run;
-  }
-  state.counters["lines"] = static_cast<double>(last.output_lines);
-  state.counters["peak_MB"] = static_cast<double>(last.peak_rss_kb) / 1024.0;
+void run_command(benchmark::State& state, const std::vector<std::string>& argv) {
+  const auto last = vyr::bench::time_child_runs(state, argv, ".", path_list());
+  if (!last) return;
+  state.counters["lines"] = static_cast<double>(last->output_lines);
+  state.counters["peak_MB"] = static_cast<double>(last->peak_rss_kb) / 1024.0;
   state.SetLabel(argv.back());
 }
 

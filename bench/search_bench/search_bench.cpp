@@ -111,19 +111,11 @@ std::vector<std::string> flags(const Query& query, bool one_thread) {
   return out;
 }
 
-void run_process(benchmark::State& state, std::vector<std::string> argv) {
-  vyr::bench::ChildRun last;
-  for (auto _ : state) {
-    const auto run = vyr::bench::run_child(argv);
-    if (!run || run->exit_code > 1) {
-      state.SkipWithError(("cannot run " + argv[0]).c_str());
-      return;
-    }
-    state.SetIterationTime(run->seconds);
-    last = *run;
-  }
-  state.counters["lines"] = static_cast<double>(last.output_lines);
-  state.counters["peak_MB"] = static_cast<double>(last.peak_rss_kb) / 1024.0;
+void run_process(benchmark::State& state, const std::vector<std::string>& argv) {
+  const auto last = vyr::bench::time_child_runs(state, argv);
+  if (!last) return;
+  state.counters["lines"] = static_cast<double>(last->output_lines);
+  state.counters["peak_MB"] = static_cast<double>(last->peak_rss_kb) / 1024.0;
 }
 
 void bm_command(benchmark::State& state, const Query& query, const fs::path& tree, bool one_thread) {

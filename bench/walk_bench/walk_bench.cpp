@@ -61,18 +61,9 @@ void bm_scan(benchmark::State& state, const fs::path& root) {
   }
 }
 
-void bm_process(benchmark::State& state, std::vector<std::string> argv, const fs::path& cwd) {
-  std::uint64_t lines = 0;
-  for (auto _ : state) {
-    const auto run = vyr::bench::run_child(argv, cwd);
-    if (!run || run->exit_code != 0) {
-      state.SkipWithError(("cannot run " + argv[0]).c_str());
-      return;
-    }
-    state.SetIterationTime(run->seconds);
-    lines = run->output_lines;
-  }
-  state.counters["files"] = static_cast<double>(lines);
+void bm_process(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& cwd) {
+  const auto last = vyr::bench::time_child_runs(state, argv, cwd, std::nullopt, 0);
+  if (last) state.counters["files"] = static_cast<double>(last->output_lines);
 }
 
 // Keeps each benchmark's median, for the table printed after the run.
