@@ -10,15 +10,15 @@
 #include "app_root/welcome_text.hpp"
 #include "app_root/workspace_paths.hpp"
 #include "app_root/workspace_scan.hpp"
-#include "base/process.hpp"
 #include "base/utf8.hpp"
+#include "desktop/file_manager.hpp"
 
 namespace vyr {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 9> kSystemOpenerSuffixes = {".png", ".jpg",  ".jpeg", ".gif", ".webp",
+constexpr std::array<std::string_view, 9> kSystemOpenerSuffixes = {".png", ".jpg", ".jpeg", ".gif", ".webp",
                                                                    ".ico", ".pdf", ".zip",  ".dmg"};
 
 bool is_folder(const fs::path& path) {
@@ -37,11 +37,6 @@ std::string unicode_lower(const std::string& text) {
 bool belongs_to_system_opener(const fs::path& path) {
   std::string lower = unicode_lower(path.native());
   return std::ranges::any_of(kSystemOpenerSuffixes, [&](std::string_view s) { return lower.ends_with(s); });
-}
-
-void open_with_system_opener(const fs::path& path) {
-  auto child = spawn({.argv = {"xdg-open", path.native()}, .stdin_mode = Stdio::Null});
-  if (child) child->detach();
 }
 
 // The tab already showing the file: the one with this key, else one whose buffer is the same
@@ -64,7 +59,7 @@ void AppRoot::open_path(const fs::path& path) { open_path_at(path, std::nullopt)
 
 void AppRoot::open_path_at(const fs::path& path, std::optional<uint64_t> line) {
   if (belongs_to_system_opener(path)) {
-    open_with_system_opener(path.native().starts_with('/') ? path : root / path);
+    open_with_system_opener((path.native().starts_with('/') ? path : root / path).native());
     return;
   }
   // "sub/../a.txt" and "a.txt" are one key: a second name never opens a second tab.
@@ -129,7 +124,11 @@ void AppRoot::after_tab_change(std::optional<uint64_t> line) {
 
 void AppRoot::activate_tab(uint64_t index) {
   if (index >= tabs.size()) return;
-  Tab live{.title = {}, .path = {}, .cursor_line = cursor_line, .cursor_column = cursor_column, .scroll_y = scroll_y,
+  Tab live{.title = {},
+           .path = {},
+           .cursor_line = cursor_line,
+           .cursor_column = cursor_column,
+           .scroll_y = scroll_y,
            .dirty = false};
   const Tab& target = index != active_index ? tabs[index] : live;
   uint64_t line = target.cursor_line;
@@ -227,7 +226,7 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
   }
   root = folder;
   search_state.next_generation("");
-  ++scan_generation;  // scans started for the old root are no longer wanted
+  ++scan_generation;   // scans started for the old root are no longer wanted
   rescan_due = false;  // changes seen under the old root
   const bool protected_root = is_protected_folder(folder);
   workspace = scan && !protected_root ? std::move(*scan) : root_only_scan(folder);

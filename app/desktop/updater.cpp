@@ -1,6 +1,6 @@
 #include "desktop/updater.hpp"
 
-#include "base/process.hpp"
+#include "desktop/file_manager.hpp"
 
 namespace vyr {
 namespace {
@@ -18,8 +18,7 @@ void check_for_updates(ui::Window& window, ui::App&) {
                            kCancel};
   window.prompt(std::move(prompt)).then([](size_t answer) {
     if (answer != kDownload) return;
-    auto child = spawn({.argv = {"xdg-open", std::string(kDownloadPage)}, .stdin_mode = Stdio::Null});
-    if (child) child->detach();  // the reaper collects it; a failure to start is ignored
+    open_with_system_opener(std::string(kDownloadPage));
   });
 }
 
