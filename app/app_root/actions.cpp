@@ -17,7 +17,7 @@ ui::Div& AppRoot::attach_action_listeners(ui::Div& root_element) {
 }
 
 void AppRoot::new_file() {
-  overlay_kind = OverlayKind::None;
+  overlay = NoOverlay{};
   uint64_t n = 1;
   while (std::ranges::find(tabs, "untitled-" + std::to_string(n), &Tab::path) != tabs.end()) ++n;
   std::string name = "untitled-" + std::to_string(n);

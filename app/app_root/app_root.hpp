@@ -123,6 +123,8 @@ class AppRoot final : public ui::View,
   void quick_open();
 
   // ---- overlays.cpp: opening and closing overlays ----
+  // Shows `shown` in place of any overlay shown, with the query cursor at the end of its query.
+  void open_overlay(Overlay shown);
   void show_file_finder();
   void show_palette();
   void show_symbol_finder();
@@ -140,7 +142,7 @@ class AppRoot final : public ui::View,
   void run_project_search();
 
   // ---- overlay_input.cpp: the shown query, its cursor and the keys of an open overlay ----
-  // The shown kind's query, nothing for kinds without one (None, hover, code actions, references).
+  // The shown overlay's query, nothing for overlays without one (none, hover, code actions, references).
   std::optional<std::string> overlay_query() const;
   std::optional<LineInput> query_input() const;
   std::optional<std::pair<uint64_t, uint64_t>> query_selection() const;
@@ -157,18 +159,18 @@ class AppRoot final : public ui::View,
   // nothing, so none of them reaches the editor.
   void handle_overlay_key_down(const ui::Keystroke& keystroke);
 
-  // ---- overlay_rows.cpp: the rows of the list overlays and what Enter does with them ----
+  // ---- overlay_rows.cpp: the finder's candidates, the shown overlay's rows and Enter ----
   static constexpr uint64_t kFinderRowLimit = 200;
   // The candidates refer to the paths of the workspace's entries. Built once per listing,
   // recent list and git status.
   const std::vector<fuzzy::FinderCandidate>& file_finder_candidates() const;
-  // The finder's query matched against the candidates, once per query.
-  const fuzzy::FinderSearch& file_finder_search() const;
-  // Candidate indexes of the shown rows, best first, at most kFinderRowLimit.
-  std::vector<uint64_t> file_finder_results() const;
-  std::vector<uint64_t> symbol_finder_results() const;
+  // `query` matched against the candidates, once per query: at most kFinderRowLimit hits.
+  const fuzzy::FinderSearch& file_finder_search(std::string_view query) const;
+  // The shown overlay's row count, 0 for overlays without rows.
   uint64_t overlay_row_count() const;
+  // Keeps the shown overlay's selected row inside its rows; gives the row count.
   uint64_t clamp_overlay_selection();
+  // Enter: what the shown overlay does with its selected row or query.
   void confirm_overlay_row();
 
   // ---- palette.cpp: the palette's commands ----
@@ -290,7 +292,7 @@ class AppRoot final : public ui::View,
   float scroll_remainder() const;
   // The outline with the current symbol, then the fold ranges, before the rows are mapped.
   void refresh_language_caches();
-  // The window point the hover card hangs from, below the cursor; (0, 0) unless it is shown.
+  // The window point the hover card hangs from, below the cursor.
   ui::Point hover_anchor(ui::Window& window) const;
 
   // ---- menu_strip.cpp: the application menus' strip over the header ----
@@ -340,7 +342,6 @@ class AppRoot final : public ui::View,
                             std::optional<std::filesystem::path> save_path);
   // Saves for the guard; a failure or a buffer still dirty ends the guarded request.
   void save_guarded_buffer(uint64_t index, const std::filesystem::path& path);
-  void open_overlay(OverlayKind kind, uint64_t& row, std::string* query);
 
   // What the finder's candidates were built from, the candidates and the search over them.
   struct FinderCache {

@@ -26,7 +26,7 @@ void AppRoot::toggle_theme() {
 
 void AppRoot::toggle_sidebar() {
   view_mode = view_mode == ViewMode::Minimal ? ViewMode::Full : ViewMode::Minimal;
-  overlay_kind = OverlayKind::None;
+  overlay = NoOverlay{};
   redraw();
 }
 
@@ -47,21 +47,19 @@ void AppRoot::prompt_open_folder() {
 }
 
 void AppRoot::palette_open_file() {
-  overlay_kind = OverlayKind::None;
+  overlay = NoOverlay{};
   prompt_open_file();
   redraw();
 }
 
 void AppRoot::palette_open_folder() {
-  overlay_kind = OverlayKind::None;
+  overlay = NoOverlay{};
   prompt_open_folder();
   redraw();
 }
 
 void AppRoot::quick_open() {
-  overlay_kind = OverlayKind::FileFinder;
-  finder_row = 0;
-  finder_query.clear();
+  overlay = FileFinderOverlay{};  // the query cursor stays where it was
   redraw();
 }
 

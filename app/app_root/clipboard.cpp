@@ -50,8 +50,16 @@ void AppRoot::copy() {
   if (query_takes_text()) {
     if (auto range = query_selection()) {
       text = char_range_text(overlay_query().value_or(""), range->first, range->second);
-    } else if (overlay_kind == OverlayKind::ProjectSearch && search_row < search_hits.size()) {
-      text = search_hits[search_row].text;
+    } else {
+      text = std::visit(
+          [this](const auto& shown) -> std::optional<std::string> {
+            if constexpr (requires { shown.copied_text(*this); }) {
+              return shown.copied_text(*this);
+            } else {
+              return std::nullopt;
+            }
+          },
+          overlay);
     }
   } else if (view_mode != ViewMode::GitDiff) {
     text = selected_text();

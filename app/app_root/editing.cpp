@@ -7,11 +7,6 @@
 #include "base/utf8.hpp"
 
 namespace vyr {
-namespace {
-
-bool undo_allowed_over(OverlayKind kind) { return kind == OverlayKind::None || kind == OverlayKind::HoverCard; }
-
-}  // namespace
 
 bool AppRoot::editing_allowed() const {
   return view_mode != ViewMode::GitDiff && !pending_guard && active_index < buffers.size();
@@ -76,7 +71,7 @@ void AppRoot::insert_text(std::string_view text) {
 }
 
 void AppRoot::select_all() {
-  if (overlay_kind != OverlayKind::None && overlay_kind != OverlayKind::HoverCard) {
+  if (query_takes_text()) {
     select_all_query();
     return;
   }
@@ -91,7 +86,7 @@ void AppRoot::select_all() {
 }
 
 void AppRoot::select_next_occurrence() {
-  if (!undo_allowed_over(overlay_kind) || active_index >= buffers.size()) return;
+  if (query_takes_text() || active_index >= buffers.size()) return;
   const Buffer& buffer = active_buffer();
   std::string text = buffer.text();
   if (selections.empty()) {
@@ -148,12 +143,12 @@ void AppRoot::go_to_line(uint64_t line) {
 }
 
 void AppRoot::undo() {
-  if (!undo_allowed_over(overlay_kind) || !begin_edit()) return;
+  if (query_takes_text() || !begin_edit()) return;
   if (with_editing_state(*this, [](EditingState& s) { return s.undo_redo(false); })) after_edit();
 }
 
 void AppRoot::redo() {
-  if (!undo_allowed_over(overlay_kind) || !begin_edit()) return;
+  if (query_takes_text() || !begin_edit()) return;
   if (with_editing_state(*this, [](EditingState& s) { return s.undo_redo(true); })) after_edit();
 }
 

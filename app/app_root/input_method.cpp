@@ -184,17 +184,12 @@ void AppRoot::input_replace_range(CharRange range, std::string_view text) {
 }
 
 bool AppRoot::accepts_text_input() const {
-  switch (overlay_kind) {
-    case OverlayKind::None: return editing_allowed();
-    case OverlayKind::HoverCard:
-    case OverlayKind::CodeActions:
-    case OverlayKind::References: return false;
-    default: return true;
-  }
+  if (overlay_kind() == OverlayKind::None) return editing_allowed();
+  return overlay_query().has_value();
 }
 
 MarkedTarget AppRoot::marked_target() const {
-  if (query_takes_text()) return {static_cast<uint8_t>(overlay_kind), 0, 0, overlay_query().value_or("")};
+  if (query_takes_text()) return {static_cast<uint8_t>(overlay_kind()), 0, 0, overlay_query().value_or("")};
   if (active_index >= buffers.size()) return {};
   const Buffer& buffer = active_buffer();
   return {static_cast<uint8_t>(OverlayKind::None), active_index, buffer.version(), buffer.path().native()};

@@ -106,7 +106,7 @@ void editor_key(AppRoot& root, const ui::Keystroke& keystroke) {
 
 void AppRoot::handle_key_down(const ui::Keystroke& keystroke) {
   const ui::Modifiers& m = keystroke.modifiers;
-  if (overlay_kind != OverlayKind::None) {
+  if (overlay_kind() != OverlayKind::None) {
     handle_overlay_key_down(keystroke);  // Escape included: it closes the menu, then the overlay
   } else if (keystroke.key == "escape") {
     escape(*this);

@@ -19,7 +19,7 @@ float header_bottom(const ui::Window& window) {
 
 bool AppRoot::menu_strip_shown() const {
   // Under an overlay's backdrop the titles could not be pressed, so hovering shows nothing there.
-  return menu_bar->open.has_value() || (header_hovered && overlay_kind == OverlayKind::None);
+  return menu_bar->open.has_value() || (header_hovered && overlay_kind() == OverlayKind::None);
 }
 
 ui::Div& AppRoot::attach_menu_strip_listeners(ui::Div& root_element) {

@@ -1,5 +1,5 @@
-// The query of the shown overlay: one string per kind, one cursor shared by all of them, and
-// the keys an open overlay takes.
+// The query of the shown overlay, the one cursor all queries share, and the keys an open overlay
+// takes. Which query, which row and what Enter does are the shown overlay's own.
 
 #include <algorithm>
 
@@ -9,52 +9,45 @@
 namespace vyr {
 namespace {
 
-// Const or not, as the root is.
+// The shown overlay's query, nullptr when it has none; const or not, as the root is.
 template <class Root>
-auto shown_query(Root& root) -> decltype(&root.finder_query) {
-  switch (root.overlay_kind) {
-    case OverlayKind::FileFinder:
-      return &root.finder_query;
-    case OverlayKind::CommandPalette:
-      return &root.palette_query;
-    case OverlayKind::ProjectSearch:
-      return &root.search_query;
-    case OverlayKind::SymbolFinder:
-      return &root.symbol_query;
-    case OverlayKind::BranchPicker:
-      return &root.branch_query;
-    case OverlayKind::RenameBox:
-      return &root.rename_query;
-    case OverlayKind::SettingsPanel:
-      return &root.settings->editor.search_exclude_glob;
-    default:
-      return nullptr;
-  }
+auto shown_query(Root& root) {
+  using Query = std::conditional_t<std::is_const_v<Root>, const std::string*, std::string*>;
+  return std::visit(
+      [&root](auto& shown) -> Query {
+        if constexpr (HasQuery<std::remove_cvref_t<decltype(shown)>>) {
+          return shown.query_text(root);
+        } else {
+          return nullptr;
+        }
+      },
+      root.overlay);
 }
 
-// The selected row of the kinds that list rows.
+// The selected row of the overlays that list rows.
 uint64_t* selected_row(AppRoot& root) {
-  switch (root.overlay_kind) {
-    case OverlayKind::FileFinder:
-      return &root.finder_row;
-    case OverlayKind::CommandPalette:
-      return &root.palette_row;
-    case OverlayKind::ProjectSearch:
-      return &root.search_row;
-    case OverlayKind::SymbolFinder:
-      return &root.symbol_row;
-    case OverlayKind::BranchPicker:
-      return &root.branch_row;
-    case OverlayKind::CodeActions:
-      return &root.code_action_row;
-    case OverlayKind::References:
-      return &root.reference_row;
-    default:
-      return nullptr;
-  }
+  return std::visit(
+      [](auto& shown) -> uint64_t* {
+        if constexpr (HasRows<std::remove_cvref_t<decltype(shown)>>) {
+          return &shown.row;
+        } else {
+          return nullptr;
+        }
+      },
+      root.overlay);
 }
 
-bool filters_rows(OverlayKind kind) { return kind >= OverlayKind::FileFinder && kind <= OverlayKind::BranchPicker; }
+// What follows an edit of the shown query: the overlay's own step, then a list that filters by
+// the query starts again at its first row.
+void after_query_edit(AppRoot& root) {
+  std::visit(
+      [&root](auto& shown) {
+        using Shown = std::remove_cvref_t<decltype(shown)>;
+        if constexpr (requires { shown.after_query_edit(root); }) shown.after_query_edit(root);
+        if constexpr (HasRows<Shown>) shown.row = 0;
+      },
+      root.overlay);
+}
 
 }  // namespace
 
@@ -95,16 +88,13 @@ void AppRoot::edit_query_range(uint64_t start, uint64_t end, std::string_view te
   query->replace(from, utf8_byte_offset(*query, hi) - from, text);
   query_head = lo + count_chars(text);
   query_anchor.reset();
-  if (overlay_kind == OverlayKind::ProjectSearch) run_project_search();
-  // Every keystroke in the glob field is saved, incomplete globs too; a failed write keeps the edit.
-  if (overlay_kind == OverlayKind::SettingsPanel) save_settings_or_warn(*settings);
-  if (filters_rows(overlay_kind)) *selected_row(*this) = 0;
+  after_query_edit(*this);
   clamp_overlay_selection();
   redraw();
 }
 
 bool AppRoot::query_takes_text() const {
-  return overlay_kind != OverlayKind::None && overlay_kind != OverlayKind::HoverCard;
+  return std::visit([](const auto& shown) { return !KeepsEditorInput<std::remove_cvref_t<decltype(shown)>>; }, overlay);
 }
 
 void AppRoot::type_into_query(std::string_view text) {
@@ -127,7 +117,7 @@ void AppRoot::handle_overlay_key_down(const ui::Keystroke& keystroke) {
     if (context_menu) {
       context_menu.reset();
     } else {
-      overlay_kind = OverlayKind::None;
+      overlay = NoOverlay{};
     }
     redraw();
     return;

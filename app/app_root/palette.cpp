@@ -6,7 +6,7 @@
 namespace vyr {
 
 void AppRoot::run_palette_command(std::string_view command) {
-  overlay_kind = OverlayKind::None;
+  overlay = NoOverlay{};
   run_command(*this, command);
   redraw();
 }

@@ -220,7 +220,6 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   refresh_explorer_rows();
   // The per-file git job and the language-server steps join here once those services exist.
   update_tab_scroll(viewport.width);
-  ui::Point anchor = hover_anchor(window);
 
   ui::Div frame = root_frame(focus_handle);
   attach_action_listeners(frame);
@@ -230,7 +229,7 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   frame.child(view_mode == ViewMode::Minimal ? render_minimal_body(window, viewport.width)
                                              : render_full_body(viewport.width, viewport.height));
   if (auto strip = render_menu_strip(window)) frame.child(std::move(*strip));
-  if (auto overlay = render_overlay(*this, window, anchor)) frame.child(std::move(*overlay));
+  if (auto drawn = render_overlay(*this, window)) frame.child(std::move(*drawn));
   // The context menus draw here once they are built; their state already opens and closes.
   if (window.resizable()) {
     frame.child(resize_handle(WindowEdge::Right, ui::CursorStyle::ResizeLeftRight))

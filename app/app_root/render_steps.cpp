@@ -78,7 +78,6 @@ void AppRoot::refresh_language_caches() {
 }
 
 ui::Point AppRoot::hover_anchor(ui::Window& window) const {
-  if (overlay_kind != OverlayKind::HoverCard) return {0, 0};
   float tree = settings->ui.tree_width;
   float x = std::max(tree + 2 + 42 + 3 + 10 + cursor_text_width(*this, window) + 12, tree + 64);
   float rows_down = cursor_line > first_row + 1 ? static_cast<float>(cursor_line - first_row - 1) : 0.0f;

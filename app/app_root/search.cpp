@@ -21,8 +21,7 @@ void apply_outcome(AppRoot& root, uint64_t generation, search::SearchOutcome out
 }  // namespace
 
 void AppRoot::show_search() {
-  overlay_kind = OverlayKind::ProjectSearch;
-  search_row = 0;
+  overlay = ProjectSearchOverlay{};
   reset_query_cursor();
   run_project_search();
   redraw();
@@ -43,7 +42,7 @@ void AppRoot::run_project_search() {
        .exclude = search_exclude,
        .options = {.regex = search_regex, .match_case = search_match_case, .whole_word = search_whole_word}});
   search_hits.clear();
-  search_row = 0;
+  if (auto* shown = std::get_if<ProjectSearchOverlay>(&overlay)) shown->row = 0;
   search_file_count = 0;
   search_line_count = 0;
   if (!request) {

@@ -11,6 +11,7 @@ namespace vyr {
 
 // The project search of the window.
 struct ProjectSearchState {
+  std::string search_query;    // kept between openings; find-in-file may fill it
   std::string search_scope;    // a tab key limiting the search to one file; "" for all
   std::string search_exclude;  // copied from the settings when the window opens
   std::vector<search::SearchHit> search_hits;

@@ -251,7 +251,7 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
   scroll_y = 0.0f;
   current_symbol = 0;
   view_mode = ViewMode::Full;
-  overlay_kind = OverlayKind::None;
+  overlay = NoOverlay{};
   extra_cursors.clear();
   selections.clear();
   context_menu.reset();

@@ -45,7 +45,7 @@ void answer_startup_finder_query(AppRoot& self) {
   if (query == nullptr) return;
   self.show_file_finder();
   self.type_into_query(query);
-  (void)self.file_finder_search();
+  (void)self.file_finder_search(query);
   startup_mark("finder answered");
 }
 
@@ -70,7 +70,7 @@ void apply_rescan(AppRoot& self, const fs::path& scanned_root, ScanResult scan) 
   self.workspace = std::move(*scan);
   self.prune_expanded_folders();
   if (self.reload_clean_tabs()) self.invalidate_language_caches();
-  if (self.overlay_kind == OverlayKind::ProjectSearch) self.run_project_search();
+  if (self.overlay_kind() == OverlayKind::ProjectSearch) self.run_project_search();
   self.clamp_cursor();
   self.scroll_to_cursor();
   self.refresh_outline();

@@ -102,7 +102,7 @@ TEST_F(Editing, PasteTakesTextElseFilePathsAndFlattensLinesIntoAQuery) {
   app.write_clipboard("a\r\nb");
   press("cmd-p");
   press("cmd-v");
-  EXPECT_EQ(root().finder_query, "a  b");
+  EXPECT_EQ(root().overlay_query(), "a  b");
   EXPECT_EQ(text(), "a\rb/x/one.txt\n/x/two.txt" "zz");
 }
 

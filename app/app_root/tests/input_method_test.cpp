@@ -73,7 +73,7 @@ TEST_F(InputMethod, AMarkOnTextChangedByAnotherPathIsNeverReplaced) {
   compose("q");
   press("cmd-p");  // a new target: the query
   type("f");
-  EXPECT_EQ(root().finder_query, "f");
+  EXPECT_EQ(root().overlay_query(), "f");
   EXPECT_EQ(text(), "yqabc");
 }
 
@@ -82,7 +82,7 @@ TEST_F(InputMethod, TheQueryTakesCompositionAndTheDiffScreenTakesNothing) {
   press("cmd-p");
   compose("é");
   type("é");
-  EXPECT_EQ(root().finder_query, "é");
+  EXPECT_EQ(root().overlay_query(), "é");
   EXPECT_EQ(root().query_head, 1u);
 
   press("escape");
@@ -92,8 +92,8 @@ TEST_F(InputMethod, TheQueryTakesCompositionAndTheDiffScreenTakesNothing) {
   EXPECT_EQ(text(), "abc");
   press("cmd-p");
   type("z");
-  EXPECT_EQ(root().finder_query, "z");
-  root().overlay_kind = OverlayKind::HoverCard;
+  EXPECT_EQ(root().overlay_query(), "z");
+  root().show_hover_card();
   EXPECT_FALSE(input().accepts_text_input(window(), app));
 }
 

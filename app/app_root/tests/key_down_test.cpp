@@ -89,9 +89,9 @@ TEST_F(KeyDown, EscapeClosesTheInnermostThingFirst) {
   press("cmd-p");
   press("escape");
   EXPECT_FALSE(root().context_menu);
-  EXPECT_EQ(root().overlay_kind, OverlayKind::FileFinder);
+  EXPECT_EQ(root().overlay_kind(), OverlayKind::FileFinder);
   press("escape");
-  EXPECT_EQ(root().overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root().overlay_kind(), OverlayKind::None);
   const std::pair<ViewMode, ViewMode> swaps[] = {
       {ViewMode::Full, ViewMode::Minimal}, {ViewMode::Minimal, ViewMode::Full}, {ViewMode::GitDiff, ViewMode::Minimal}};
   for (auto [from, to] : swaps) {
@@ -105,7 +105,7 @@ TEST_F(KeyDown, QueryKeysEditTheOverlayQueryNotTheBuffer) {
   open("a.txt", "abc");
   press("cmd-p");
   type("xyz");
-  EXPECT_EQ(root().finder_query, "xyz");
+  EXPECT_EQ(root().overlay_query(), "xyz");
   press("shift-left");
   EXPECT_EQ(root().query_anchor, 3u);
   EXPECT_EQ(root().query_head, 2u);
@@ -113,11 +113,11 @@ TEST_F(KeyDown, QueryKeysEditTheOverlayQueryNotTheBuffer) {
   EXPECT_FALSE(root().query_anchor);
   EXPECT_EQ(root().query_head, 2u);
   press("backspace");
-  EXPECT_EQ(root().finder_query, "xz");
+  EXPECT_EQ(root().overlay_query(), "xz");
   press("home backspace");
-  EXPECT_EQ(root().finder_query, "xz");
+  EXPECT_EQ(root().overlay_query(), "xz");
   press("shift-end delete");  // only the selection goes
-  EXPECT_EQ(root().finder_query, "");
+  EXPECT_EQ(root().overlay_query(), "");
   EXPECT_EQ(text(), "abc");
 }
 

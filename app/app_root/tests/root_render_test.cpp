@@ -162,7 +162,7 @@ TEST_F(RootRender, OverlaysDrawOverTheWholeWindow) {
   root().lsp_panel.hover_title = "s: i32";
   simulate_keystrokes(window(), "cmd-l");
   idle();
-  ASSERT_EQ(root().overlay_kind, OverlayKind::HoverCard);
+  ASSERT_EQ(root().overlay_kind(), OverlayKind::HoverCard);
   // Below the cursor row, right of its first four chars (7.2 px each at 12 px).
   ui::Point anchor = root().hover_anchor(window());
   EXPECT_NEAR(anchor.x, 244 + 2 + 42 + 3 + 10 + 4 * 7.2f + 12, 0.5f);

@@ -147,7 +147,7 @@ TEST_F(ChromePointer, GitRowsOpenTheirFileAndTheSummaryOpensNoOverlayWhileTheBra
   click({"gitrow", 0});
   EXPECT_EQ(root().active_path(), "changed.txt");
   click("status-bar-git-summary");
-  EXPECT_EQ(root().overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root().overlay_kind(), OverlayKind::None);
 }
 
 TEST_F(ChromePointer, HeadersMoveTheWindowAndDoubleClicksRunTheTitleBarAction) {

@@ -579,7 +579,7 @@ TEST_F(WindowLayout, MinimalGotoButtonOpensTheFinder) {
   launch(fs::path("src/main.rs"));
   ui::simulate_click(window(), ui::center_of(window(), "minimal-quick-open"));
   idle();
-  EXPECT_EQ(root()->overlay_kind, OverlayKind::FileFinder);
+  EXPECT_EQ(root()->overlay_kind(), OverlayKind::FileFinder);
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(ShellCommand, TheWindowClosesItsOverlayAndReportsTheOutcome) {
     root->shell_command_path = c.target;
     root->show_palette();
     root->run_palette_command("palette::InstallShellCommand");
-    EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+    EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
     platform.run_until_idle(app);
     ASSERT_NE(window.current_prompt(), nullptr) << c.message;
     EXPECT_EQ(window.current_prompt()->message, c.message);

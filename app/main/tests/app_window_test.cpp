@@ -362,14 +362,15 @@ TEST_F(AppWindow, OverlayKeysOpenTheirOverlay) {
       {"cmd-,", OverlayKind::None},  // the settings panel is not built: nothing may swallow the keys
   };
   for (auto [keys, kind] : cases) {
-    root()->overlay_kind = OverlayKind::None;
+    root()->close_overlay();
     press(keys);
-    EXPECT_EQ(root()->overlay_kind, kind) << keys;
+    EXPECT_EQ(root()->overlay_kind(), kind) << keys;
   }
-  EXPECT_EQ(root()->rename_query, "alpha");  // the word under the cursor at 1, 1
+  press("f2");
+  EXPECT_EQ(root()->overlay_query(), "alpha");  // the word under the cursor at 1, 1
   root()->cursor_column = 8;
   press("f2");
-  EXPECT_EQ(root()->rename_query, "beta");
+  EXPECT_EQ(root()->overlay_query(), "beta");
   EXPECT_EQ(root()->rename_status, "Enter a new name.");
   EXPECT_EQ(root()->query_head, 4u);
 

@@ -16,9 +16,9 @@ using namespace std::chrono_literals;
 using FinderWindow = OverlayWindow;
 
 std::vector<std::string> finder_paths(const AppRoot& root) {
-  auto candidates = root.file_finder_candidates();
   std::vector<std::string> paths;
-  for (auto i : root.file_finder_results()) paths.emplace_back(candidates[i].path);
+  for (const auto& hit : std::get<FileFinderOverlay>(root.overlay).search(root).hits())
+    paths.emplace_back(hit.candidate->path);
   return paths;
 }
 
@@ -32,43 +32,43 @@ TEST_F(FinderWindow, TypeMoveAndEnterOpensTheChosenFile) {
   idle();
 
   press("cmd-p");
-  ASSERT_EQ(root->overlay_kind, OverlayKind::FileFinder);
+  ASSERT_EQ(root->overlay_kind(), OverlayKind::FileFinder);
   EXPECT_EQ(finder_paths(*root), (std::vector<std::string>{"src/lib.rs", "docs/guide.md", "notes.txt", "src/main.rs"}));
   EXPECT_TRUE(drew("4 of 4"));
   EXPECT_TRUE(drew("recent"));
 
   type("mrs");
-  EXPECT_EQ(root->finder_query, "mrs");
+  EXPECT_EQ(root->overlay_query(), "mrs");
   EXPECT_EQ(finder_paths(*root), (std::vector<std::string>{"src/main.rs"}));
   EXPECT_TRUE(drew("1 of 4"));
   key("backspace");
   key("backspace");
-  EXPECT_EQ(root->finder_query, "m");
+  EXPECT_EQ(root->overlay_query(), "m");
   // Equal scores keep the candidate order.
   EXPECT_EQ(finder_paths(*root), (std::vector<std::string>{"docs/guide.md", "src/main.rs"}));
 
   key("down");
   key("down");  // stays on the last row
-  EXPECT_EQ(root->finder_row, 1u);
+  EXPECT_EQ(shown<FileFinderOverlay>().row, 1u);
   key("up");
   key("up");  // stays on row 0
-  EXPECT_EQ(root->finder_row, 0u);
+  EXPECT_EQ(shown<FileFinderOverlay>().row, 0u);
   key("down");
   key("enter");
-  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
   EXPECT_EQ(root->active_path(), "src/main.rs");
 
   // Reopening empties the query and puts the cursor at its start.
   press("cmd-p");
-  EXPECT_EQ(root->finder_query, "");
-  EXPECT_EQ(root->finder_row, 0u);
+  EXPECT_EQ(root->overlay_query(), "");
+  EXPECT_EQ(shown<FileFinderOverlay>().row, 0u);
   EXPECT_EQ(root->query_head, 0u);
   EXPECT_FALSE(root->query_anchor);
   type("zzz");
   key("enter");  // no rows: nothing happens
-  EXPECT_EQ(root->overlay_kind, OverlayKind::FileFinder);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::FileFinder);
   key("escape");
-  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
 }
 
 TEST_F(FinderWindow, TheFinderShowsTwoHundredRowsAndCountsAllMatches) {
@@ -79,9 +79,9 @@ TEST_F(FinderWindow, TheFinderShowsTwoHundredRowsAndCountsAllMatches) {
   type("f");
   EXPECT_EQ(root->overlay_row_count(), 200u);
   EXPECT_TRUE(drew("350 of 351"));
-  root->finder_row = 199;
+  shown<FileFinderOverlay>().row = 199;
   key("down");
-  EXPECT_EQ(root->finder_row, 199u);
+  EXPECT_EQ(shown<FileFinderOverlay>().row, 199u);
   // The selected row is scrolled into view from the previous frame's bounds.
   window().draw();
   auto row = window().bounds_of(ui::ElementId("fuzzy", 199));
@@ -111,33 +111,33 @@ TEST_F(FinderWindow, QueryEditsCountCharsAndClampBothEnds) {
       {"inserts in the middle", "éa", 1, 1, 1, "€", "é€a", 2},
   };
   for (const auto& c : cases) {
-    root->finder_query = c.query;
+    shown<FileFinderOverlay>().query = c.query;
     root->query_head = c.head;
     root->query_anchor = 0;
     root->edit_query_range(c.start, c.end, c.text);
-    EXPECT_EQ(root->finder_query, c.after) << c.what;
+    EXPECT_EQ(root->overlay_query(), c.after) << c.what;
     EXPECT_EQ(root->query_head, c.head_after) << c.what;
     EXPECT_FALSE(root->query_anchor) << c.what;
   }
 
-  root->finder_query = "";
+  shown<FileFinderOverlay>().query = "";
   root->query_head = 0;
   type("abcd");
   key("shift-left");
   key("shift-left");
   EXPECT_EQ(root->query_selection(), (std::pair<uint64_t, uint64_t>{2, 4}));
   key("backspace");  // removes only the selection
-  EXPECT_EQ(root->finder_query, "ab");
+  EXPECT_EQ(root->overlay_query(), "ab");
   key("home");
   key("backspace");  // head 0, no selection: nothing
   key("delete");
-  EXPECT_EQ(root->finder_query, "b");
+  EXPECT_EQ(root->overlay_query(), "b");
   root->paste_into_query("x\r\ny");
-  EXPECT_EQ(root->finder_query, "x  yb");
+  EXPECT_EQ(root->overlay_query(), "x  yb");
   root->select_all_query();
   EXPECT_EQ(root->query_selection(), (std::pair<uint64_t, uint64_t>{0, 5}));
   type("q");
-  EXPECT_EQ(root->finder_query, "q");
+  EXPECT_EQ(root->overlay_query(), "q");
 }
 
 TEST_F(FinderWindow, KindsWithoutAQueryIgnoreTyping) {
@@ -153,10 +153,10 @@ TEST_F(FinderWindow, KindsWithoutAQueryIgnoreTyping) {
   EXPECT_FALSE(root->query_takes_text());  // the hover card leaves text to the buffer
   press("f2");
   EXPECT_TRUE(root->query_takes_text());
-  root->rename_query = "   ";
+  shown<RenameBoxOverlay>().query = "   ";
   key("enter");
   EXPECT_EQ(root->rename_status, "Enter a new symbol name.");
-  EXPECT_EQ(root->overlay_kind, OverlayKind::RenameBox);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::RenameBox);
 }
 
 // The settings panel and the branch picker are not built: their commands open nothing that
@@ -168,7 +168,7 @@ TEST_F(FinderWindow, CommandsOfPanelsNotBuiltOpenNoOverlay) {
   idle();
   const std::string glob = root->settings->editor.search_exclude_glob;
   press("cmd-,");
-  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
   ui::simulate_text(window(), "z");
   idle();
   EXPECT_EQ(root->active_buffer().text(), "za\n");
@@ -177,7 +177,7 @@ TEST_F(FinderWindow, CommandsOfPanelsNotBuiltOpenNoOverlay) {
   root->redraw();
   idle();
   EXPECT_FALSE(window().dispatch_action(*ui::ActionRegistry::global().build("vyr::ShowBranches", nullptr).value()));
-  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
 }
 
 using PaletteWindow = OverlayWindow;
@@ -188,7 +188,7 @@ TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
   root->open_path("a.txt");
   idle();
   press("cmd-k");
-  ASSERT_EQ(root->overlay_kind, OverlayKind::CommandPalette);
+  ASSERT_EQ(root->overlay_kind(), OverlayKind::CommandPalette);
   auto all = palette_results("");
   ASSERT_EQ(all.size(), 19u);
   for (uint64_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], i);
@@ -198,7 +198,7 @@ TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
   ASSERT_EQ(root->overlay_row_count(), 1u);
   const bool before = root->settings->editor.show_minimap;
   key("enter");
-  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
   EXPECT_NE(root->settings->editor.show_minimap, before);
   EXPECT_NE(testing::read_file(temp / "config/vyr/config.toml").find("show_minimap = false"), std::string::npos);
   root->run_palette_command("palette::ToggleMinimap");
@@ -206,9 +206,9 @@ TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
 
   // Row 9 is "Git: Switch Branch": the branch picker is not built, so it opens nothing.
   press("cmd-k");
-  root->palette_row = 9;
+  shown<CommandPaletteOverlay>().row = 9;
   key("enter");
-  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
 
   // "Find in Files..." searches the whole workspace again after a find in file.
   press("cmd-f");
@@ -216,7 +216,7 @@ TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
   press("cmd-k");
   type("find in files");
   key("enter");
-  EXPECT_EQ(root->overlay_kind, OverlayKind::ProjectSearch);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::ProjectSearch);
   EXPECT_EQ(root->search_scope, "");
 }
 
@@ -302,7 +302,7 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
   const auto effects = [&] {
     std::string prompt = window().current_prompt() ? window().current_prompt()->message : "";
     const auto& panels = platform.paths_panel_requests;
-    return Effects{root->overlay_kind,
+    return Effects{root->overlay_kind(),
                    root->view_mode,
                    root->settings->editor.show_minimap,
                    theme::theme_is_dark(),

@@ -34,10 +34,10 @@ TEST_F(OverlayRender, ListOverlaysDrawTheirCardsAndCloseOnlyFromTheBackdrop) {
   // A press in the card keeps the overlay; one on the tint around it closes it.
   ui::simulate_click(window(), {card->left() + 5, card->top() + 5});
   idle();
-  EXPECT_EQ(root->overlay_kind, OverlayKind::FileFinder);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::FileFinder);
   ui::simulate_click(window(), {10, 480});
   idle();
-  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
 
   press("cmd-k");
   type("git");
@@ -52,7 +52,7 @@ TEST_F(OverlayRender, ListOverlaysDrawTheirCardsAndCloseOnlyFromTheBackdrop) {
   type("goto file");
   ui::simulate_click(window(), ui::center_of(window(), ui::ElementId("palette", 0)));
   idle();
-  EXPECT_EQ(root->overlay_kind, OverlayKind::FileFinder);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::FileFinder);
 }
 
 TEST_F(OverlayRender, SearchGroupsHitsUnderFileHeaders) {
@@ -105,7 +105,7 @@ TEST_F(OverlayRender, LanguageServerOverlaysShowTheirStatusOrRows) {
   EXPECT_TRUE(drew("2 action(s)"));
   EXPECT_TRUE(drew("unsupported"));
   key("down");
-  EXPECT_EQ(root->code_action_row, 1u);
+  EXPECT_EQ(shown<CodeActionsOverlay>().row, 1u);
 
   root->references_status = "2 references";
   root->references = {{.path = "src/a.rs", .line_text = "fn alpha() {}", .line = 1, .column = 4},
@@ -119,7 +119,7 @@ TEST_F(OverlayRender, LanguageServerOverlaysShowTheirStatusOrRows) {
   press("f2");
   shoot("rename");
   EXPECT_TRUE(drew("Enter a new name."));
-  EXPECT_EQ(root->rename_query, "fn");  // the word under the cursor
+  EXPECT_EQ(root->overlay_query(), "fn");  // the word under the cursor
   EXPECT_TRUE(drew("fn"));
 
   root->outline_cache.path = "a.rs";
@@ -130,7 +130,7 @@ TEST_F(OverlayRender, LanguageServerOverlaysShowTheirStatusOrRows) {
   EXPECT_TRUE(drew("symbols in a.rs"));
   EXPECT_TRUE(drew("fn · 1"));
   key("enter");
-  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
 }
 
 TEST_F(OverlayRender, DarkModeFinder) {

@@ -57,6 +57,11 @@ class OverlayWindow : public ::testing::Test {
     root->type_into_query(text);
     idle();
   }
+  // The shown overlay as T; a test that meets another one fails on the exception.
+  template <class T>
+  T& shown() {
+    return std::get<T>(root->overlay);
+  }
   bool drew(std::string_view text) {
     window().draw();
     return std::ranges::any_of(window().drawn_texts(), [&](const ui::DrawnText& t) { return t.text == text; });

@@ -38,7 +38,7 @@ class SearchWindow : public OverlayWindow {
 TEST_F(SearchWindow, FindsInVisibleFilesOnlyAndOpensAHitAtItsLine) {
   open(temp / "p");
   press("cmd-shift-f");
-  ASSERT_EQ(root->overlay_kind, OverlayKind::ProjectSearch);
+  ASSERT_EQ(root->overlay_kind(), OverlayKind::ProjectSearch);
   EXPECT_EQ(root->search_state.status, search::SearchStatus::Idle);
   search("needle");
   EXPECT_EQ(root->search_state.status, search::SearchStatus::Done);
@@ -49,13 +49,13 @@ TEST_F(SearchWindow, FindsInVisibleFilesOnlyAndOpensAHitAtItsLine) {
   EXPECT_EQ(root->search_file_count, 5u);  // a.rs, b.rs, c.txt, [id].tsx, .gitignore
   EXPECT_TRUE(drew("4 matches · 5 files"));
 
-  root->search_row = 0;
-  while (root->search_hits[root->search_row].path != "src/a.rs" ||
-         root->search_hits[root->search_row].line_number != 3) {
+  const uint64_t& row = shown<ProjectSearchOverlay>().row;
+  EXPECT_EQ(row, 0u);
+  while (root->search_hits[row].path != "src/a.rs" || root->search_hits[row].line_number != 3) {
     key("down");
   }
   key("enter");
-  EXPECT_EQ(root->overlay_kind, OverlayKind::None);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
   EXPECT_EQ(root->active_path(), "src/a.rs");
   EXPECT_EQ(root->cursor_line, 3u);
 }
@@ -71,7 +71,7 @@ TEST_F(SearchWindow, OnlyTheNewestOfQuickQueriesIsAppliedAndRunsAgainOnOpening) 
   type("edle again");
   EXPECT_EQ(root->search_state.status, search::SearchStatus::Searching);
   key("enter");  // still searching: nothing
-  EXPECT_EQ(root->overlay_kind, OverlayKind::ProjectSearch);
+  EXPECT_EQ(root->overlay_kind(), OverlayKind::ProjectSearch);
   platform.advance_clock(app, 150ms);
   EXPECT_EQ(root->search_state.generation, start + 3);
   EXPECT_EQ(hits(), (std::vector<std::pair<std::string, uint64_t>>{{"src/a.rs", 3}}));
@@ -146,7 +146,7 @@ TEST_F(SearchWindow, FindInFileTakesASelectedLineAsItsQuery) {
     root->selections.clear();
     if (c.selection) root->selections.push_back(*c.selection);
     press(c.keys);
-    EXPECT_EQ(root->overlay_kind, OverlayKind::ProjectSearch);
+    EXPECT_EQ(root->overlay_kind(), OverlayKind::ProjectSearch);
     EXPECT_EQ(root->search_query, c.query);
     key("escape");
   }

@@ -1,0 +1,38 @@
+#include "overlays/command_palette_overlay.hpp"
+
+#include "app_root/app_root.hpp"
+#include "overlays/overlay_frame.hpp"
+#include "overlays/palette_commands.hpp"
+#include "theme/palette.hpp"
+
+namespace vyr {
+
+uint64_t CommandPaletteOverlay::row_count(const AppRoot&) const { return palette_results(query).size(); }
+
+void CommandPaletteOverlay::confirm(AppRoot& root) {
+  auto rows = palette_results(query);
+  if (row >= rows.size()) return;
+  root.run_palette_command(palette_entries()[rows[row]].command);
+}
+
+ui::AnyElement CommandPaletteOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
+  auto hits = palette_hits(query);
+  ListBody body{
+      .rows = {}, .selected = ui::ElementId("palette", row), .right_text = std::to_string(hits.size()) + " commands"};
+  for (size_t i = 0; i < hits.size(); ++i) {
+    const PaletteEntry& entry = *hits[i].candidate;
+    const bool selected = i == row;
+    ui::Div r =
+        list_row(ui::ElementId("palette", i), selected, 24,
+                 on_root(root, [command = entry.command](AppRoot& self) { self.run_palette_command(command); }));
+    r.child(fixed_cell(14, small_text("›", 10, theme::color_accent())))
+        .child(ui::div().grow(1).shrink(1).min_w(0).child(label_with_match_runs(
+            std::string(entry.title), query, hits[i].positions, 0,
+            selected ? theme::color_text() : theme::color_text_secondary(), theme::color_accent())));
+    if (std::string hint = key_hint(entry.command); !hint.empty()) r.child(small_text(hint, 9.5, theme::color_muted()));
+    body.rows.push_back(ui::into_any(std::move(r)));
+  }
+  return list_card(root, canvas, {">", 560, "commands", "↵ run    esc close"}, std::move(body));
+}
+
+}  // namespace vyr

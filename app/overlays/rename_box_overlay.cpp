@@ -1,0 +1,22 @@
+#include "overlays/rename_box_overlay.hpp"
+
+#include "app_root/app_root.hpp"
+#include "overlays/overlay_frame.hpp"
+#include "search/search_state.hpp"
+
+namespace vyr {
+
+void RenameBoxOverlay::confirm(AppRoot& root) {
+  if (!search::is_blank(query)) return;  // sending the rename comes with the language servers
+  root.rename_status = "Enter a new symbol name.";
+  root.redraw();
+}
+
+ui::AnyElement RenameBoxOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
+  ui::Div status = status_line(root.rename_status, 14, 14);
+  status.text_size(11);
+  return framed_card(root, canvas, {"rename", 560, "type new name", "↵ rename    esc close"}, root.rename_status,
+                     std::move(status));
+}
+
+}  // namespace vyr
