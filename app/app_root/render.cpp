@@ -16,6 +16,7 @@
 #include "code_view/code_view.hpp"
 #include "editor_row/editor_row.hpp"
 #include "minimal_layout/minimal_layout.hpp"
+#include "overlays/context_menu.hpp"
 #include "overlays/render_overlay.hpp"
 #include "theme/color.hpp"
 #include "theme/fonts.hpp"
@@ -230,7 +231,7 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
                                              : render_full_body(viewport.width, viewport.height));
   if (auto strip = render_menu_strip(window)) frame.child(std::move(*strip));
   if (auto drawn = render_overlay(*this, window)) frame.child(std::move(*drawn));
-  // The context menus draw here once they are built; their state already opens and closes.
+  if (context_menu) frame.child(render_context_menu(*this));
   if (window.resizable()) {
     frame.child(resize_handle(WindowEdge::Right, ui::CursorStyle::ResizeLeftRight))
         .child(resize_handle(WindowEdge::Bottom, ui::CursorStyle::ResizeUpDown))

@@ -67,13 +67,17 @@ TEST_F(ChromePointer, ExplorerRowsToggleFoldersOpenFilesAndOpenTheMenu) {
   click({"file", *explorer_row("src/main.rs")});
   EXPECT_EQ(root().active_path(), "src/main.rs");
 
-  // A right click offers the menu and neither toggles nor opens.
+  // A right click offers the menu and neither toggles nor opens. The shown menu takes the next press
+  // (it only closes), so each row is tried with none shown.
   struct Case {
     ui::ElementId row;
     std::string path;
   };
   const Case cases[] = {{{"dir", *explorer_row("src")}, "src"}, {{"file", *explorer_row("top.txt")}, "top.txt"}};
   for (const Case& c : cases) {
+    root().context_menu.reset();
+    root().redraw();
+    idle();
     ui::Point at = ui::center_of(window(), c.row);
     ui::simulate_click(window(), at, ui::MouseButton::Secondary);
     idle();

@@ -98,7 +98,9 @@ TEST_F(RowPointer, ClickCountsAndModifiersSelectOnTheRows) {
 TEST_F(RowPointer, SecondaryAndControlPressOpenTheEditorMenuAtThePointer) {
   open_full("a.txt", "alpha beta\nlast");
   for (bool control : {false, true}) {
-    root().context_menu.reset();
+    root().context_menu.reset();  // a shown menu would take the press
+    root().redraw();
+    idle();
     ui::Point at = at_char(2, 2);
     if (control) {
       press(at, 1, {.control = true});
