@@ -131,6 +131,25 @@ TEST_F(Caches, PlainTextHasNoTreeOutlineOrFoldsAndIsColouredLexically) {
                                     highlight_line("  1", Language::Plain)}));
 }
 
+// A text too long for a syntax tree in memory is coloured line by line, with no outline, and
+// stays so through an edit (which would otherwise edit the tree).
+TEST_F(Caches, TextsTooLongForASyntaxTreeAreColouredLexically) {
+  std::string text;
+  while (text.size() < kMaxSyntaxTreeBytes) text += "var a=function(b){return b*2};";
+  Buffer& buffer = open("big.js", text);
+  root->refresh_outline();
+  platform.run_until_idle(app);
+  EXPECT_EQ(root->parse_cache.tree, nullptr);
+  EXPECT_EQ(buffer.tree(), nullptr);
+  EXPECT_TRUE(root->outline_cache.symbols.empty());
+  EXPECT_EQ(root->highlighted_rows(0, 1)[0],
+            highlight_line(buffer.line_text(0, root->line_chars_drawn), Language::JavaScript));
+  buffer.edit(0, 0, "x");
+  root->refresh_outline();
+  platform.run_until_idle(app);
+  EXPECT_EQ(buffer.tree(), nullptr);
+}
+
 TEST_F(Caches, HighlightRowsAreCachedPerWindowAndVersion) {
   Buffer& buffer = open("a.json", "{\"a\": 1}\n");
   const StyledRow* rows = root->highlighted_rows(0, 1).data();
