@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -86,12 +87,13 @@ std::expected<std::filesystem::path, std::string> resolve_program(const std::str
   return absolute;
 }
 
-std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& extra) {
+std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& extra,
+                                           const std::vector<std::string>& unset) {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view text(*entry);
     std::string_view key = text.substr(0, text.find('='));
-    bool replaced = false;
+    bool replaced = std::ranges::find(unset, key) != unset.end();
     for (const auto& [name, value] : extra) replaced = replaced || name == key;
     if (!replaced) result.emplace_back(text);
   }
@@ -214,7 +216,7 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
   reset_signals(setup);
 
   std::vector<std::string> args = options.argv;
-  std::vector<std::string> env = child_environment(options.env);
+  std::vector<std::string> env = child_environment(options.env, options.env_unset);
   auto argv = c_strings(args);
   auto envp = c_strings(env);
   pid_t pid = -1;

@@ -23,6 +23,8 @@ struct SpawnOptions {
   std::optional<std::filesystem::path> cwd;
   // Set in the child on top of this process's environment.
   std::vector<std::pair<std::string, std::string>> env;
+  // Left out of the child's environment.
+  std::vector<std::string> env_unset;
   Stdio stdin_mode = Stdio::Inherit;
   Stdio stdout_mode = Stdio::Inherit;
   Stdio stderr_mode = Stdio::Inherit;
@@ -90,5 +92,9 @@ struct ProcessOutput {
 std::expected<ProcessOutput, std::string> run_to_completion(
     const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd = std::nullopt,
     std::string_view stdin_data = {}, const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// The same for a child set up by `options`; its standard streams are chosen here (stdin a pipe
+// when there is data, else /dev/null; both outputs piped).
+std::expected<ProcessOutput, std::string> run_to_completion(SpawnOptions options, std::string_view stdin_data);
 
 }  // namespace vyr

@@ -57,11 +57,13 @@ void feed(UniqueFd& fd, std::string_view data, size_t& written) {
 
 }  // namespace
 
-std::expected<ProcessOutput, std::string> run_to_completion(const std::vector<std::string>& argv,
-                                                            const std::optional<std::filesystem::path>& cwd,
-                                                            std::string_view stdin_data,
-                                                            const std::vector<std::pair<std::string, std::string>>& env) {
-  SpawnOptions options{.argv = argv, .cwd = cwd, .env = env};
+std::expected<ProcessOutput, std::string> run_to_completion(
+    const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd, std::string_view stdin_data,
+    const std::vector<std::pair<std::string, std::string>>& env) {
+  return run_to_completion(SpawnOptions{.argv = argv, .cwd = cwd, .env = env}, stdin_data);
+}
+
+std::expected<ProcessOutput, std::string> run_to_completion(SpawnOptions options, std::string_view stdin_data) {
   options.stdin_mode = stdin_data.empty() ? Stdio::Null : Stdio::Pipe;
   options.stdout_mode = Stdio::Pipe;
   options.stderr_mode = Stdio::Pipe;

@@ -45,6 +45,8 @@ struct BlameLine {
 
 struct Branch {
   std::string name;
+  std::string subject;
+  std::string date;  // relative committer date, as git wrote it
   bool remote = false;
   bool current = false;
   std::optional<std::pair<uint64_t, uint64_t>> ahead_behind;
@@ -62,6 +64,17 @@ struct DiffFile {
   uint32_t removed = 0;
   bool binary = false;
   std::string text;
+};
+
+// One display row of a unified diff.
+enum class DiffRowKind : uint8_t { Hunk = 0, Context = 1, Added = 2, Removed = 3 };
+
+struct DiffRow {
+  DiffRowKind kind = DiffRowKind::Context;
+  std::optional<uint64_t> old_line;
+  std::optional<uint64_t> new_line;
+  std::string text;
+  bool operator==(const DiffRow&) const = default;
 };
 
 struct BranchComparison {

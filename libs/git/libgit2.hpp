@@ -1,0 +1,58 @@
+#pragma once
+
+// The repository library's objects behind owning handles, and the few lookups every git reader
+// shares. Errors are the library's own texts.
+
+#include <git2.h>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/c_handle.hpp"
+
+namespace vyr {
+
+using GitRepository = CHandle<git_repository, git_repository_free>;
+using GitCommit = CHandle<git_commit, git_commit_free>;
+using GitTree = CHandle<git_tree, git_tree_free>;
+using GitTreeEntry = CHandle<git_tree_entry, git_tree_entry_free>;
+using GitBlob = CHandle<git_blob, git_blob_free>;
+using GitObject = CHandle<git_object, git_object_free>;
+using GitReference = CHandle<git_reference, git_reference_free>;
+using GitStatusList = CHandle<git_status_list, git_status_list_free>;
+using GitDiff = CHandle<git_diff, git_diff_free>;
+using GitPatch = CHandle<git_patch, git_patch_free>;
+using GitBlame = CHandle<git_blame, git_blame_free>;
+using GitIndex = CHandle<git_index, git_index_free>;
+using GitRevwalk = CHandle<git_revwalk, git_revwalk_free>;
+
+// Sets up the library's process-wide state once; every entry point calls it first.
+void ensure_libgit2();
+
+// The text of the library's last error on this thread, for a call that returned `code`.
+std::string libgit2_error(int code);
+
+// The repository that holds `folder`, searching upward from it.
+std::expected<GitRepository, std::string> discover_repository(const std::filesystem::path& folder);
+
+// The repository's work-tree folder without a trailing "/"; none for a bare repository.
+std::optional<std::filesystem::path> work_tree_folder(git_repository* repo);
+
+std::expected<GitCommit, std::string> head_commit(git_repository* repo);
+std::expected<GitTree, std::string> commit_tree(git_commit* commit);
+
+// The blob at `path` in `tree` (a leading "/" is ignored); none when the path is not a file there.
+std::expected<std::optional<GitBlob>, std::string> blob_at_path(git_repository* repo, git_tree* tree,
+                                                                std::string_view path);
+
+std::string_view blob_bytes(git_blob* blob);
+
+// 40 lowercase hexadecimal characters.
+std::string oid_text(const git_oid* oid);
+
+// `path` relative to the work tree with "/" separators; the whole path when it is not inside.
+std::string work_tree_relative(const std::filesystem::path& path, const std::filesystem::path& work_tree);
+
+}  // namespace vyr

@@ -1,0 +1,103 @@
+#include "git/revisions.hpp"
+
+#include <gtest/gtest.h>
+
+#include "git/tests/git_repo.hpp"
+
+namespace vyr {
+namespace {
+
+using std::string_literals::operator""s;
+using testing::GitRepo;
+
+std::string numbered_lines(int count, const std::string& tag) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += tag + " line " + std::to_string(i) + "\n";
+  return text;
+}
+
+TEST(DiffRevisions, ListsFilesInNameStatusOrderWithCountsAndBodies) {
+  GitRepo repo;
+  repo.write("keep.txt", numbered_lines(20, "keep"));
+  repo.write("old_name.txt", numbered_lines(30, "moved"));
+  repo.write("gone.txt", "bye\n");
+  repo.write("image.bin", "\x01\x00\x02"s);
+  const std::string from = repo.commit("base");
+  repo.write("keep.txt", numbered_lines(19, "keep") + "changed\n");
+  repo.git({"mv", "old_name.txt", "new_name.txt"});
+  repo.write("new_name.txt", numbered_lines(30, "moved") + "one more\n");
+  std::filesystem::remove(repo / "gone.txt");
+  repo.write("image.bin", "\x01\x00\x03"s);
+  repo.write("added.txt", "hello\n");
+  const std::string to = repo.commit("change");
+
+  auto files = diff_revisions(repo.path(), from, to);
+  ASSERT_TRUE(files) << files.error();
+  struct Expected {
+    std::string path;
+    FileStatus status;
+    uint32_t added;
+    uint32_t removed;
+    bool binary;
+    std::string text_start;
+  };
+  const std::vector<Expected> expected = {
+      {"added.txt", FileStatus::Added, 1, 0, false, "@@ -0,0 +1 @@\n+hello\n"},
+      {"gone.txt", FileStatus::Deleted, 0, 1, false, "@@ -1 +0,0 @@\n-bye\n"},
+      {"image.bin", FileStatus::Modified, 0, 0, true, "Binary files a/image.bin and b/image.bin differ"},
+      {"keep.txt", FileStatus::Modified, 1, 1, false, "@@ -17,4 +17,4 @@"},
+      {"new_name.txt", FileStatus::Renamed, 1, 0, false, "@@ -28,3 +28,4 @@"},
+  };
+  ASSERT_EQ(files->size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const DiffFile& file = (*files)[i];
+    EXPECT_EQ(file.path, expected[i].path);
+    EXPECT_EQ(file.status, expected[i].status) << file.path;
+    EXPECT_EQ(file.added, expected[i].added) << file.path;
+    EXPECT_EQ(file.removed, expected[i].removed) << file.path;
+    EXPECT_EQ(file.binary, expected[i].binary) << file.path;
+    EXPECT_TRUE(file.text.starts_with(expected[i].text_start)) << file.path << ":\n" << file.text;
+  }
+}
+
+TEST(DiffRevisions, AWorkspaceInASubFolderGetsTheDiffTextsToo) {
+  GitRepo repo;
+  repo.write("sub/a.txt", "one\n");
+  repo.write("top.txt", "top\n");
+  const std::string from = repo.commit("base");
+  repo.write("sub/a.txt", "two\n");
+  repo.write("top.txt", "top 2\n");
+  const std::string to = repo.commit("change");
+  auto files = diff_revisions(repo / "sub", from, to);
+  ASSERT_TRUE(files) << files.error();
+  ASSERT_EQ(files->size(), 2u);
+  EXPECT_EQ((*files)[0].path, "sub/a.txt");
+  EXPECT_EQ((*files)[0].text, "@@ -1 +1 @@\n-one\n+two\n");
+  EXPECT_EQ((*files)[1].text, "@@ -1 +1 @@\n-top\n+top 2\n");
+}
+
+TEST(DiffRevisions, TheTruncationFlagHoldsEachTextAndTheWholeCallToTheirLimits) {
+  GitRepo repo;
+  repo.write("small.txt", "a\n");
+  const std::string from = repo.commit("base");
+  // Nine files whose diffs each pass the per-file limit: eight fill the budget, the ninth is left out.
+  for (int i = 1; i <= 9; ++i) repo.write("f" + std::to_string(i) + ".txt", std::string(100000, 'x') + "\n");
+  const std::string to = repo.commit("big");
+
+  bool truncated = false;
+  auto files = diff_revisions(repo.path(), from, to, &truncated);
+  ASSERT_TRUE(files) << files.error();
+  ASSERT_EQ(files->size(), 9u);
+  EXPECT_TRUE(truncated);
+  for (size_t i = 0; i < 8; ++i) EXPECT_GT((*files)[i].text.size(), 65000u) << i;
+  EXPECT_LE((*files)[0].text.size(), kDiffFileReadLimit);
+  EXPECT_EQ((*files)[8].text, "");
+  EXPECT_EQ((*files)[8].added, 1u);  // counts come from numstat whatever the text keeps
+
+  auto whole = diff_revisions(repo.path(), from, to);
+  ASSERT_TRUE(whole);
+  EXPECT_GT((*whole)[8].text.size(), 100000u);
+}
+
+}  // namespace
+}  // namespace vyr

@@ -1,0 +1,159 @@
+#include "git/status.hpp"
+
+#include <gtest/gtest.h>
+
+#include "git/libgit2.hpp"
+#include "git/tests/git_repo.hpp"
+
+namespace vyr {
+namespace {
+
+using enum FileStatus;
+using testing::GitRepo;
+
+TEST(MergePathStatus, CombinesEveryPairOfReports) {
+  constexpr FileStatus A = Added, M = Modified, D = Deleted, R = Renamed, P = Copied, C = Conflicted, T = TypeChanged,
+                       O = Other;
+  const std::array<FileStatus, 8> order = {A, M, D, R, P, C, T, O};
+  // Row: the status already recorded; column: the new report, both in the order above.
+  const std::array<std::array<FileStatus, 8>, 8> expected = {{
+      {A, M, M, R, P, C, T, A},
+      {M, M, M, M, M, C, M, M},
+      {M, M, D, R, P, C, T, D},
+      {R, M, R, R, R, C, R, R},
+      {P, M, P, R, P, C, P, P},
+      {C, C, C, C, C, C, C, C},
+      {T, M, T, R, P, C, T, T},
+      {A, M, D, R, P, C, T, O},
+  }};
+  for (size_t row = 0; row < 8; ++row) {
+    for (size_t column = 0; column < 8; ++column) {
+      PathStatusMap map;
+      merge_path_status(map, "f", order[row]);
+      merge_path_status(map, "f", order[column]);
+      EXPECT_EQ(map.at("f"), expected[row][column]) << "existing " << row << ", new " << column;
+    }
+  }
+}
+
+TEST(RepositoryStatus, ReportsEachKindOfChangeOncePerPath) {
+  GitRepo repo;
+  for (const char* name : {"modified.txt", "deleted.txt", "staged_deleted.txt", "old.txt", "moved_then_edited.txt",
+                           "conflict.txt", "link_target.txt"}) {
+    repo.write(name, std::string(name) + " has some lines\nof text\nthat stay\n");
+  }
+  repo.commit("base");
+  repo.git({"checkout", "-q", "-b", "side"});
+  repo.write("conflict.txt", "side\n");
+  repo.commit("side");
+  repo.git({"checkout", "-q", "main"});
+  repo.write("conflict.txt", "main\n");
+  repo.commit("main");
+  auto merge = run_to_completion({"git", "merge", "-q", "side"}, repo.path());
+  ASSERT_TRUE(merge && !merge->status.success());
+
+  repo.write("modified.txt", "changed\n");
+  std::filesystem::remove(repo / "deleted.txt");
+  repo.git({"rm", "-q", "staged_deleted.txt"});
+  repo.git({"mv", "old.txt", "renamed.txt"});
+  repo.git({"mv", "moved_then_edited.txt", "moved.txt"});
+  repo.write("moved.txt", "edited after the move\n");
+  repo.write("added_then_edited.txt", "a\n");
+  repo.git({"add", "added_then_edited.txt"});
+  repo.write("added_then_edited.txt", "b\n");
+  repo.write("added_then_deleted.txt", "a\n");
+  repo.git({"add", "added_then_deleted.txt"});
+  std::filesystem::remove(repo / "added_then_deleted.txt");
+  repo.write("intent.txt", "later\n");
+  repo.git({"add", "-N", "intent.txt"});
+  repo.write("untracked/deep/file.txt", "new\n");
+  std::filesystem::remove(repo / "link_target.txt");
+  std::filesystem::create_symlink("modified.txt", repo / "link_target.txt");
+
+  auto opened = discover_repository(repo.path());
+  ASSERT_TRUE(opened);
+  auto walk = status_walk(opened->get());
+  ASSERT_TRUE(walk) << walk.error();
+  const PathStatusMap expected = {
+      {"added_then_deleted.txt", Modified},
+      {"added_then_edited.txt", Modified},
+      {"conflict.txt", Conflicted},
+      {"deleted.txt", Deleted},
+      {"intent.txt", Added},
+      {"link_target.txt", TypeChanged},
+      {"modified.txt", Modified},
+      {"moved.txt", Modified},
+      {"renamed.txt", Renamed},
+      {"staged_deleted.txt", Deleted},
+      {"untracked/deep/file.txt", Added},
+  };
+  EXPECT_EQ(*walk, expected);
+}
+
+TEST(RepositoryStatus, BranchLabelNamesTheBranchOrSaysDetached) {
+  GitRepo repo;
+  auto unborn = discover_repository(repo.path());
+  ASSERT_TRUE(unborn);
+  EXPECT_EQ(branch_label(unborn->get()), "main");
+  repo.write("a.txt", "a\n");
+  repo.commit("first");
+  repo.git({"checkout", "-q", "-b", "feature/x"});
+  auto on_branch = discover_repository(repo.path());
+  EXPECT_EQ(branch_label(on_branch->get()), "feature/x");
+  repo.git({"checkout", "-q", "--detach"});
+  auto detached = discover_repository(repo.path());
+  EXPECT_EQ(branch_label(detached->get()), "detached");
+}
+
+TEST(RepositoryStatus, SummaryCountsLinesAndTheUpstreamDistance) {
+  GitRepo upstream;
+  upstream.write("code.txt", "one\ntwo\nthree\n");
+  upstream.write("link", "");
+  std::filesystem::remove(upstream / "link");
+  std::filesystem::create_symlink("code.txt", upstream / "link");
+  upstream.commit("base");
+  GitRepo repo;
+  repo.git({"remote", "add", "origin", upstream.path().string()});
+  repo.git({"fetch", "-q", "origin"});
+  repo.git({"reset", "-q", "--hard", "origin/main"});
+  repo.git({"branch", "-q", "--set-upstream-to=origin/main"});
+  upstream.write("theirs.txt", "1\n");
+  upstream.commit("theirs 1");
+  upstream.write("theirs.txt", "2\n");
+  upstream.commit("theirs 2");
+  repo.git({"fetch", "-q"});
+  repo.write("mine.txt", "1\n");
+  repo.commit("mine");
+
+  repo.write("code.txt", "one\n2\nthree\nfour\n");  // +2 -1
+  repo.write("sub/new.txt", "a\nb\nc\n");           // +3
+  std::filesystem::remove(repo / "link");
+  std::filesystem::create_symlink("elsewhere.txt", repo / "link");  // link text: +1 -1
+  GitRepo nested;  // an untracked repository inside the work tree is a folder entry: left out
+  std::filesystem::rename(nested.path(), repo / "nested");
+  std::filesystem::create_directories(nested.path());
+
+  RepositorySummary summary = read_repository_summary(repo / "sub");
+  ASSERT_TRUE(summary.status);
+  EXPECT_EQ(summary.status->branch, "main");
+  EXPECT_EQ(summary.status->files.at("sub/new.txt"), Added);
+  EXPECT_EQ(summary.status->files.at("code.txt"), Modified);
+  EXPECT_EQ(summary.added, 6u);
+  EXPECT_EQ(summary.removed, 2u);
+  EXPECT_EQ(summary.ahead_behind, (std::pair<uint64_t, uint64_t>{1, 2}));
+
+  repo.git({"checkout", "-q", "-b", "no-upstream"});
+  EXPECT_FALSE(read_repository_summary(repo.path()).ahead_behind);
+}
+
+TEST(RepositoryStatus, OutsideARepositoryThereIsNothing) {
+  testing::TempDir dir;
+  RepositorySummary summary = read_repository_summary(dir.path());
+  EXPECT_FALSE(summary.status);
+  EXPECT_EQ(summary.added, 0u);
+  EXPECT_EQ(summary.removed, 0u);
+  EXPECT_FALSE(summary.ahead_behind);
+}
+
+}  // namespace
+}  // namespace vyr
