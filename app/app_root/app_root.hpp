@@ -326,6 +326,14 @@ class AppRoot final : public ui::View,
   // A secondary press on the explorer row of `path`: its context menu at the pointer.
   void open_explorer_menu(std::string path, ui::Point pointer);
 
+  // ---- git.cpp: repository status, the active file's marks and blame ----
+  // Reads the repository status in the background and applies it if the workspace is unchanged;
+  // bumps git_generation when it applies. Does not redraw before the result arrives.
+  void refresh_git_status();
+  // Starts the per-file job when the active path, git_generation or inline_blame changed.
+  void update_file_git_info();
+  void toggle_inline_blame();
+
   // ---- render.cpp: the window's element tree ----
   ui::AnyElement render(ui::Window& window, ui::App& app) override;
   ui::Div render_full_body(float window_width, float window_height);

@@ -67,7 +67,7 @@ constexpr std::array kCommands = {
     action<Undo>(&call<&AppRoot::undo>, CommandKey::Runs),
     action<Redo>(&call<&AppRoot::redo>, CommandKey::Runs),
     action<SelectNextOccurrence>(&call<&AppRoot::select_next_occurrence>, CommandKey::Runs),
-    action<ToggleInlineBlame>(kNotBuilt, CommandKey::Runs),  // inline blame
+    action<ToggleInlineBlame>(&call<&AppRoot::toggle_inline_blame>, CommandKey::Runs),
     action<ToggleSidebar>(&call<&AppRoot::toggle_sidebar>, CommandKey::FullLayout),
     action<ToggleTheme>(&call<&AppRoot::toggle_theme>, CommandKey::Runs),
     action<CloseWindow>(&call<&AppRoot::close_window_action>),

@@ -44,6 +44,11 @@ struct GitState {
   std::vector<std::pair<uint64_t, LineMark>> line_marks;
   std::vector<BlameLine> blame_lines;
   bool inline_blame = false;
+  // The status refresh runs in the background, one at a time; a request meanwhile runs after it.
+  // Its result applies only to the workspace it was started for (the epoch grows with each one).
+  bool git_refresh_running = false;
+  bool git_refresh_due = false;
+  uint64_t git_workspace_epoch = 0;
 };
 
 struct BranchPickerState {

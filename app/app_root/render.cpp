@@ -219,7 +219,7 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   refresh_visible_highlights();
   refresh_minimap_samples();
   refresh_explorer_rows();
-  // The per-file git job and the language-server steps join here once those services exist.
+  update_file_git_info();
   update_tab_scroll(viewport.width);
 
   ui::Div frame = root_frame(focus_handle);

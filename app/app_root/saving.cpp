@@ -60,6 +60,7 @@ void AppRoot::save_in_place(uint64_t index) {
     return;
   }
   sync_tab_dirty();
+  refresh_git_status();
   if (git_generation != std::numeric_limits<uint64_t>::max()) ++git_generation;
   redraw();
 }
@@ -130,6 +131,7 @@ std::optional<uint64_t> AppRoot::save_buffer_as(uint64_t index, const fs::path& 
   }
   sync_tab_dirty();
   invalidate_language_caches();  // the new path may name another language
+  refresh_git_status();
   explorer_stale = true;
   redraw();
   return index;

@@ -111,6 +111,7 @@ void AppRoot::add_opened_buffer(std::string key, Buffer buffer, std::optional<ui
   }
   remember_recent_file(key);
   after_tab_change(line);
+  refresh_git_status();
   redraw();
 }
 
@@ -233,6 +234,7 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
   expanded_folders = expanded_folder_set(workspace.entries);
   explorer_stale = true;
   explorer_scroll.set_offset({});  // another tree: from its top
+  ++git_workspace_epoch;  // a status read for the old root no longer applies
   if (protected_root) {
     watcher.reset();
     git_status.reset();
@@ -240,6 +242,7 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
     git_removed = 0;
   } else {
     start_workspace_watcher();
+    refresh_git_status();
   }
   tabs.clear();
   buffers.clear();

@@ -51,6 +51,20 @@ bool GitignoreChain::ignores(const fs::path& path) {
   return match_gitignores_or_parents(levels_.chain_to(parent).get(), full, is_dir) == IgnoreMatch::Ignored;
 }
 
+bool git_state_changed(std::span<const WatchItem> items, const fs::path& root) {
+  for (const auto& item : items) {
+    if (!item) continue;
+    for (const auto& path : item->paths) {
+      auto relative = relative_inside(path, root);
+      if (!relative) continue;
+      auto part = relative->begin();
+      if (part == relative->end() || *part != ".git") continue;
+      if (++part == relative->end() || *part != "objects") return true;
+    }
+  }
+  return false;
+}
+
 bool rescan_needed(std::span<const WatchItem> items, const fs::path& root, std::span<const std::string> open_keys,
                    const std::function<bool(const fs::path&)>& is_git_ignored) {
   for (const auto& item : items) {

@@ -33,6 +33,10 @@ class GitignoreChain {
   IgnoreLevelCache levels_;
 };
 
+// Whether another program changed what the repository status reads from the root's ".git":
+// HEAD, the index, refs. New objects alone change nothing shown, so they do not count.
+bool git_state_changed(std::span<const WatchItem> items, const std::filesystem::path& root);
+
 // Whether a batch of watcher items asks for a rescan: any error or event without paths does,
 // and any path that the rules above and then `is_git_ignored` do not leave out.
 bool rescan_needed(std::span<const WatchItem> items, const std::filesystem::path& root,

@@ -57,6 +57,7 @@ void finish_initial_scan(AppRoot& self, ScanResult scan) {
     replace_clean_welcome_page(self);
   }
   self.refresh_explorer_rows();
+  self.refresh_git_status();
   startup_mark("workspace listed");
   answer_startup_finder_query(self);
   self.redraw();
@@ -70,6 +71,7 @@ void apply_rescan(AppRoot& self, const fs::path& scanned_root, ScanResult scan) 
   self.workspace = std::move(*scan);
   self.prune_expanded_folders();
   if (self.reload_clean_tabs()) self.invalidate_language_caches();
+  self.refresh_git_status();
   if (self.overlay_kind() == OverlayKind::ProjectSearch) self.run_project_search();
   self.clamp_cursor();
   self.scroll_to_cursor();
@@ -123,7 +125,11 @@ void AppRoot::run_workspace_event_cycle() {
   auto items = watcher->watcher.drain();
   GitignoreChain gitignores(watcher->root);
   auto ignored = [&gitignores](const fs::path& path) { return gitignores.ignores(path); };
-  if (rescan_needed(items, watcher->root, open_keys, ignored)) rescan_workspace_task(root);
+  if (rescan_needed(items, watcher->root, open_keys, ignored)) {
+    rescan_workspace_task(root);  // a rescan refreshes the status when it applies
+  } else if (git_state_changed(items, watcher->root)) {
+    refresh_git_status();
+  }
 }
 
 void AppRoot::rescan_workspace_task(const fs::path& scanned_root) {

@@ -41,9 +41,13 @@ ui::Div path_segment(const StatusBarInput& input, float width) {
 
 ui::Div blame_item(const StatusBarInput& input, bool details, float details_width) {
   ui::Div item = ui::div();
-  item.id("status-bar-git-blame").flex_row().flex_none().hover([hover = theme::color_hover()](ui::StyleRefiner& s) {
-    s.bg(hover);
-  });
+  item.id("status-bar-git-blame")
+      .flex_row()
+      .flex_none()
+      .hover([hover = theme::color_hover()](ui::StyleRefiner& s) { s.bg(hover); })
+      .on_click([root = input.root](const ui::ClickEvent&, ui::Window&, ui::App&) {
+        if (auto self = root.lock()) run_command(*self, actions::ToggleInlineBlame::kName);
+      });
   if (details) {
     ui::Div text = ui::div();
     text.id("status-blame-details")

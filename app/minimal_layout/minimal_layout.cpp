@@ -124,10 +124,10 @@ ui::Div footer_line(const MinimalInput& input, const std::string& crumb, std::we
           .text_color(theme::color_muted())
           .child(footer_crumb(input, crumb))
           .child(ui::div().flex_row().items_center().flex_none().child(key_chip("esc")).child(" exit minimal"))
-          // The git diff screen and inline blame arrive with the git integration.
+          // The diff button waits for the git diff screen.
           .child(minimal_button("minimal-diff-footer", "⌘⇧D", "diff", nullptr, root))
           .child(minimal_button("minimal-history-footer", "⌘⌥B", input.inline_blame ? "hide history" : "history",
-                                nullptr, root)));
+                                &AppRoot::toggle_inline_blame, root)));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void add_line(std::vector<BlameRange>& ranges, const git_oid& commit, uint64_t l
 }
 
 // The id of the blob at `path` in HEAD's tree; the library's error when it is not there.
-std::expected<std::string, std::string> head_blob_id(git_repository* repo, git_commit* head, std::string_view path) {
+std::expected<std::string, std::string> head_blob_id(git_commit* head, std::string_view path) {
   auto tree = commit_tree(head);
   if (!tree) return std::unexpected(tree.error());
   while (path.starts_with('/')) path.remove_prefix(1);
@@ -59,7 +59,6 @@ std::expected<std::string, std::string> head_blob_id(git_repository* repo, git_c
     return std::unexpected(libgit2_error(code));
   }
   GitTreeEntry entry(raw);
-  (void)repo;
   return oid_text(git_tree_entry_id(entry.get()));
 }
 
@@ -150,24 +149,55 @@ std::string blame_memo_key(const std::filesystem::path& work_tree, const std::st
   return key;
 }
 
-std::expected<BlameLines, std::string> file_blame(const std::filesystem::path& search_folder,
-                                                  const std::filesystem::path& path) {
+namespace {
+
+// What a blame is computed for, and the memo's key for it.
+struct BlameTarget {
+  GitRepository repo;
+  std::filesystem::path work_tree;
+  std::string relative;
+  std::string head_id;
+  std::string key;
+};
+
+std::expected<BlameTarget, std::string> blame_target(const std::filesystem::path& search_folder,
+                                                     const std::filesystem::path& path) {
   auto repo = discover_repository(search_folder);
   if (!repo) return std::unexpected(repo.error());
   auto work_tree = work_tree_folder(repo->get());
   if (!work_tree) return std::unexpected("line marks require a non-bare repository");
-  const std::string relative = work_tree_relative(path, *work_tree);
+  std::string relative = work_tree_relative(path, *work_tree);
   auto head = head_commit(repo->get());
   if (!head) return std::unexpected(head.error());
-  auto blob_id = head_blob_id(repo->get(), head->get(), relative);
+  auto blob_id = head_blob_id(head->get(), relative);
   if (!blob_id) return std::unexpected(blob_id.error());
-  const std::string key = blame_memo_key(*work_tree, relative, *blob_id);
-  if (auto known = blame_memo().find(key)) return std::move(*known);
-  auto ranges = blame_ranges_by_git(*work_tree, relative, oid_text(git_commit_id(head->get())));
+  std::string key = blame_memo_key(*work_tree, relative, *blob_id);
+  return BlameTarget{std::move(*repo), std::move(*work_tree), std::move(relative), oid_text(git_commit_id(head->get())),
+                     std::move(key)};
+}
+
+std::expected<BlameLines, std::string> blame_of(const BlameTarget& target) {
+  auto ranges = blame_ranges_by_git(target.work_tree, target.relative, target.head_id);
   if (!ranges) return std::unexpected(ranges.error());
-  auto lines = blame_lines_of(repo->get(), *ranges);
-  if (!lines) return std::unexpected(lines.error());
-  blame_memo().insert(key, *lines);
+  return blame_lines_of(target.repo.get(), *ranges);
+}
+
+}  // namespace
+
+std::expected<BlameLines, std::string> blame_file_uncached(const std::filesystem::path& search_folder,
+                                                           const std::filesystem::path& path) {
+  auto target = blame_target(search_folder, path);
+  if (!target) return std::unexpected(target.error());
+  return blame_of(*target);
+}
+
+std::expected<BlameLines, std::string> file_blame(const std::filesystem::path& search_folder,
+                                                  const std::filesystem::path& path) {
+  auto target = blame_target(search_folder, path);
+  if (!target) return std::unexpected(target.error());
+  if (auto known = blame_memo().find(target->key)) return std::move(*known);
+  auto lines = blame_of(*target);
+  if (lines) blame_memo().insert(target->key, *lines);
   return lines;
 }
 

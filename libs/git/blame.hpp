@@ -64,8 +64,12 @@ BlameMemo& blame_memo();
 std::string blame_memo_key(const std::filesystem::path& work_tree, const std::string& relative_path,
                            const std::string& blob_id);
 
-// The blame of the file `path` in the repository found from `search_folder`, through the memo. A
+// The blame of the file `path` in the repository found from `search_folder`, computed afresh. A
 // file not in HEAD is an error.
+std::expected<BlameLines, std::string> blame_file_uncached(const std::filesystem::path& search_folder,
+                                                           const std::filesystem::path& path);
+
+// blame_file_uncached through the memo.
 std::expected<BlameLines, std::string> file_blame(const std::filesystem::path& search_folder,
                                                   const std::filesystem::path& path);
 

@@ -16,6 +16,16 @@ namespace vyr::testing {
 
 using Cursor = std::pair<uint64_t, uint64_t>;
 
+// For tests that draw made-up marks and blame: the per-file git job counts as done for the
+// current path, generation and blame flag, so the render keeps what the test put there, and a
+// job still running (started for an older generation) is dropped when it ends.
+inline void keep_file_git_info(AppRoot& root) {
+  ++root.git_generation;
+  root.git_info_path = std::string(root.active_path());
+  root.git_info_generation = root.git_generation;
+  root.git_info_blame = root.inline_blame;
+}
+
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {

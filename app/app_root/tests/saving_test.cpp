@@ -36,10 +36,11 @@ class Saving : public testing::AppFixture {
 TEST_F(Saving, SaveWritesInPlaceAndCountsAGitGeneration) {
   open("a.txt", "one\r\n");
   type("x");
+  const uint64_t before = root().git_generation;
   press("cmd-s");
   EXPECT_EQ(testing::read_file(temp / "p/a.txt"), "xone\r\n");
   EXPECT_FALSE(root().tabs[0].dirty);
-  EXPECT_EQ(root().git_generation, 1u);
+  EXPECT_EQ(root().git_generation, before + 2);  // the save's own and its status refresh's
   EXPECT_EQ(window().current_prompt(), nullptr);
 }
 

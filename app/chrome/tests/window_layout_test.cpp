@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app_root/app_root.hpp"
+#include "app_root/tests/app_fixture.hpp"
 #include "base/testing/temp_dir.hpp"
 #include "main/launch.hpp"
 #include "main/open_request.hpp"
@@ -272,6 +273,7 @@ TEST_F(WindowLayout, SaveErrorIsShownOnceAsAPrompt) {
 TEST_F(WindowLayout, ExplorerGitSectionAndStatusBarGitSummary) {
   launch();
   root()->open_path("src/main.rs");
+  idle();  // the status read after the open has applied: the made-up one below stays
   GitStatus status{.branch = "main", .files = {}};
   const FileStatus kinds[] = {FileStatus::Added, FileStatus::Modified, FileStatus::Deleted, FileStatus::Renamed};
   for (int i = 0; i < 20; ++i) status.files["f" + std::to_string(10 + i) + ".txt"] = kinds[i % 4];
@@ -300,6 +302,7 @@ TEST_F(WindowLayout, ExplorerGitSectionAndStatusBarGitSummary) {
 TEST_F(WindowLayout, InlineBlameDetailsInANarrowStatusBar) {
   launch();
   root()->open_path("src/main.rs");
+  idle();
   root()->blame_lines = {BlameLine{.commit_id = std::string(40, 'a'),
                                    .commit = {.short_id = "aaaaaaa",
                                               .summary = "Add values",
@@ -309,6 +312,7 @@ TEST_F(WindowLayout, InlineBlameDetailsInANarrowStatusBar) {
                                    .line = 1}};
   window().resize({900, 800});
   root()->inline_blame = true;
+  testing::keep_file_git_info(*root());
   root()->redraw();
   idle();
   EXPECT_TRUE(drew("Ann · 2 days ago · aaaaaaa — Add values"));
@@ -537,6 +541,7 @@ TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
                                               .date = "2024-01-02",
                                               .relative_age = "1 year ago"},
                                    .line = 1}};
+  testing::keep_file_git_info(*root());
   root()->redraw();
   idle();
   for (std::string_view text :
@@ -569,6 +574,7 @@ TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
   EXPECT_FALSE(bullet_in(4, rgba(theme::color_green())));
 
   root()->inline_blame = true;
+  testing::keep_file_git_info(*root());
   root()->redraw();
   idle();
   EXPECT_TRUE(drew("Bo · 1 year ago · bbbbbbb — Start"));

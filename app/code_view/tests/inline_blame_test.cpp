@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "app_root/app_root.hpp"
+#include "app_root/tests/app_fixture.hpp"
 #include "base/testing/temp_dir.hpp"
 #include "editor_row/row_text.hpp"
 #include "main/bundled_fonts.hpp"
@@ -117,6 +118,8 @@ class InlineBlame : public ::testing::Test {
     root = open_workspace_window(app, std::make_shared<Settings>(settings), request);
     root->view_mode = ViewMode::Full;
     draw();
+    // These tests draw made-up blame: no rescan (of the files they write) may start the real job.
+    root->watcher.reset();
   }
   void draw() {
     root->redraw();
@@ -179,6 +182,7 @@ TEST_F(InlineBlame, EachRowShowsTheFormItsRoomAllows) {
   for (size_t n : lengths) lines.emplace_back(n, 'x');
   open_lines(lines);
   for (uint64_t line = 1; line <= 6; ++line) root->blame_lines.push_back(blame_line(line, "Ann Lee", summary));
+  testing::keep_file_git_info(*root);
   draw();
 
   EXPECT_TRUE(ui::write_png(fs::current_path() / "inline_blame_forms.png", *ui::screenshot(app, window())));
@@ -219,6 +223,7 @@ TEST_F(InlineBlame, WithoutBlameEntriesNothingIsDrawn) {
   open_lines({"fn main() {}", "}"});
   EXPECT_FALSE(window().bounds_of("inline-blame-details").has_value());
   root->blame_lines = {blame_line(2, "Bo", "Close the block")};
+  testing::keep_file_git_info(*root);
   draw();
   ASSERT_TRUE(drawn_blame(root->blame_lines[0]));
   EXPECT_EQ(window().bounds_of("inline-blame-details")->top(), row_bounds(2).top());
@@ -229,6 +234,7 @@ TEST_F(InlineBlame, LongLineWithoutSoftWrapLeavesNoRoom) {
   root->settings->editor.soft_wrap = false;
   open_lines({std::string(300, 'y')});
   root->blame_lines = {blame_line(1, "Cy", "Widen")};
+  testing::keep_file_git_info(*root);
   draw();
   EXPECT_FALSE(window().bounds_of("inline-blame-details").has_value());
 }
@@ -240,6 +246,7 @@ TEST_F(InlineBlame, WrappedRowCarriesItOnItsLastVisualLine) {
   words += "end";
   open_lines({words});
   root->blame_lines = {blame_line(1, "Di", "Wrap")};
+  testing::keep_file_git_info(*root);
   draw();
   ui::Bounds row = row_bounds(1);
   ASSERT_EQ(row.size.height, 36) << "two visual lines";
@@ -258,6 +265,7 @@ TEST_F(InlineBlame, ColoursAndTooltipOfTheHoveredRow) {
   open_lines({"let a = 1;", "let b = 2;", "let c = 3;"});
   root->cursor_line = 3;
   root->blame_lines = {blame_line(1, "Eve", "First change"), blame_line(2, "Finn", "Second change")};
+  testing::keep_file_git_info(*root);
   draw();
   auto first = drawn_blame(root->blame_lines[0]);
   auto second = drawn_blame(root->blame_lines[1]);

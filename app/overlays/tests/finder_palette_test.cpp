@@ -281,11 +281,12 @@ struct Effects {
   std::string prompt;
   size_t panels;
   bool folder_panel;
+  bool inline_blame;
   friend bool operator==(const Effects&, const Effects&) = default;
   friend std::ostream& operator<<(std::ostream& out, const Effects& e) {
     return out << "overlay " << int(e.overlay) << ", view " << int(e.view) << ", minimap " << e.minimap << ", dark "
                << e.dark << ", on disk \"" << e.on_disk << "\", scope \"" << e.scope << "\", prompt \"" << e.prompt
-               << "\", panels " << e.panels << (e.folder_panel ? " (folder)" : "");
+               << "\", panels " << e.panels << (e.folder_panel ? " (folder)" : "") << ", blame " << e.inline_blame;
   }
 };
 
@@ -310,7 +311,8 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
                    root->search_scope,
                    prompt,
                    panels.size(),
-                   !panels.empty() && panels.back().directories};
+                   !panels.empty() && panels.back().directories,
+                   root->inline_blame};
   };
   struct Row {
     std::string_view title;
@@ -331,7 +333,7 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
       {"Find in Files...", true, [](Effects& e) { e.overlay = OverlayKind::ProjectSearch, e.scope = ""; }},
       {"Git: Switch Branch", false, nothing},
       {"Git: Diff Current File", false, nothing},
-      {"Git: Toggle Inline Blame", false, nothing},
+      {"Git: Toggle Inline Blame", true, [](Effects& e) { e.inline_blame = !e.inline_blame; }},
       {"Git: Status", false, nothing},
       {"View: Toggle Minimap", true, [](Effects& e) { e.minimap = !e.minimap; }},
       {"View: Toggle Sidebar", true, [](Effects& e) { e.view = ViewMode::Minimal; }},

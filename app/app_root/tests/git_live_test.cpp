@@ -1,0 +1,154 @@
+// The window's git on a real repository: the status read in the background, the active file's
+// marks and blame, inline blame from its key and its status-bar item, and the status following
+// the repository when another program changes it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app_root/command_table.hpp"
+#include "app_root/tests/app_fixture.hpp"
+#include "git/line_marks.hpp"
+#include "git/status.hpp"
+#include "git/tests/git_repo.hpp"
+#include "main/bundled_fonts.hpp"
+#include "theme/palette.hpp"
+#include "theme/theme_mode.hpp"
+#include "ui/render/png_writer.hpp"
+
+namespace vyr {
+namespace {
+
+using namespace std::chrono_literals;
+using enum FileStatus;
+
+class GitLive : public testing::AppFixture {
+ protected:
+  void SetUp() override {
+    testing::AppFixture::SetUp();
+    repo.write("a.txt", "one\ntwo\nthree\nfour\nfive\n");
+    repo.write("b.txt", "b\n");
+    repo.commit("start");
+    repo.write("a.txt", "one\nTWO\nthree\nfour\nfive\nsix\n");
+    repo.write("c.txt", "new\nfile\n");
+  }
+  // Runs the workspace loop on the virtual clock while the watcher catches up in real time.
+  bool wait_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      platform.advance_clock(app, 500ms);
+      idle();
+      if (done()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  testing::GitRepo repo;
+};
+
+TEST_F(GitLive, StatusMarksAndBlameOfTheActiveFile) {
+  launch_on(repo.path(), std::filesystem::path("a.txt"));
+  ASSERT_TRUE(root().git_status);
+  EXPECT_EQ(root().git_status->branch, "main");
+  EXPECT_EQ(root().git_status->files, (PathStatusMap{{"a.txt", Modified}, {"c.txt", Added}}));
+  EXPECT_EQ(root().git_added, 4u);
+  EXPECT_EQ(root().git_removed, 1u);
+  EXPECT_FALSE(root().git_ahead_behind);
+  EXPECT_GE(root().git_generation, 1u);
+  EXPECT_EQ(root().line_marks, (LineMarks{{2, LineMark::Modified}, {6, LineMark::Added}}));
+  EXPECT_TRUE(root().blame_lines.empty());
+
+  press("cmd-alt-b");
+  ASSERT_TRUE(root().inline_blame);
+  ASSERT_EQ(root().blame_lines.size(), 5u);  // HEAD's five lines
+  for (const BlameLine& line : root().blame_lines) EXPECT_EQ(line.commit_id, repo.head());
+  EXPECT_EQ(root().blame_lines[4].line, 5u);
+  EXPECT_EQ(root().blame_lines[0].commit.summary, "start");
+
+  root().view_mode = ViewMode::Full;
+  root().redraw();
+  idle();
+  ui::simulate_click(window(), ui::center_of(window(), "status-bar-git-blame"));
+  idle();
+  EXPECT_FALSE(root().inline_blame);
+  EXPECT_TRUE(root().blame_lines.empty());
+
+  // A save reads the status again: the file now equals HEAD but for one line.
+  root().active_buffer_mut().edit(4, 7, "two");
+  press("cmd-s");
+  EXPECT_EQ(root().git_added, 3u);  // "six" and c.txt's two lines
+  EXPECT_EQ(root().git_removed, 0u);
+  EXPECT_EQ(root().line_marks, (LineMarks{{6, LineMark::Added}}));
+}
+
+TEST_F(GitLive, AStatusReadForAnEarlierWorkspaceIsDropped) {
+  launch_on(repo.path(), std::filesystem::path("a.txt"));
+  ASSERT_TRUE(root().git_status);
+  root().refresh_git_status();
+  // The home folder is protected: it runs no git, so only a stale result could set a status.
+  root().replace_workspace(temp.path(), std::nullopt);
+  idle();
+  EXPECT_FALSE(root().git_status);
+  EXPECT_EQ(root().git_added, 0u);
+}
+
+TEST_F(GitLive, ACommitMadeByAnotherProgramShows) {
+  launch_on(repo.path(), std::filesystem::path("a.txt"));
+  ASSERT_TRUE(root().git_status);
+  ASSERT_TRUE(root().watcher);
+  repo.git({"add", "-A"});
+  repo.commit("from a terminal");
+  EXPECT_TRUE(wait_until([&] { return root().git_status && root().git_status->files.empty(); }));
+  EXPECT_TRUE(wait_until([&] { return root().line_marks.empty(); }));
+  EXPECT_EQ(root().git_added, 0u);
+}
+
+TEST_F(GitLive, OutsideARepositoryTheGenerationStillGrows) {
+  temp.write("plain/a.txt", "a\n");
+  launch_on(temp / "plain", std::filesystem::path("a.txt"));
+  EXPECT_FALSE(root().git_status);
+  EXPECT_FALSE(root().git_ahead_behind);
+  EXPECT_GE(root().git_generation, 1u);
+  EXPECT_TRUE(root().line_marks.empty());
+}
+
+// The explorer's git section, the status bar's branch and counts, the gutter's marks and the
+// inline blame, drawn from a real repository in both themes (the screenshots are kept for a look).
+TEST_F(GitLive, TheRepositoryAsDrawnInBothThemes) {
+  ASSERT_TRUE(register_bundled_fonts(app.text_system()).has_value());
+  launch_on(repo.path(), std::filesystem::path("a.txt"));
+  root().view_mode = ViewMode::Full;
+  root().inline_blame = true;
+  root().redraw();
+  idle();
+  ASSERT_EQ(root().blame_lines.size(), 5u);
+  for (theme::ThemeMode mode : {theme::ThemeMode::Light, theme::ThemeMode::Dark}) {
+    theme::set_theme_mode(mode);
+    root().redraw();
+    idle();
+    auto image = ui::screenshot(app, window());
+    ASSERT_TRUE(image);
+    const bool dark = mode == theme::ThemeMode::Dark;
+    EXPECT_TRUE(ui::write_png(std::filesystem::current_path() / (dark ? "git_dark.png" : "git_light.png"), *image));
+    // The change mark is a 3 px bar 44 px into the row.
+    auto mark = [&](uint64_t line) {
+      ui::Bounds row = *window().bounds_of(ui::ElementId("coderow", line));
+      return image->at(static_cast<int>(row.left() + 45), static_cast<int>(row.top() + row.size.height / 2));
+    };
+    EXPECT_EQ(mark(2), ui::to_rgba8(theme::color_yellow()));
+    EXPECT_EQ(mark(6), ui::to_rgba8(theme::color_green()));
+    EXPECT_NE(mark(3), ui::to_rgba8(theme::color_green()));
+    for (std::string_view text : {"main", "+4", "−1", "+1", "~1", "-0", "M", "A", "a.txt", "c.txt"}) {
+      EXPECT_TRUE(std::ranges::any_of(window().drawn_texts(), [&](const ui::DrawnText& t) { return t.text == text; }))
+          << text;
+    }
+    EXPECT_TRUE(window().bounds_of(ui::ElementId("inline-blame-details", 1)));
+  }
+  theme::set_theme_mode(theme::ThemeMode::Light);
+}
+
+}  // namespace
+}  // namespace vyr

@@ -1,0 +1,288 @@
+// Git on a generated repository of 50,000 files and 10,000 commits (made once with
+// `git fast-import` and kept in ~/.cache/vyr-bench), next to the git program on the same
+// repository in the same run:
+// - the window's status refresh (status walk, line totals, upstream count) in process against
+//   `git status --porcelain=v1` as a process;
+// - the blame of a 2,000-line file changed by 500 commits: ours (through `git blame
+//   --porcelain`, plus the commit summaries), the repository library's blame, and
+//   `git blame --porcelain` as a process;
+// - the UI thread of a real (headless) window while a refresh runs in the background: its
+//   longest turn, against the time the same refresh takes on the calling thread.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../common/child_process.hpp"
+#include "app_root/app_root.hpp"
+#include "base/process.hpp"
+#include "git/blame.hpp"
+#include "git/libgit2.hpp"
+#include "git/status.hpp"
+#include "main/launch.hpp"
+#include "main/open_request.hpp"
+#include "ui/platform/headless/headless_platform.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 50'000;
+constexpr int kCommits = 10'000;
+constexpr int kBlameLines = 2'000;
+constexpr int kBlameEvery = 20;  // the long file changes in one commit of 20: 500 with the first
+constexpr const char* kBlamePath = "src/blame/long.c";
+
+std::string file_path(int index) {
+  return "src/d" + std::to_string(index / 500) + "/m" + std::to_string(index / 50 % 10) + "/file_" +
+         std::to_string(index) + ".c";
+}
+
+std::string file_text(int index, int version) {
+  std::string text;
+  for (int line = 0; line < 20; ++line) {
+    text += "int f" + std::to_string(index) + "_" + std::to_string(line) + "(void) { return " +
+            std::to_string(version * 31 + line) + "; }\n";
+  }
+  return text;
+}
+
+void add_blob(std::string& stream, const std::string& path, const std::string& text) {
+  stream += "M 100644 inline " + path + "\ndata " + std::to_string(text.size()) + "\n" + text + "\n";
+}
+
+// The fast-import stream of the whole history.
+std::string history_stream() {
+  std::mt19937 rng(7);
+  std::vector<int> versions(kFiles, 0);
+  std::vector<std::string> long_lines;
+  for (int i = 0; i < kBlameLines; ++i) long_lines.push_back("static int line_" + std::to_string(i) + " = 0;");
+  std::string stream;
+  stream.reserve(64u << 20);
+  for (int commit = 0; commit < kCommits; ++commit) {
+    const std::string message = "commit " + std::to_string(commit) + "\n";
+    stream += "commit refs/heads/main\ncommitter Ann Lee <ann@example.com> " +
+              std::to_string(1'600'000'000 + commit * 600) + " +0000\ndata " + std::to_string(message.size()) + "\n" +
+              message;
+    if (commit == 0) {
+      for (int i = 0; i < kFiles; ++i) add_blob(stream, file_path(i), file_text(i, 0));
+    } else {
+      for (int n = 0; n < 2; ++n) {
+        const int i = static_cast<int>(rng() % kFiles);
+        add_blob(stream, file_path(i), file_text(i, ++versions[i]));
+      }
+    }
+    if (commit % kBlameEvery == 0) {
+      for (int n = 0; n < 4 && commit > 0; ++n) {
+        long_lines[rng() % kBlameLines] =
+            "static int changed_" + std::to_string(commit) + "_" + std::to_string(n) + " = 1;";
+      }
+      std::string text;
+      for (const auto& line : long_lines) text += line + "\n";
+      add_blob(stream, kBlamePath, text);
+    }
+    stream += "\n";
+  }
+  return stream;
+}
+
+bool run_git(const fs::path& cwd, const std::vector<std::string>& args, std::string_view input = {}) {
+  std::vector<std::string> argv{"git"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto out = vyr::run_to_completion(argv, cwd, input);
+  if (!out || !out->status.success()) {
+    std::fprintf(stderr, "git_bench: git %s failed: %s\n", args.front().c_str(),
+                 out ? out->stderr_text.c_str() : out.error().c_str());
+    return false;
+  }
+  return true;
+}
+
+// The repository, generated on first use: the history, checked out, with some work in progress
+// (20 edited files, 2 deleted, 10 new ones).
+std::optional<fs::path> bench_repository() {
+  const char* home = std::getenv("HOME");
+  const fs::path cache = fs::path(home != nullptr ? home : "/tmp") / ".cache/vyr-bench";
+  const fs::path repo = cache / "git-bench-50k";
+  const fs::path ready = cache / "git-bench-50k.ready";
+  if (fs::exists(ready)) return repo;
+  std::fprintf(stderr, "git_bench: generating %s (once)\n", repo.c_str());
+  fs::remove_all(repo);
+  fs::create_directories(repo);
+  if (!run_git(repo, {"init", "-q", "-b", "main"}) || !run_git(repo, {"fast-import", "--quiet"}, history_stream()) ||
+      !run_git(repo, {"checkout", "-q", "-f", "main"})) {
+    return std::nullopt;
+  }
+  for (int i = 0; i < 20; ++i) {
+    const fs::path file = repo / file_path(i * 997);
+    const std::string text = file_text(i * 997, 1000) + "// work in progress\n";
+    vyr::run_to_completion({"sh", "-c", "cat > \"$0\"", file.string()}, std::nullopt, text);
+  }
+  fs::remove(repo / file_path(11));
+  fs::remove(repo / file_path(12));
+  for (int i = 0; i < 10; ++i)
+    vyr::run_to_completion({"sh", "-c", "echo new > \"$0\"", (repo / ("new_" + std::to_string(i) + ".c")).string()});
+  std::FILE* stamp = std::fopen(ready.c_str(), "w");
+  if (stamp != nullptr) std::fclose(stamp);
+  return repo;
+}
+
+const fs::path& repository() {
+  static const fs::path repo = bench_repository().value_or(fs::path());
+  return repo;
+}
+
+void bm_status_refresh(benchmark::State& state) {
+  std::size_t paths = 0;
+  for (auto _ : state) {
+    vyr::RepositorySummary summary = vyr::read_repository_summary(repository());
+    if (!summary.status) {
+      state.SkipWithError("no status");
+      return;
+    }
+    paths = summary.status->files.size();
+  }
+  state.counters["paths"] = static_cast<double>(paths);
+}
+
+void run_process(benchmark::State& state, std::vector<std::string> argv) {
+  vyr::bench::ChildRun last;
+  for (auto _ : state) {
+    const auto run = vyr::bench::run_child(argv, repository());
+    if (!run || run->exit_code != 0) {
+      state.SkipWithError(("cannot run " + argv[0]).c_str());
+      return;
+    }
+    state.SetIterationTime(run->seconds);
+    last = *run;
+  }
+  state.counters["lines"] = static_cast<double>(last.output_lines);
+}
+
+void bm_git_status(benchmark::State& state) { run_process(state, {"git", "status", "--porcelain=v1"}); }
+
+void bm_blame(benchmark::State& state) {
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    auto blame = vyr::blame_file_uncached(repository(), repository() / kBlamePath);
+    if (!blame) {
+      state.SkipWithError(blame.error().c_str());
+      return;
+    }
+    lines = blame->size();
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+void bm_library_blame(benchmark::State& state) {
+  auto repo = vyr::discover_repository(repository());
+  if (!repo) {
+    state.SkipWithError(repo.error().c_str());
+    return;
+  }
+  auto head = vyr::head_commit(repo->get());
+  if (!head) {
+    state.SkipWithError(head.error().c_str());
+    return;
+  }
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    auto ranges = vyr::blame_ranges_by_library(repo->get(), kBlamePath, git_commit_id(head->get()));
+    auto blame = ranges ? vyr::blame_lines_of(repo->get(), *ranges) : std::unexpected(ranges.error());
+    if (!blame) {
+      state.SkipWithError(blame.error().c_str());
+      return;
+    }
+    lines = blame->size();
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+void bm_git_blame(benchmark::State& state) {
+  run_process(state, {"git", "blame", "--porcelain", "HEAD", "--", kBlamePath});
+}
+
+// A real window on the repository: while a refresh runs in the background, the UI thread keeps
+// turning (tasks, timers, a frame each turn). The longest turn is the longest stall.
+void bm_ui_stall(benchmark::State& state) {
+  vyr::ui::HeadlessPlatform platform;
+  vyr::ui::App app{platform};
+  vyr::OpenRequest request{.line = {}, .root = repository(), .file = fs::path(file_path(0)), .diff = {}};
+  auto root = vyr::open_workspace_window(app, std::make_shared<vyr::Settings>(), request);
+  root->view_mode = vyr::ViewMode::Full;
+  platform.run_until_idle(app);
+  double longest_ms = 0;
+  for (auto _ : state) {
+    root->refresh_git_status();
+    double longest = 0;
+    while (root->git_refresh_running) {
+      root->redraw();
+      const auto start = Clock::now();
+      app.run_pending();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    platform.run_until_idle(app);
+    longest_ms = std::max(longest_ms, longest);
+    state.SetIterationTime(longest / 1000.0);
+  }
+  state.counters["longest_ms"] = longest_ms;
+}
+
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
+      ms_[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void print() const {
+    auto row = [&](const char* label, const char* ours, const char* peer) {
+      auto a = ms_.find(ours);
+      auto b = ms_.find(peer);
+      if (a == ms_.end() || b == ms_.end()) return;
+      std::printf("%-48s %10.1f %10.1f %7.2f\n", label, a->second, b->second, a->second / b->second);
+    };
+    std::printf("\nmedian ms            %-27s %10s %10s %7s\n", "", "vyr", "git", "ratio");
+    row("status refresh vs git status --porcelain=v1", "status refresh", "git status --porcelain=v1");
+    row("blame (ours) vs git blame --porcelain", "blame", "git blame --porcelain");
+    row("blame (library) vs git blame --porcelain", "library blame", "git blame --porcelain");
+    if (auto stall = ms_.find("ui thread longest turn"); stall != ms_.end()) {
+      std::printf("UI thread's longest turn while a refresh runs: %.2f ms (a refresh on that thread: %.1f ms)\n",
+                  stall->second, ms_.count("status refresh") ? ms_.at("status refresh") : 0.0);
+    }
+  }
+
+ private:
+  std::map<std::string, double> ms_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (repository().empty()) return 1;
+  auto repeat = [](benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1);
+  };
+  repeat(benchmark::RegisterBenchmark("status refresh", bm_status_refresh));
+  repeat(benchmark::RegisterBenchmark("git status --porcelain=v1", bm_git_status)->UseManualTime());
+  repeat(benchmark::RegisterBenchmark("blame", bm_blame));
+  repeat(benchmark::RegisterBenchmark("library blame", bm_library_blame));
+  repeat(benchmark::RegisterBenchmark("git blame --porcelain", bm_git_blame)->UseManualTime());
+  repeat(benchmark::RegisterBenchmark("ui thread longest turn", bm_ui_stall)->UseManualTime());
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print();
+  benchmark::Shutdown();
+  return 0;
+}
