@@ -153,18 +153,10 @@ void bm_status_refresh(benchmark::State& state) {
   state.counters["paths"] = static_cast<double>(paths);
 }
 
-void run_process(benchmark::State& state, std::vector<std::string> argv) {
-  vyr::bench::ChildRun last;
-  for (auto _ : state) {
-    const auto run = vyr::bench::run_child(argv, repository());
-    if (!run || run->exit_code != 0) {
-      state.SkipWithError(("cannot run " + argv[0]).c_str());
-      return;
-    }
-    state.SetIterationTime(run->seconds);
-    last = *run;
+void run_process(benchmark::State& state, const std::vector<std::string>& argv) {
+  if (auto last = vyr::bench::time_child_runs(state, argv, repository(), std::nullopt, 0)) {
+    state.counters["lines"] = static_cast<double>(last->output_lines);
   }
-  state.counters["lines"] = static_cast<double>(last.output_lines);
 }
 
 void bm_git_status(benchmark::State& state) { run_process(state, {"git", "status", "--porcelain=v1"}); }
@@ -210,30 +202,51 @@ void bm_git_blame(benchmark::State& state) {
   run_process(state, {"git", "blame", "--porcelain", "HEAD", "--", kBlamePath});
 }
 
-// A real window on the repository: while a refresh runs in the background, the UI thread keeps
-// turning (tasks, timers, a frame each turn). The longest turn is the longest stall.
-void bm_ui_stall(benchmark::State& state) {
+// A real window on the repository, turning its UI thread (tasks, timers, one frame a turn) as
+// the desktop loop would. The longest turn is the longest stall.
+struct WindowOnRepository {
+  WindowOnRepository() {
+    vyr::OpenRequest request{.line = {}, .root = repository(), .file = fs::path(file_path(0)), .diff = {}};
+    root = vyr::open_workspace_window(app, std::make_shared<vyr::Settings>(), request);
+    root->view_mode = vyr::ViewMode::Full;
+    platform.run_until_idle(app);
+  }
+  double turn_ms() {
+    root->redraw();
+    const auto start = Clock::now();
+    app.run_pending();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
   vyr::ui::HeadlessPlatform platform;
   vyr::ui::App app{platform};
-  vyr::OpenRequest request{.line = {}, .root = repository(), .file = fs::path(file_path(0)), .diff = {}};
-  auto root = vyr::open_workspace_window(app, std::make_shared<vyr::Settings>(), request);
-  root->view_mode = vyr::ViewMode::Full;
-  platform.run_until_idle(app);
-  double longest_ms = 0;
+  std::shared_ptr<vyr::AppRoot> root;
+};
+
+// While a refresh runs in the background.
+void bm_ui_stall(benchmark::State& state) {
+  WindowOnRepository window;
   for (auto _ : state) {
-    root->refresh_git_status();
+    window.root->refresh_git_status();
     double longest = 0;
-    while (root->git_refresh_running) {
-      root->redraw();
-      const auto start = Clock::now();
-      app.run_pending();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    std::size_t turns = 0;
+    while (window.root->git_refresh_running) {
+      longest = std::max(longest, window.turn_ms());
+      ++turns;
     }
-    platform.run_until_idle(app);
-    longest_ms = std::max(longest_ms, longest);
+    window.platform.run_until_idle(window.app);
+    state.SetIterationTime(longest / 1000.0);
+    state.counters["turns"] = static_cast<double>(turns);
+  }
+}
+
+// The same window with nothing running: what a turn costs anyway.
+void bm_ui_turn(benchmark::State& state) {
+  WindowOnRepository window;
+  for (auto _ : state) {
+    double longest = 0;
+    for (int turn = 0; turn < 200; ++turn) longest = std::max(longest, window.turn_ms());
     state.SetIterationTime(longest / 1000.0);
   }
-  state.counters["longest_ms"] = longest_ms;
 }
 
 class TableReporter : public benchmark::ConsoleReporter {
@@ -256,10 +269,11 @@ class TableReporter : public benchmark::ConsoleReporter {
     row("status refresh vs git status --porcelain=v1", "status refresh", "git status --porcelain=v1");
     row("blame (ours) vs git blame --porcelain", "blame", "git blame --porcelain");
     row("blame (library) vs git blame --porcelain", "library blame", "git blame --porcelain");
-    if (auto stall = ms_.find("ui thread longest turn"); stall != ms_.end()) {
-      std::printf("UI thread's longest turn while a refresh runs: %.2f ms (a refresh on that thread: %.1f ms)\n",
-                  stall->second, ms_.count("status refresh") ? ms_.at("status refresh") : 0.0);
-    }
+    auto figure = [&](const char* name) { return ms_.count(name) != 0 ? ms_.at(name) : 0.0; };
+    std::printf(
+        "UI thread's longest turn while a refresh runs: %.2f ms (200 turns with nothing running: %.2f ms;\n"
+        "the refresh on that thread would stop it for %.1f ms)\n",
+        figure("ui thread longest turn"), figure("ui thread longest turn, idle"), figure("status refresh"));
   }
 
  private:
@@ -280,6 +294,7 @@ int main(int argc, char** argv) {
   repeat(benchmark::RegisterBenchmark("library blame", bm_library_blame));
   repeat(benchmark::RegisterBenchmark("git blame --porcelain", bm_git_blame)->UseManualTime());
   repeat(benchmark::RegisterBenchmark("ui thread longest turn", bm_ui_stall)->UseManualTime());
+  repeat(benchmark::RegisterBenchmark("ui thread longest turn, idle", bm_ui_turn)->UseManualTime());
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print();
