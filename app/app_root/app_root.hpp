@@ -25,6 +25,7 @@
 #include "app_root/workspace_state.hpp"
 #include "buffer/text_util.hpp"
 #include "fuzzy/finder_candidates.hpp"
+#include "git_diff_view/git_diff_view.hpp"
 #include "overlays/line_input.hpp"
 #include "ui/app.hpp"
 #include "ui/div.hpp"
@@ -112,6 +113,14 @@ class AppRoot final : public ui::View,
   void scroll_to_cursor();
   void center_on_line(uint64_t line);
   void scroll_to_minimap_y(uint64_t line_count, uint64_t lines_per_row, float y, float top);
+
+  // ---- git_diff.cpp: the git diff screen ----
+  void show_git_diff();
+  void load_git_diff();
+  void step_diff_history(bool older);
+  void toggle_diff_layout();
+  void select_diff_file(uint64_t index);
+  GitDiffViewInput git_diff_view_input();
 
   // ---- chrome.cpp: window commands ----
   void toggle_theme();
@@ -344,6 +353,8 @@ class AppRoot final : public ui::View,
   const BlameLine* cursor_blame() const;
 
  private:
+  // Replaces the diff screen's files (or shows the error) and keeps the file index in range.
+  void apply_diff_files(std::expected<std::vector<DiffFile>, std::string> files);
   void after_tab_change(std::optional<uint64_t> line);
   void ask_about_unsaved_buffer(uint64_t index);
   void apply_unsaved_answer(uint64_t index, const std::string& text, uint64_t version, size_t answer,

@@ -53,7 +53,7 @@ constexpr std::array kCommands = {
     action<ShowSettings>(kNotBuilt),  // the settings panel
     action<ShowSearch>(&call<&AppRoot::show_workspace_search>, CommandKey::Runs),
     action<FindInFile>(&call<&AppRoot::find_in_file>, CommandKey::Runs),
-    action<ShowGitDiff>(kNotBuilt),  // the git diff screen
+    action<ShowGitDiff>(&call<&AppRoot::show_git_diff>),
     action<NewFile>(&call<&AppRoot::new_file>),
     action<OpenFile>(&call<&AppRoot::prompt_open_file>),
     action<OpenFolder>(&call<&AppRoot::prompt_open_folder>),

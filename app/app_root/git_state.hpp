@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/generation.hpp"
+#include "git/diff_rows.hpp"
 #include "git/records.hpp"
 
 namespace vyr {
@@ -70,6 +71,7 @@ struct DiffScreenState {
   DiffPoint diff_press;
   DiffSelection diff_selection;
   uint64_t branch_diff_generation = 0;  // wraps
+  DiffRowsMemo diff_rows_memo;  // rows of the selected file; forgotten whenever diff_files is replaced
 };
 
 }  // namespace vyr

@@ -1,0 +1,173 @@
+// The git diff screen's state: loading its source, stepping through history, its layout.
+
+#include <algorithm>
+
+#include "app_root/app_root.hpp"
+#include "git/diff_sources.hpp"
+#include "git/libgit2.hpp"
+#include "git/working_tree_diff.hpp"
+
+namespace vyr {
+
+namespace {
+
+std::vector<HistoryEntry> history_or_empty(const std::filesystem::path& root) {
+  return load_commit_history(root).value_or(std::vector<HistoryEntry>{});
+}
+
+// The active file as the diff lists it: relative to the repository's work tree.
+std::optional<std::string> work_tree_path(const std::filesystem::path& root, std::string_view active) {
+  if (active.empty()) return std::nullopt;
+  auto repo = discover_repository(root);
+  if (!repo) return std::nullopt;
+  auto work_tree = work_tree_folder(repo->get());
+  if (!work_tree) return std::nullopt;
+  return work_tree_relative(std::filesystem::path(active), *work_tree);
+}
+
+}  // namespace
+
+void AppRoot::show_git_diff() {
+  diff_base.reset();
+  branch_comparison.reset();
+  view_mode = ViewMode::GitDiff;
+  overlay = NoOverlay{};
+  diff_first_row = 0;
+  diff_scroll_y = 0;
+  history_selection.reset();
+  diff_press = {};
+  diff_selection = {};
+  commit_history = history_or_empty(root);
+  load_git_diff();
+  if (auto active = work_tree_path(root, active_path())) {
+    auto it = std::ranges::find(diff_files, *active, &DiffFile::path);
+    if (it != diff_files.end()) diff_file_index = static_cast<uint64_t>(it - diff_files.begin());
+  }
+  redraw();
+}
+
+void AppRoot::apply_diff_files(std::expected<std::vector<DiffFile>, std::string> files) {
+  if (files) {
+    diff_files = std::move(*files);
+    diff_error.reset();
+  } else {
+    diff_files.clear();
+    diff_error = std::move(files.error());
+  }
+  diff_rows_memo.forget();
+  diff_file_index = diff_files.empty() ? 0 : std::min<uint64_t>(diff_file_index, diff_files.size() - 1);
+}
+
+void AppRoot::load_git_diff() {
+  if (branch_comparison) {
+    // merge-base and the per-file diffs can take long on a large repository: off the UI thread.
+    const uint64_t generation = ++branch_diff_generation;
+    BranchComparison source = *branch_comparison;
+    diff_files.clear();
+    diff_rows_memo.forget();
+    diff_error = "Loading branch diff…";
+    auto weak = weak_from_this();
+    app_.spawn_background<std::expected<std::vector<DiffFile>, std::string>>(
+        [root = root, source] { return branch_diff(root, source.base_ref, source.target_ref); },
+        [weak, generation, source](std::expected<std::vector<DiffFile>, std::string> files, ui::App&) {
+          auto self = weak.lock();
+          if (!self || self->view_mode != ViewMode::GitDiff || self->branch_diff_generation != generation) return;
+          if (!self->branch_comparison || self->branch_comparison->base_ref != source.base_ref ||
+              self->branch_comparison->target_ref != source.target_ref) {
+            return;
+          }
+          self->apply_diff_files(std::move(files));
+          self->redraw();
+        });
+    return;
+  }
+  if (history_selection) {
+    if (*history_selection >= commit_history.size()) {
+      apply_diff_files(std::unexpected(std::string("selected commit is unavailable")));
+    } else {
+      apply_diff_files(commit_diff(root, commit_history[*history_selection].commit_id));
+    }
+    return;
+  }
+  apply_diff_files(diff_base ? working_tree_diff_entries(root, *diff_base) : working_tree_diff(root));
+}
+
+void AppRoot::step_diff_history(bool older) {
+  const bool leaving_branch = branch_comparison.has_value();
+  branch_comparison.reset();
+  if (commit_history.empty()) commit_history = history_or_empty(root);
+  std::optional<HistoryStep> next = step_history(history_selection, commit_history.size(), older, leaving_branch);
+  if (!next) return;
+  history_selection = next->selection;
+  diff_scroll_y = 0;
+  diff_file_index = 0;
+  diff_first_row = 0;
+  diff_press = {};
+  diff_selection = {};
+  load_git_diff();
+  redraw();
+}
+
+void AppRoot::toggle_diff_layout() {
+  diff_split = !diff_split;
+  diff_press = {};
+  diff_selection = {};
+  redraw();
+}
+
+void AppRoot::select_diff_file(uint64_t index) {
+  if (index >= diff_files.size()) return;
+  diff_file_index = index;
+  diff_first_row = 0;
+  diff_scroll_y = 0;
+  diff_press = {};
+  diff_selection = {};
+  redraw();
+}
+
+GitDiffViewInput AppRoot::git_diff_view_input() {
+  GitDiffViewInput input{.files = diff_files,
+                         .selected = diff_file_index,
+                         .split = diff_split,
+                         .first_row = diff_first_row,
+                         .error = diff_error};
+  if (diff_file_index < diff_files.size())
+    input.rows = &diff_rows_memo.rows(diff_file_index, diff_files[diff_file_index]);
+  if (branch_comparison) {
+    input.title = branch_comparison->target_label + "  vs " + branch_comparison->base_label + " (merge-base)";
+    input.subtitle = "Branch changes since the merge base";
+    input.newer_enabled = input.older_enabled = true;
+  } else if (history_selection && *history_selection < commit_history.size()) {
+    const CommitInfo& commit = commit_history[*history_selection].commit;
+    input.title = commit.short_id + "  " + commit.summary;
+    input.subtitle = commit.author + " · " + commit.date;
+    input.newer_enabled = true;
+    input.older_enabled = *history_selection + 1 < commit_history.size();
+  } else if (history_selection) {
+    input.title = "commit";
+    input.newer_enabled = true;
+  } else {
+    input.title = "Working Tree";
+    input.subtitle = diff_base ? "changes against " + *diff_base : "uncommitted changes";
+    input.older_enabled = !commit_history.empty();
+  }
+  auto weak = weak_from_this();
+  input.on_step = [weak](bool older) {
+    if (auto self = weak.lock()) self->step_diff_history(older);
+  };
+  input.on_toggle_layout = [weak] {
+    if (auto self = weak.lock()) self->toggle_diff_layout();
+  };
+  input.on_retry = [weak] {
+    if (auto self = weak.lock()) {
+      self->load_git_diff();
+      self->redraw();
+    }
+  };
+  input.on_select_file = [weak](uint64_t index) {
+    if (auto self = weak.lock()) self->select_diff_file(index);
+  };
+  return input;
+}
+
+}  // namespace vyr
