@@ -18,7 +18,6 @@ AppRoot::AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root_pa
   workspace = root_only_scan(root_path);
   root = std::move(root_path);
   if (!process_settings) fatal("a window was opened without the settings");
-  search_exclude = process_settings->editor.search_exclude_glob;
   inline_blame = process_settings->editor.inline_blame;
   settings = std::move(process_settings);
 }

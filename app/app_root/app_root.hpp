@@ -140,6 +140,7 @@ class AppRoot final : public ui::View,
   void show_hover_card();
   void show_code_actions_overlay();
   void show_references();
+  void show_settings();
   void show_rename();
   void close_overlay();
   void reset_query_cursor();

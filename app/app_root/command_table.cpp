@@ -50,7 +50,7 @@ void updates(AppRoot& root) {
 constexpr std::array kCommands = {
     action<ShowFuzzy>(&call<&AppRoot::show_file_finder>),
     action<ShowPalette>(&call<&AppRoot::show_palette>),
-    action<ShowSettings>(kNotBuilt),  // the settings panel
+    action<ShowSettings>(&call<&AppRoot::show_settings>),
     action<ShowSearch>(&call<&AppRoot::show_workspace_search>, CommandKey::Runs),
     action<FindInFile>(&call<&AppRoot::find_in_file>, CommandKey::Runs),
     action<ShowGitDiff>(&call<&AppRoot::show_git_diff>),

@@ -39,7 +39,7 @@ void AppRoot::run_project_search() {
       {.root = root,
        .query = search_query,
        .scope = search_scope,
-       .exclude = search_exclude,
+       .exclude = settings->editor.search_exclude_glob,  // as the settings panel last left it
        .options = {.regex = search_regex, .match_case = search_match_case, .whole_word = search_whole_word}});
   search_hits.clear();
   if (auto* shown = std::get_if<ProjectSearchOverlay>(&overlay)) shown->row = 0;

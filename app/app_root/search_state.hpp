@@ -13,7 +13,6 @@ namespace vyr {
 struct ProjectSearchState {
   std::string search_query;    // kept between openings; find-in-file may fill it
   std::string search_scope;    // a tab key limiting the search to one file; "" for all
-  std::string search_exclude;  // copied from the settings when the window opens
   std::vector<search::SearchHit> search_hits;
   search::SearchState search_state;
   uint64_t search_file_count = 0;

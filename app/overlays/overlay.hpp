@@ -12,6 +12,7 @@
 #include "overlays/project_search_overlay.hpp"
 #include "overlays/references_overlay.hpp"
 #include "overlays/rename_box_overlay.hpp"
+#include "overlays/settings_panel_overlay.hpp"
 #include "overlays/symbol_finder_overlay.hpp"
 
 namespace vyr {
@@ -23,6 +24,6 @@ struct NoOverlay {
 
 using Overlay =
     std::variant<NoOverlay, FileFinderOverlay, CommandPaletteOverlay, ProjectSearchOverlay, SymbolFinderOverlay,
-                 HoverCardOverlay, CodeActionsOverlay, ReferencesOverlay, RenameBoxOverlay>;
+                 HoverCardOverlay, CodeActionsOverlay, ReferencesOverlay, RenameBoxOverlay, SettingsPanelOverlay>;
 
 }  // namespace vyr

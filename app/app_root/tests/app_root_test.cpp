@@ -28,7 +28,6 @@ TEST(AppRootRecord, StartsWithTheConstructionValues) {
   ui::App app{platform};
   Settings settings;
   settings.editor.inline_blame = true;
-  settings.editor.search_exclude_glob = "build/**";
   std::shared_ptr<AppRoot> root;
   app.open_window({"vyr", {800, 600}}, [&](ui::Window& w, ui::App& a) {
     root = std::make_shared<AppRoot>(a, w, "/w/proj", std::make_shared<Settings>(settings));
@@ -41,7 +40,6 @@ TEST(AppRootRecord, StartsWithTheConstructionValues) {
   EXPECT_EQ(root->workspace.entries.at(0).name, "proj");
   EXPECT_TRUE(root->explorer_rows.empty());
   EXPECT_TRUE(root->explorer_stale);
-  EXPECT_EQ(root->search_exclude, "build/**");
   EXPECT_TRUE(root->search_match_case);
   EXPECT_TRUE(root->inline_blame);
   EXPECT_EQ(root->git_info_generation, kNoGeneration);

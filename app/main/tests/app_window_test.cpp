@@ -359,7 +359,7 @@ TEST_F(AppWindow, OverlayKeysOpenTheirOverlay) {
       {"ctrl-l", OverlayKind::HoverCard},      {"cmd-.", OverlayKind::CodeActions},
       {"ctrl-.", OverlayKind::CodeActions},    {"shift-f12", OverlayKind::References},
       {"f2", OverlayKind::RenameBox},
-      {"cmd-,", OverlayKind::None},  // the settings panel is not built: nothing may swallow the keys
+      {"cmd-,", OverlayKind::SettingsPanel},
   };
   for (auto [keys, kind] : cases) {
     root()->close_overlay();

@@ -159,22 +159,11 @@ TEST_F(FinderWindow, KindsWithoutAQueryIgnoreTyping) {
   EXPECT_EQ(root->overlay_kind(), OverlayKind::RenameBox);
 }
 
-// The settings panel and the branch picker are not built: their commands open nothing that
-// would swallow keys, and typed text reaches the buffer, never the settings.
+// The branch picker is not built: its command opens nothing that would swallow keys.
 TEST_F(FinderWindow, CommandsOfPanelsNotBuiltOpenNoOverlay) {
   temp.write("p/a.txt", "a\n");
   open(temp / "p");
   root->open_path("a.txt");
-  idle();
-  const std::string glob = root->settings->editor.search_exclude_glob;
-  press("cmd-,");
-  EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
-  ui::simulate_text(window(), "z");
-  idle();
-  EXPECT_EQ(root->active_buffer().text(), "za\n");
-  EXPECT_EQ(root->settings->editor.search_exclude_glob, glob);
-  EXPECT_FALSE(fs::exists(temp / "config/vyr/config.toml"));
-  root->redraw();
   idle();
   EXPECT_FALSE(window().dispatch_action(*ui::ActionRegistry::global().build("vyr::ShowBranches", nullptr).value()));
   EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
@@ -324,7 +313,7 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
   const Row rows[] = {
       {"System: Associate Default Extensions", true, [](Effects& e) { e.prompt = "Execution Failed"; }},
       {"Shell Command: Install 'vyr' command in PATH", true, [](Effects& e) { e.prompt = "CLI Command Installed"; }},
-      {"Preferences: Open Settings", false, nothing},
+      {"Preferences: Open Settings", true, opens(OverlayKind::SettingsPanel)},
       {"File: Open Folder...", true, [](Effects& e) { ++e.panels, e.folder_panel = true; }},
       {"File: Open File...", true, [](Effects& e) { ++e.panels, e.folder_panel = false; }},
       {"File: Save", true, [](Effects& e) { e.on_disk = "xa\n"; }},
