@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <functional>
@@ -281,6 +282,28 @@ class AppRoot final : public ui::View,
   // A drag of "resize-right", "resize-bottom" or "resize-bottom-right" to `pointer`.
   void resize_window_by_drag(std::string_view edge, ui::Point pointer);
   void drop_paths(const std::vector<std::filesystem::path>& paths);
+
+  // ---- lsp.cpp: language servers: the active document, the four requests ----
+  // The URI a server knows buffer `index` by.
+  std::string document_uri(uint64_t index) const;
+  // Starts the active buffer's server on first use and sends it the text when it changed.
+  void sync_lsp_document();
+  void request_hover();
+  void request_references();
+  // Enter in the rename box: sends the trimmed name, or asks for one.
+  void submit_rename(std::string_view name);
+  void request_code_actions();
+
+  // ---- lsp_answers.cpp: what the servers sent, applied ----
+  // Applies every waiting event of every server; true when anything changed.
+  bool pump_lsp_events();
+  // Applies a server's edits to the buffers (opening files that are not open as new tabs) and
+  // gives the number applied. Nothing is applied when edits of one document overlap or when a
+  // document changed since `versions` was taken; the error says which.
+  std::expected<uint64_t, std::string> apply_workspace_edit(const std::vector<TextEdit>& edits,
+                                                            const DocumentVersions& versions);
+  void apply_selected_code_action(uint64_t index);
+  void select_reference(uint64_t index);
 
   // ---- code_view/visible_rows.cpp: derived state the code pane draws ----
   // The buffer lines [first, end) of the visible display rows plus one partly visible row.

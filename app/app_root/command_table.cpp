@@ -39,6 +39,16 @@ void call(AppRoot& root) {
   (root.*Handler)();
 }
 
+void hover(AppRoot& root) {
+  root.show_hover_card();
+  root.request_hover();
+}
+
+void code_actions(AppRoot& root) {
+  root.show_code_actions_overlay();
+  root.request_code_actions();
+}
+
 void quit(AppRoot& root) {
   if (auto window = root.window()) confirm_quit(*window, root.app());
 }
@@ -59,8 +69,8 @@ constexpr std::array kCommands = {
     action<OpenFolder>(&call<&AppRoot::prompt_open_folder>),
     action<ShowSymbol>(&call<&AppRoot::show_symbol_finder>),
     action<ShowBranches>(kNotBuilt),  // the branch picker
-    action<ShowLsp>(&call<&AppRoot::show_hover_card>),
-    action<ShowCodeActions>(&call<&AppRoot::show_code_actions_overlay>),
+    action<ShowLsp>(&hover),
+    action<ShowCodeActions>(&code_actions),
     action<ShowReferences>(&call<&AppRoot::show_references>),
     action<ShowRename>(&call<&AppRoot::show_rename>),
     action<Save>(&call<&AppRoot::save>, CommandKey::Runs),

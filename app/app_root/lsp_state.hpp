@@ -21,19 +21,33 @@ struct LspPanel {
   bool hover_loading = false;
 };
 
+// Document URI -> buffer version of every open document when a request was sent: an edit in
+// its answer is applied only to documents that have not changed since.
+using DocumentVersions = std::map<std::string, uint64_t>;
+
+// The one outstanding request of a kind. Every server numbers its requests from 1, so an answer
+// is matched by server and id together.
+struct PendingRequest {
+  std::string server;
+  uint64_t id = 0;
+  DocumentVersions versions;
+};
+
 // Language servers of the window and what they answered.
 struct LspState {
   std::map<std::string, std::shared_ptr<LspClient>> lsp_clients;
   std::map<std::string, ServerStatus> server_statuses;
   std::map<std::string, uint64_t> opened_documents;  // URI -> version last sent
+  // By URI in one spelling (path_to_uri of the decoded path), whatever the server wrote.
   std::map<std::string, std::vector<Diagnostic>> diagnostics;
   uint64_t diagnostic_count = 0;
-  std::optional<uint64_t> pending_code_actions;
-  std::optional<uint64_t> pending_rename;
-  std::optional<uint64_t> pending_hover;
-  std::optional<uint64_t> pending_references;
+  std::optional<PendingRequest> pending_code_actions;
+  std::optional<PendingRequest> pending_rename;
+  std::optional<PendingRequest> pending_hover;
+  std::optional<PendingRequest> pending_references;
   LspPanel lsp_panel;
   std::vector<CodeActionItem> code_actions;
+  DocumentVersions code_action_versions;  // of the request the listed actions answered
   std::string code_action_status = "idle";
   std::string rename_status = "idle";
   std::vector<ReferenceRow> references;

@@ -32,7 +32,10 @@ void AppRoot::open_overlay(Overlay shown) {
 void AppRoot::show_file_finder() { open_overlay(FileFinderOverlay{}); }
 void AppRoot::show_palette() { open_overlay(CommandPaletteOverlay{}); }
 void AppRoot::show_symbol_finder() { open_overlay(SymbolFinderOverlay{}); }
-void AppRoot::show_references() { open_overlay(ReferencesOverlay{}); }
+void AppRoot::show_references() {
+  open_overlay(ReferencesOverlay{});
+  request_references();
+}
 void AppRoot::show_settings() { open_overlay(SettingsPanelOverlay{}); }
 
 void AppRoot::show_hover_card() {

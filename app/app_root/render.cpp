@@ -219,6 +219,8 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   refresh_minimap_samples();
   refresh_explorer_rows();
   update_file_git_info();
+  sync_lsp_document();
+  pump_lsp_events();
   update_tab_scroll(viewport.width);
 
   ui::Div frame = root_frame(focus_handle);

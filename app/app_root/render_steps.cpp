@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app_root/app_root.hpp"
+#include "app_root/display_rows.hpp"
 #include "chrome/explorer_filter.hpp"
 #include "theme/fonts.hpp"
 #include "ui/text/text_system.hpp"
@@ -14,7 +15,6 @@
 namespace vyr {
 namespace {
 
-constexpr float kRowHeight = 18.0f;
 constexpr uint64_t kFallbackRows = 43;
 constexpr float kHoverFontSize = 12.0f;
 
@@ -80,7 +80,9 @@ void AppRoot::refresh_language_caches() {
 ui::Point AppRoot::hover_anchor(ui::Window& window) const {
   float tree = settings->ui.tree_width;
   float x = std::max(tree + 2 + 42 + 3 + 10 + cursor_text_width(*this, window) + 12, tree + 64);
-  float rows_down = cursor_line > first_row + 1 ? static_cast<float>(cursor_line - first_row - 1) : 0.0f;
+  // Display rows, not lines: below closed folds the card still hangs under the cursor.
+  uint64_t cursor_row = display_row_of_line(hidden_ranges(), cursor_line - 1);
+  float rows_down = cursor_row > first_row ? static_cast<float>(cursor_row - first_row) : 0.0f;
   float y = std::max(84 + kRowHeight * rows_down - scroll_remainder() + kRowHeight, 76.0f);
   return {x, y};
 }

@@ -112,6 +112,7 @@ void workspace_event_loop(ui::App& app, std::weak_ptr<AppRoot> weak) {
     auto self = weak.lock();
     if (!self) return;
     self->run_workspace_event_cycle();
+    if (self->pump_lsp_events()) self->redraw();
     workspace_event_loop(a, weak);
   });
 }

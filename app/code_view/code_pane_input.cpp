@@ -39,11 +39,6 @@ StyledRow row_segments(const HighlightCache& cache, bool current, uint64_t line,
   return {StyledSegment{text, HighlightClass::Plain}};
 }
 
-std::string document_uri(const AppRoot& root) {
-  std::filesystem::path path(root.active_path());
-  return "file://" + (path.is_absolute() ? path : root.root / path).string();
-}
-
 void add_visible_lines(const AppRoot& root, CodePaneInput& in) {
   const Buffer& buffer = root.active_buffer();
   std::vector<HiddenRange> ranges = root.hidden_ranges();
@@ -91,7 +86,7 @@ CodePaneInput code_pane_input(const AppRoot& root) {
   if (auto folded = root.folded_lines.find(path); folded != root.folded_lines.end()) in.folded_lines = folded->second;
   in.line_marks.insert(root.line_marks.begin(), root.line_marks.end());
   in.blame_lines = root.blame_lines;
-  if (auto found = root.diagnostics.find(document_uri(root)); found != root.diagnostics.end()) {
+  if (auto found = root.diagnostics.find(root.document_uri(root.active_index)); found != root.diagnostics.end()) {
     in.diagnostics = found->second;
   }
   in.minimap_samples = minimap_samples(root);

@@ -8,6 +8,8 @@ namespace vyr {
 
 uint64_t CodeActionsOverlay::row_count(const AppRoot& root) const { return root.code_actions.size(); }
 
+void CodeActionsOverlay::confirm(AppRoot& root) const { root.apply_selected_code_action(row); }
+
 ui::AnyElement CodeActionsOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
   ListBody body{.rows = {},
                 .selected = ui::ElementId("code-action", row),

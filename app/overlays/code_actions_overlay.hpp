@@ -12,6 +12,8 @@ struct CodeActionsOverlay {
   uint64_t row = 0;
 
   uint64_t row_count(const AppRoot& root) const;
+  // Applies the selected action (which may close this overlay).
+  void confirm(AppRoot& root) const;
   ui::AnyElement render(AppRoot& root, const OverlayCanvas& canvas) const;
 };
 

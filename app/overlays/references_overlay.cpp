@@ -8,6 +8,8 @@ namespace vyr {
 
 uint64_t ReferencesOverlay::row_count(const AppRoot& root) const { return root.references.size(); }
 
+void ReferencesOverlay::confirm(AppRoot& root) const { root.select_reference(row); }
+
 ui::AnyElement ReferencesOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
   ListBody body{.rows = {},
                 .selected = ui::ElementId("reference", row),

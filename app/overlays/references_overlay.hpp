@@ -12,6 +12,8 @@ struct ReferencesOverlay {
   uint64_t row = 0;
 
   uint64_t row_count(const AppRoot& root) const;
+  // Opens the selected reference (closing this overlay).
+  void confirm(AppRoot& root) const;
   ui::AnyElement render(AppRoot& root, const OverlayCanvas& canvas) const;
 };
 

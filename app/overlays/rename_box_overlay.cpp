@@ -2,15 +2,10 @@
 
 #include "app_root/app_root.hpp"
 #include "overlays/overlay_frame.hpp"
-#include "search/search_state.hpp"
 
 namespace vyr {
 
-void RenameBoxOverlay::confirm(AppRoot& root) {
-  if (!search::is_blank(query)) return;  // sending the rename comes with the language servers
-  root.rename_status = "Enter a new symbol name.";
-  root.redraw();
-}
+void RenameBoxOverlay::confirm(AppRoot& root) { root.submit_rename(query); }
 
 ui::AnyElement RenameBoxOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
   ui::Div status = status_line(root.rename_status, 14, 14);

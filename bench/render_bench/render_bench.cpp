@@ -5,6 +5,9 @@
 // re-highlight of the same view, and a keystroke to the finished Scene on a 100,000-line file, on
 // one of 3,200,000 lines (about 100 MB) and on a 1 MB JavaScript file of one line, soft-wrapped.
 //
+// Then the same keystroke on a 100,000-line Python file with pyright running against none, and
+// the time from the hover key to the hover card's text with pyright on that file.
+//
 // The file lies in a folder of its own, the window's workspace. With VYR_BENCH_CORPUS naming a
 // prepared source tree (scripts/bench --corpus), the frame, the keystroke and an explorer scroll
 // are also measured with that tree as the workspace, listed and with every folder open, the
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app_root/app_root.hpp"
 #include "main/bundled_fonts.hpp"
@@ -250,6 +254,94 @@ void BM_KeystrokeOnOneLongLine(benchmark::State& state) {
   measure_keystrokes(state, fixture);
 }
 BENCHMARK(BM_KeystrokeOnOneLongLine)->Arg(1'000'000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::string python_source(int64_t lines) {
+  std::string text = "import math\n\n";
+  for (int64_t i = 0; static_cast<int64_t>(std::count(text.begin(), text.end(), '\n')) < lines; ++i) {
+    std::string n = std::to_string(i);
+    text += "def step_" + n + "(count: int) -> int:\n    # doubles the count\n    factor = math.floor(count * 2.5)\n" +
+            "    return factor + " + n + "\n\n";
+  }
+  return text;
+}
+
+// Runs the app until `done` holds or `limit` passed; false on the limit.
+template <typename Done>
+bool run_until(AppFixture& fixture, Done done, std::chrono::seconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    fixture.platform.run_until_idle(fixture.app);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// PATH with the pinned language servers first (scripts/setup tests/lsp installs them), or without them.
+struct ServersOnPath {
+  explicit ServersOnPath(bool with_servers) {
+    const std::string system_path = "/usr/local/bin:/usr/bin:/bin";
+    setenv("PATH", (with_servers ? std::string(VYR_LSP_SERVERS) + ":" + system_path : system_path).c_str(), 1);
+  }
+};
+
+constexpr int64_t kPythonLines = 100'000;
+
+// A window on the Python file, with pyright started and done with its first look at the file.
+struct PythonFixture {
+  explicit PythonFixture(bool with_server) : servers(with_server), fixture("main.py", python_source(kPythonLines)) {
+    fixture.root->center_on_line(kPythonLines / 2);
+    fixture.draw();
+    if (!with_server) return;
+    ready = run_until(
+        fixture, [&] { return fixture.root->diagnostics.size() > 0; }, std::chrono::seconds(300));
+  }
+  ServersOnPath servers;
+  AppFixture fixture;
+  bool ready = true;
+};
+
+void BM_KeystrokeWithLanguageServer(benchmark::State& state) {
+  const bool with_server = state.range(0) == 1;
+  PythonFixture python(with_server);
+  if (!python.ready) return state.SkipWithError("pyright published nothing within 300 s (scripts/setup tests/lsp)");
+  measure_keystrokes(state, python.fixture);
+  auto statuses = python.fixture.root->server_statuses;
+  state.counters["pyright_running"] = statuses.contains("pyright") && statuses["pyright"] == ServerStatus::Running;
+}
+BENCHMARK(BM_KeystrokeWithLanguageServer)
+    ->ArgNames({"pyright"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The hover key to the card's text: the request, pyright's answer, the frame that shows it.
+void BM_HoverToCardText(benchmark::State& state) {
+  PythonFixture python(true);
+  if (!python.ready) return state.SkipWithError("pyright published nothing within 300 s (scripts/setup tests/lsp)");
+  AppRoot& root = *python.fixture.root;
+  ui::Window& window = *root.window();
+  std::vector<double> times;
+  for (auto _ : state) {
+    root.move_cursor_to(kPythonLines / 2 + 3, 16, false);  // on a call of math.floor
+    auto start = std::chrono::steady_clock::now();
+    ui::simulate_keystrokes(window, "ctrl-l");
+    bool answered = run_until(
+        python.fixture, [&] { return !root.lsp_panel.hover_loading; }, std::chrono::seconds(60));
+    window.draw();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!answered) return state.SkipWithError("no hover answer within 60 s");
+    state.SetIterationTime(took.count());
+    times.push_back(took.count() * 1e3);
+    ui::simulate_keystrokes(window, "escape");
+  }
+  if (root.lsp_panel.hover_source != "pyright") state.SkipWithError(root.lsp_panel.hover_text.c_str());
+  std::ranges::sort(times);
+  state.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2];
+}
+BENCHMARK(BM_HoverToCardText)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Opening it: reading, the first frames, removing the folder.
 void BM_OpenOneLongLine(benchmark::State& state) {

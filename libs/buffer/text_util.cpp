@@ -45,6 +45,13 @@ std::optional<CharRange> icu_word_in_run(const std::vector<char32_t>& run, uint6
 
 }  // namespace
 
+std::string_view trim_white_space(std::string_view s) {
+  constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+  size_t first = s.find_first_not_of(kWhiteSpace);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
 std::string char_range_text(std::string_view s, uint64_t start, uint64_t end) {
   if (start >= end) return {};
   size_t pos = 0;

@@ -17,6 +17,8 @@ struct CharRange {
   friend bool operator==(const CharRange&, const CharRange&) = default;
 };
 
+// `s` without ASCII white space at either end.
+std::string_view trim_white_space(std::string_view s);
 
 // Chars [start, end) of `s`, cut short at its end; empty when start >= end.
 std::string char_range_text(std::string_view s, uint64_t start, uint64_t end);

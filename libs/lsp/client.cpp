@@ -147,8 +147,15 @@ void LspClient::read_loop() {
   bool handshake_done = false;
   for (;;) {
     auto message = reader.next();
-    if (!message) return emit(LspReadError{message.error()});
-    if (!*message) return emit(LspClosed{});
+    // Nothing the server is sent from now on could be answered.
+    if (!message) {
+      outbox_.close(LspError::io(message.error()));
+      return emit(LspReadError{message.error()});
+    }
+    if (!*message) {
+      outbox_.close(LspError::io("the language server closed its output"));
+      return emit(LspClosed{});
+    }
     auto event = classify_message(std::move(**message));
     if (!event) continue;
     auto* response = std::get_if<LspResponse>(&*event);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace vyr {
@@ -21,17 +22,29 @@ struct LspRange {
   uint64_t end_character = 0;
 };
 
+// A diagnostic's code as the server gave it: a number, a string, or none.
+using DiagnosticCode = std::variant<std::monostate, int64_t, std::string>;
+
 struct Diagnostic {
   std::string uri;
   std::string message;
   LspRange range;
   DiagnosticSeverity severity = DiagnosticSeverity::Error;
+  // Sent back with code-action requests: servers find their quick fixes by it.
+  DiagnosticCode code;
+  std::string source;
 };
 
 struct TextEdit {
   std::string uri;
   LspRange range;
   std::string new_text;
+};
+
+// A place in a document that a server pointed to.
+struct LspLocation {
+  std::string uri;
+  LspRange range;
 };
 
 struct CodeActionItem {

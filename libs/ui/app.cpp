@@ -9,7 +9,8 @@ namespace vyr::ui {
 App::App(Platform& platform, size_t background_threads)
     : platform_(platform), text_system_(std::make_unique<TextSystem>()), pool_(background_threads) {}
 
-App::~App() = default;
+// The windows go first: their views may own threads that post here until they are joined.
+App::~App() { windows_.clear(); }
 
 void App::launch() {
   if (on_launch_) on_launch_(*this);

@@ -159,7 +159,6 @@ TEST_F(RootRender, OverlaysDrawOverTheWholeWindow) {
   simulate_keystrokes(window(), "escape");
   root().cursor_line = 3;
   root().cursor_column = 5;
-  root().lsp_panel.hover_title = "s: i32";
   simulate_keystrokes(window(), "cmd-l");
   idle();
   ASSERT_EQ(root().overlay_kind(), OverlayKind::HoverCard);
@@ -167,7 +166,7 @@ TEST_F(RootRender, OverlaysDrawOverTheWholeWindow) {
   ui::Point anchor = root().hover_anchor(window());
   EXPECT_NEAR(anchor.x, 244 + 2 + 42 + 3 + 10 + 4 * 7.2f + 12, 0.5f);
   EXPECT_FLOAT_EQ(anchor.y, 84 + 18 * 2 + 18);
-  auto title = std::ranges::find(window().drawn_texts(), std::string("s: i32"), &ui::DrawnText::text);
+  auto title = std::ranges::find(window().drawn_texts(), std::string("LSP hover"), &ui::DrawnText::text);
   ASSERT_NE(title, window().drawn_texts().end());
   EXPECT_GT(title->bounds.left(), anchor.x);
   EXPECT_LT(title->bounds.left(), anchor.x + 80);

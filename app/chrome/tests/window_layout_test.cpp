@@ -8,6 +8,7 @@
 
 #include "app_root/app_root.hpp"
 #include "app_root/tests/app_fixture.hpp"
+#include "base/testing/run_process.hpp"
 #include "base/testing/temp_dir.hpp"
 #include "main/launch.hpp"
 #include "main/open_request.hpp"
@@ -114,6 +115,8 @@ void expect_box(ui::Bounds b, float left, float top, float right, float bottom, 
 }
 
 TEST_F(WindowLayout, FullLayoutPlacesTheChrome) {
+  // No rust-analyzer on this PATH, whatever the machine has: its pill reads "missing".
+  testing::ScopedEnv path(std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"}});
   launch();
   root()->open_path("src/main.rs");
   show_tree();
@@ -165,8 +168,8 @@ TEST_F(WindowLayout, FullLayoutPlacesTheChrome) {
                                 "0 diagnostics",
                                 "Ln 1, Col 1",
                                 "syntax",
-                                "lsp",
-                                "none",
+                                "rust-analyzer",
+                                "missing",
                                 "~/"}) {
     EXPECT_TRUE(drew(text)) << text;
   }

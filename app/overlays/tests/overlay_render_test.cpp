@@ -91,7 +91,8 @@ TEST_F(OverlayRender, LanguageServerOverlaysShowTheirStatusOrRows) {
   idle();
   root->lsp_panel = {.hover_title = "alpha", .hover_text = "", .hover_source = "rust-analyzer", .hover_loading = false};
   for (int i = 1; i <= 13; ++i) root->lsp_panel.hover_text += "line " + std::to_string(i) + "\n";
-  press("cmd-l");
+  root->show_hover_card();  // the card alone: cmd-l would ask the server and replace the texts
+  idle();
   shoot("hover");
   EXPECT_TRUE(drew("line 12"));
   EXPECT_FALSE(drew("line 13"));
@@ -100,7 +101,8 @@ TEST_F(OverlayRender, LanguageServerOverlaysShowTheirStatusOrRows) {
 
   root->code_actions = {{.title = "Add missing import", .edit = std::vector<TextEdit>{}, .command = {}},
                         {.title = "Run the formatter", .edit = std::nullopt, .command = "format"}};
-  press("cmd-.");
+  root->show_code_actions_overlay();
+  idle();
   shoot("code_actions");
   EXPECT_TRUE(drew("2 action(s)"));
   EXPECT_TRUE(drew("unsupported"));
@@ -110,7 +112,8 @@ TEST_F(OverlayRender, LanguageServerOverlaysShowTheirStatusOrRows) {
   root->references_status = "2 references";
   root->references = {{.path = "src/a.rs", .line_text = "fn alpha() {}", .line = 1, .column = 4},
                       {.path = "src/b.rs", .line_text = "", .line = 9, .column = 2}};
-  press("shift-f12");
+  root->overlay = ReferencesOverlay{};
+  idle();
   shoot("references");
   EXPECT_TRUE(drew("1:4"));
   EXPECT_TRUE(drew("(empty line)"));

@@ -105,17 +105,24 @@ TEST_F(StandInClient, CrashIsSeenAsClosedWithItsExitStatus) {
   events_until(*client, [&](const auto&) { return client->exit_status().has_value(); });
   ASSERT_TRUE(client->exit_status());
   EXPECT_EQ(client->exit_status()->code, 3);
-  // Closed again on every take, and writing to the dead server fails.
+  // Closed again on every take, and sending to the dead server fails (once its end is seen).
   EXPECT_TRUE(find_event<LspClosed>(client->take_events()));
-  ASSERT_TRUE(client->send_notification("textDocument/didSave", nlohmann::json::object()));
-  auto events = events_until(*client, [](const auto& got) { return find_event<LspFailed>(got) != nullptr; });
-  EXPECT_EQ(find_event<LspFailed>(events)->text, "LSP I/O error: Broken pipe");
+  std::expected<void, LspError> sent;
+  events_until(*client, [&](const auto&) {
+    sent = client->send_notification("textDocument/didSave", nlohmann::json::object());
+    return !sent;
+  });
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().kind, LspErrorKind::Io);
 }
 
 TEST_F(StandInClient, GarbageEndsReadingWithItsText) {
   auto client = start("garbage");
   auto events = events_until(*client, [](const auto& got) { return find_event<LspReadError>(got) != nullptr; });
   EXPECT_EQ(find_event<LspReadError>(events)->text, "missing Content-Length header");
+  auto later = client->send_request("textDocument/hover", nlohmann::json::object());
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error().text, "LSP I/O error: missing Content-Length header");
 }
 
 TEST_F(StandInClient, ServerThatStopsReadingNeverBlocksTheSender) {

@@ -104,7 +104,9 @@ TEST_F(RealServer, PyrightHoverReferencesAndUndefinedName) {
 
 TEST_F(RealServer, PyrightRenameReachesAFileThatIsNotOpen) {
   workspace_.write("other.py", "from main import greet\n\ngreet('b')\n");
-  std::string uri = open(Language::Python, "main.py", kGreet);
+  std::string uri = open(Language::Python, "main.py", std::string(kGreet) + "print(nowhere)\n");
+  // Once it has checked the file, pyright knows the workspace's other files too.
+  diagnostics_of(uri);
   json rename = at(uri, 0, 5);
   rename["newName"] = "welcome";
   json edit = ask("textDocument/rename", rename);

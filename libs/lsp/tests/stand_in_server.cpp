@@ -3,7 +3,8 @@
 // asks: "refuse-init" answers initialize with an error, "crash" exits on the first hover,
 // "garbage" writes bytes that are not a message after initialize, "stop-reading" never reads
 // again once initialize is answered, "never-read" reads nothing at all. Lines holding "bad" get
-// an Error diagnostic whenever a document is opened or changed.
+// an Error diagnostic whenever a document is opened or changed; code actions are one edit that
+// adds a comment line at the top and one command.
 
 #include <unistd.h>
 
@@ -93,6 +94,13 @@ int main() {
       answer(m, {{"contents",
                   {{"kind", "markdown"},
                    {"value", "stand-in hover at " + position["line"].dump() + ":" + position["character"].dump()}}}});
+    } else if (method == "textDocument/codeAction") {
+      const json uri = m["params"]["textDocument"]["uri"];
+      const json at_start = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
+      answer(m,
+             {{{"title", "Add a comment"},
+               {"edit", {{"changes", {{uri.get<std::string>(), {{{"range", at_start}, {"newText", "// fixed\n"}}}}}}}}},
+              {{"title", "Run a command"}, {"command", {{"title", "run"}, {"command", "stand-in.run"}}}}});
     } else if (m.contains("id")) {
       answer(m, nullptr);
     }

@@ -1,0 +1,236 @@
+// Language servers from the window's side: the active buffer's server is started on first use
+// and told the current text, and the four requests (hover, references, rename, code actions)
+// are sent to it. Their answers are applied in lsp_answers.cpp.
+
+#include <algorithm>
+#include <climits>
+
+#include "app_root/app_root.hpp"
+#include "buffer/text_util.hpp"
+#include "chrome/tab_strip.hpp"
+#include "lsp/client.hpp"
+#include "lsp/decode.hpp"
+#include "lsp/server_table.hpp"
+#include "lsp/uri.hpp"
+
+namespace vyr {
+namespace {
+
+using nlohmann::json;
+
+// The server and document a request goes to.
+struct RequestTarget {
+  std::string server;
+  LspClient* client = nullptr;
+  std::string uri;
+};
+
+// Why a request was not sent: the text for the panel and, for hover, its source.
+struct Refusal {
+  std::string text;
+  std::string source;
+};
+
+// The UTF-16 character of a 1-based (line, column) in `buffer`; 0 counts as 1.
+json position_in(const Buffer& buffer, uint64_t line, uint64_t column) {
+  const uint64_t row = std::max<uint64_t>(line, 1) - 1;
+  const uint64_t chars = std::max<uint64_t>(column, 1) - 1;
+  return lsp_position(row, utf16_len_of_chars(buffer.line_text(row), chars));
+}
+
+LspClient* start_client(AppRoot& root, const ServerSpec& spec) {
+  if (auto found = root.lsp_clients.find(spec.name); found != root.lsp_clients.end()) return found->second.get();
+  // A server found missing or failed once is not tried again while the window lives.
+  if (root.server_statuses.contains(spec.name)) return nullptr;
+  // Events wake the UI thread, whose next frame applies them.
+  auto wake = [&app = root.app(), weak = root.weak_from_this()] {
+    app.post([weak] {
+      if (auto self = weak.lock()) self->redraw();
+    });
+  };
+  auto started = start_server(spec, root.root, std::move(wake));
+  if (!started) {
+    root.server_statuses[spec.name] =
+        started.error().kind == LspErrorKind::NotOnPath ? ServerStatus::Missing : ServerStatus::Failed;
+    return nullptr;
+  }
+  root.server_statuses[spec.name] = ServerStatus::Running;
+  return (root.lsp_clients[spec.name] = std::move(*started)).get();
+}
+
+std::expected<RequestTarget, Refusal> request_target(AppRoot& root) {
+  root.sync_lsp_document();
+  const Language language = root.active_index < root.buffers.size() ? root.active_buffer().language() : Language::Plain;
+  auto spec = server_for_language(language);
+  if (!spec) {
+    return std::unexpected(
+        Refusal{"No LSP server is configured for " + std::string(language_name(language)) + ".", "unsupported"});
+  }
+  auto found = root.lsp_clients.find(spec->name);
+  if (found == root.lsp_clients.end()) {
+    auto status = root.server_statuses.find(spec->name);
+    std::string label =
+        status == root.server_statuses.end() ? "unavailable" : std::string(server_status_label(status->second));
+    return std::unexpected(Refusal{spec->name + " is " + label + ".", label});
+  }
+  return RequestTarget{spec->name, found->second.get(), root.document_uri(root.active_index)};
+}
+
+// Sends a request; a refused send fails the server and gives the error's text.
+std::expected<PendingRequest, Refusal> send(AppRoot& root, const RequestTarget& target, std::string_view method,
+                                            const json& params) {
+  auto id = target.client->send_request(method, params);
+  if (!id) {
+    root.server_statuses[target.server] = ServerStatus::Failed;
+    return std::unexpected(Refusal{id.error().text, "error"});
+  }
+  return PendingRequest{target.server, *id, {}};
+}
+
+// Sends `method` to the active buffer's server with the params `params_for` builds for it.
+template <typename ParamsFor>
+std::expected<PendingRequest, Refusal> send_to_server(AppRoot& root, std::string_view method, ParamsFor params_for) {
+  auto target = request_target(root);
+  if (!target) return std::unexpected(target.error());
+  return send(root, *target, method, params_for(*target));
+}
+
+// The buffer versions an edit in the answer must still find.
+DocumentVersions open_document_versions(const AppRoot& root) {
+  DocumentVersions versions;
+  for (uint64_t i = 0; i < root.buffers.size(); ++i) versions[root.document_uri(i)] = root.buffers[i].version();
+  return versions;
+}
+
+json text_document(const RequestTarget& target) { return {{"uri", target.uri}}; }
+
+json cursor_position(const AppRoot& root) {
+  return position_in(root.active_buffer(), root.cursor_line, root.cursor_column);
+}
+
+// Diagnostics of the document whose lines overlap [first, last] (0-based), as a code-action
+// request carries them.
+json overlapping_diagnostics(const AppRoot& root, const std::string& uri, uint64_t first, uint64_t last) {
+  json list = json::array();
+  auto found = root.diagnostics.find(uri);
+  if (found == root.diagnostics.end()) return list;
+  for (const Diagnostic& d : found->second) {
+    if (d.range.start_line > last || d.range.end_line < first) continue;
+    json sent = {{"range",
+                  {{"start", lsp_position(d.range.start_line, d.range.start_character)},
+                   {"end", lsp_position(d.range.end_line, d.range.end_character)}}},
+                 {"severity", static_cast<int>(d.severity) + 1},
+                 {"message", d.message}};
+    // Servers find their quick fixes by code and source.
+    if (auto* number = std::get_if<int64_t>(&d.code)) sent["code"] = *number;
+    if (auto* text = std::get_if<std::string>(&d.code)) sent["code"] = *text;
+    if (!d.source.empty()) sent["source"] = d.source;
+    list.push_back(std::move(sent));
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string AppRoot::document_uri(uint64_t index) const {
+  const std::filesystem::path& path = buffers[index].path();
+  return path_to_uri(path.is_absolute() ? path : root / path);
+}
+
+void AppRoot::sync_lsp_document() {
+  if (active_index >= buffers.size()) return;
+  const Buffer& buffer = active_buffer();
+  auto spec = server_for_language(buffer.language());
+  if (!spec) return;
+  LspClient* client = start_client(*this, *spec);
+  const std::string uri = document_uri(active_index);
+  auto known = opened_documents.find(uri);
+  if (!client || (known != opened_documents.end() && known->second == buffer.version())) return;
+  // Versions are 32-bit in the protocol; the full one is remembered so later changes still count.
+  const auto version = static_cast<int64_t>(std::min<uint64_t>(buffer.version(), INT32_MAX));
+  auto sent = known == opened_documents.end() ? client->open_document(uri, spec->language_id, version, buffer.rope())
+                                              : client->change_document(uri, version, buffer.rope());
+  if (sent) {
+    opened_documents[uri] = buffer.version();
+  } else {
+    server_statuses[spec->name] = ServerStatus::Failed;
+  }
+}
+
+void AppRoot::request_hover() {
+  lsp_panel.hover_title = "LSP hover";
+  auto sent = send_to_server(*this, "textDocument/hover", [&](const RequestTarget& target) -> json {
+    return {{"textDocument", text_document(target)}, {"position", cursor_position(*this)}};
+  });
+  if (sent) {
+    lsp_panel = {"LSP hover", "Requesting hover from " + sent->server + "...", "loading", true};
+    pending_hover = std::move(*sent);
+  } else {
+    lsp_panel = {"LSP hover", sent.error().text, sent.error().source, false};
+    pending_hover.reset();
+  }
+  redraw();
+}
+
+void AppRoot::request_references() {
+  references.clear();
+  auto sent = send_to_server(*this, "textDocument/references", [&](const RequestTarget& target) -> json {
+    return {{"textDocument", text_document(target)},
+            {"position", cursor_position(*this)},
+            {"context", {{"includeDeclaration", true}}}};
+  });
+  references_status = sent ? "Requesting references from " + sent->server + "..." : sent.error().text;
+  pending_references = sent ? std::optional(std::move(*sent)) : std::nullopt;
+  redraw();
+}
+
+void AppRoot::submit_rename(std::string_view typed) {
+  const std::string name(trim_white_space(typed));
+  if (name.empty()) {
+    rename_status = "Enter a new symbol name.";
+    redraw();
+    return;
+  }
+  auto sent = send_to_server(*this, "textDocument/rename", [&](const RequestTarget& target) -> json {
+    return {{"textDocument", text_document(target)}, {"position", cursor_position(*this)}, {"newName", name}};
+  });
+  if (sent) {
+    rename_status = "Renaming with " + sent->server + "...";
+    sent->versions = open_document_versions(*this);
+    pending_rename = std::move(*sent);
+  } else {
+    rename_status = sent.error().text;
+    pending_rename.reset();
+  }
+  redraw();
+}
+
+void AppRoot::request_code_actions() {
+  code_actions.clear();
+  auto sent = send_to_server(*this, "textDocument/codeAction", [&](const RequestTarget& target) -> json {
+    Position start{cursor_line, cursor_column};
+    Position end = start;
+    auto selected = std::ranges::find_if(selections, [](const Selection& s) { return s.anchor != s.head; });
+    if (selected != selections.end()) {
+      auto order = [](const Position& p) { return std::pair{p.line, p.column}; };
+      start = std::min(selected->anchor, selected->head, [&](auto& a, auto& b) { return order(a) < order(b); });
+      end = std::max(selected->anchor, selected->head, [&](auto& a, auto& b) { return order(a) < order(b); });
+    }
+    const Buffer& buffer = active_buffer();
+    json range = {{"start", position_in(buffer, start.line, start.column)},
+                  {"end", position_in(buffer, end.line, end.column)}};
+    json attached = overlapping_diagnostics(*this, target.uri, range["start"]["line"], range["end"]["line"]);
+    return {{"textDocument", text_document(target)}, {"range", range}, {"context", {{"diagnostics", attached}}}};
+  });
+  if (sent) {
+    code_action_status = "Requesting actions from " + sent->server + "...";
+    sent->versions = open_document_versions(*this);
+    pending_code_actions = std::move(*sent);
+  } else {
+    code_action_status = sent.error().text;
+    pending_code_actions.reset();
+  }
+  redraw();
+}
+
+}  // namespace vyr
