@@ -26,6 +26,7 @@
 
 #include "app_root/app_root.hpp"
 #include "main/bundled_fonts.hpp"
+#include "main/key_bindings.hpp"
 #include "main/launch.hpp"
 #include "main/open_request.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
@@ -321,6 +322,7 @@ BENCHMARK(BM_KeystrokeWithLanguageServer)
 void BM_HoverToCardText(benchmark::State& state) {
   PythonFixture python(true);
   if (!python.ready) return state.SkipWithError("pyright published nothing within 300 s (scripts/setup tests/lsp)");
+  if (!install_key_bindings(python.fixture.app.keymap())) return state.SkipWithError("no key bindings");
   AppRoot& root = *python.fixture.root;
   ui::Window& window = *root.window();
   std::vector<double> times;
