@@ -89,13 +89,12 @@ bool AppRoot::is_current_scan(uint64_t generation, const fs::path& scanned_root)
 // the scan ends, and a change made while it ran waits in the watcher's queue for the next cycle.
 void AppRoot::initial_workspace_task() {
   const uint64_t generation = ++scan_generation;
-  using Scanned = std::shared_ptr<ScanResult>;
-  app_.spawn_background<Scanned>([scanned = root] { return std::make_shared<ScanResult>(scan_workspace(scanned)); },
-                                 [weak = weak_from_this(), generation, scanned = root](Scanned scan, ui::App&) {
-                                   auto self = weak.lock();
-                                   if (self && self->is_current_scan(generation, scanned))
-                                     finish_initial_scan(*self, std::move(*scan));
-                                 });
+  app_.spawn_background<ScanResult>([scanned = root] { return scan_workspace(scanned); },
+                                    [weak = weak_from_this(), generation, scanned = root](ScanResult scan, ui::App&) {
+                                      auto self = weak.lock();
+                                      if (self && self->is_current_scan(generation, scanned))
+                                        finish_initial_scan(*self, std::move(scan));
+                                    });
   using Started = std::shared_ptr<std::expected<Watcher, std::string>>;
   app_.spawn_background<Started>(
       [watched = root] { return std::make_shared<std::expected<Watcher, std::string>>(Watcher::start(watched)); },
