@@ -1,7 +1,7 @@
 #include "git/status.hpp"
 
 #include <algorithm>
-#include <array>
+#include <future>
 
 #include "base/utf8.hpp"
 #include "git/libgit2.hpp"
@@ -12,80 +12,6 @@
 namespace vyr {
 
 namespace {
-
-using enum FileStatus;
-
-FileStatus merged(FileStatus existing, FileStatus incoming) {
-  if (existing == Conflicted || incoming == Conflicted) return Conflicted;
-  if (incoming == Added || incoming == Deleted) {
-    if (existing == Other) return incoming;
-    if (existing == incoming) return existing;
-    if (existing == Added || existing == Modified || existing == Deleted) return Modified;
-    return existing;  // Renamed, Copied, TypeChanged
-  }
-  for (FileStatus change : {Modified, Renamed, Copied, TypeChanged}) {
-    if (existing == change || incoming == change) return change;
-  }
-  return existing == Other ? incoming : existing;
-}
-
-struct FlagStatus {
-  unsigned flag;
-  FileStatus status;
-};
-
-constexpr std::array<FlagStatus, 5> kIndexFlags{{
-    {GIT_STATUS_INDEX_NEW, Added},
-    {GIT_STATUS_INDEX_DELETED, Deleted},
-    {GIT_STATUS_INDEX_MODIFIED, Modified},
-    {GIT_STATUS_INDEX_RENAMED, Renamed},
-    {GIT_STATUS_INDEX_TYPECHANGE, TypeChanged},
-}};
-
-constexpr std::array<FlagStatus, 7> kWorkTreeFlags{{
-    {GIT_STATUS_CONFLICTED, Conflicted},
-    {GIT_STATUS_WT_DELETED, Deleted},
-    {GIT_STATUS_WT_TYPECHANGE, TypeChanged},
-    {GIT_STATUS_WT_MODIFIED, Modified},
-    {GIT_STATUS_WT_RENAMED, Renamed},
-    {GIT_STATUS_WT_NEW, Added},
-    {GIT_STATUS_WT_UNREADABLE, Other},
-}};
-
-std::string delta_path(const git_diff_delta* delta) {
-  const char* path = delta->new_file.path != nullptr ? delta->new_file.path : delta->old_file.path;
-  std::string text = utf8_lossy(path == nullptr ? "" : path);
-  std::ranges::replace(text, '\\', '/');
-  return text;
-}
-
-// An intent-to-add entry holds no content yet: the library reports it as a new index entry that
-// the work tree modifies, git as one addition in the work tree.
-bool is_intent_to_add(git_index* index, const git_status_entry& entry) {
-  if (index == nullptr || entry.index_to_workdir == nullptr || (entry.status & GIT_STATUS_WT_MODIFIED) == 0)
-    return false;
-  const git_index_entry* found = git_index_get_bypath(index, entry.index_to_workdir->new_file.path, 0);
-  return found != nullptr && (found->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0;
-}
-
-void merge_entry(PathStatusMap& map, const git_status_entry& entry, git_index* index) {
-  const git_diff_delta* index_delta = entry.head_to_index;
-  const git_diff_delta* work_delta = entry.index_to_workdir != nullptr ? entry.index_to_workdir : index_delta;
-  if (is_intent_to_add(index, entry)) {
-    merge_path_status(map, delta_path(work_delta), Added);
-    return;
-  }
-  if (index_delta != nullptr) {
-    for (const FlagStatus& f : kIndexFlags) {
-      if ((entry.status & f.flag) != 0) merge_path_status(map, delta_path(index_delta), f.status);
-    }
-  }
-  if (work_delta != nullptr) {
-    for (const FlagStatus& f : kWorkTreeFlags) {
-      if ((entry.status & f.flag) != 0) merge_path_status(map, delta_path(work_delta), f.status);
-    }
-  }
-}
 
 std::optional<uint64_t> strict_count(std::string_view token) {
   if (token.empty() || !std::ranges::all_of(token, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
@@ -107,30 +33,6 @@ std::vector<std::string_view> white_space_tokens(std::string_view text) {
 }
 
 }  // namespace
-
-void merge_path_status(PathStatusMap& map, const std::string& path, FileStatus status) {
-  auto [it, inserted] = map.try_emplace(path, status);
-  if (!inserted) it->second = merged(it->second, status);
-}
-
-std::expected<PathStatusMap, std::string> status_walk(git_repository* repo) {
-  git_status_options options = GIT_STATUS_OPTIONS_INIT;
-  options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-  options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
-                  GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR |
-                  GIT_STATUS_OPT_INCLUDE_UNREADABLE;
-  git_status_list* raw = nullptr;
-  if (int code = git_status_list_new(&raw, repo, &options); code != 0) return std::unexpected(libgit2_error(code));
-  GitStatusList list(raw);
-  git_index* raw_index = nullptr;
-  GitIndex index(git_repository_index(&raw_index, repo) == 0 ? raw_index : nullptr);
-  PathStatusMap map;
-  const size_t count = git_status_list_entrycount(list.get());
-  for (size_t i = 0; i < count; ++i) {
-    if (const git_status_entry* entry = git_status_byindex(list.get(), i)) merge_entry(map, *entry, index.get());
-  }
-  return map;
-}
 
 std::string branch_label(git_repository* repo) {
   git_reference* raw = nullptr;
@@ -157,6 +59,10 @@ RepositorySummary read_repository_summary(const std::filesystem::path& workspace
   RepositorySummary summary;
   auto repo = discover_repository(workspace_root);
   if (!repo) return summary;
+  // The upstream count is a git process: it runs while the walk reads the work tree.
+  std::future<std::optional<std::pair<uint64_t, uint64_t>>> ahead_behind;
+  if (auto work_tree = work_tree_folder(repo->get()))
+    ahead_behind = std::async(std::launch::async, [folder = *work_tree] { return upstream_distance(folder); });
   auto walk = status_walk(repo->get());
   if (walk) {
     GitStatus status{.branch = branch_label(repo->get()), .files = *walk};
@@ -171,7 +77,7 @@ RepositorySummary read_repository_summary(const std::filesystem::path& workspace
       summary.removed += file.removed;
     }
   }
-  if (auto work_tree = work_tree_folder(repo->get())) summary.ahead_behind = upstream_distance(*work_tree);
+  if (ahead_behind.valid()) summary.ahead_behind = ahead_behind.get();
   return summary;
 }
 

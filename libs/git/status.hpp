@@ -8,25 +8,14 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "git/records.hpp"
+#include "git/status_walk.hpp"
 
 namespace vyr {
-
-using PathStatusMap = std::map<std::string, FileStatus>;
-
-// Records one status report for `path`, combined with an earlier report for the same path: a
-// conflict wins, additions and deletions over a change make a modification, a rename, copy or
-// type change stays, and an "other" takes whatever comes.
-void merge_path_status(PathStatusMap& map, const std::string& path, FileStatus status);
-
-// One status walk: HEAD against the index, the index against the work tree and the untracked
-// files (file by file), each report merged with merge_path_status.
-std::expected<PathStatusMap, std::string> status_walk(git_repository* repo);
 
 // The short name of the branch HEAD points to, also when it has no commit yet; "detached"
 // otherwise.

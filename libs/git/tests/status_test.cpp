@@ -36,11 +36,14 @@ TEST(MergePathStatus, CombinesEveryPairOfReports) {
   }
 }
 
-TEST(RepositoryStatus, ReportsEachKindOfChangeOncePerPath) {
+// Every kind of change, spread over folders so that a walk cut into parts has renames across
+// parts (staged at the top, in the work tree from docs/ to notes/) and untracked files in split
+// folders.
+TEST(RepositoryStatus, ReportsEachKindOfChangeOncePerPathHoweverTheWalkIsCut) {
   GitRepo repo;
   for (const char* name : {"modified.txt", "deleted.txt", "staged_deleted.txt", "old.txt", "moved_then_edited.txt",
-                           "conflict.txt", "link_target.txt"}) {
-    repo.write(name, std::string(name) + " has some lines\nof text\nthat stay\n");
+                           "conflict.txt", "link_target.txt", "docs/guide.txt", "docs/edited.txt", "docs/kept.txt"}) {
+    repo.write(name, std::string(name) + " has some lines\nof text\nthat stay\nas they were\n");
   }
   repo.commit("base");
   repo.git({"checkout", "-q", "-b", "side"});
@@ -67,27 +70,58 @@ TEST(RepositoryStatus, ReportsEachKindOfChangeOncePerPath) {
   repo.write("intent.txt", "later\n");
   repo.git({"add", "-N", "intent.txt"});
   repo.write("untracked/deep/file.txt", "new\n");
+  repo.write("docs/untracked.txt", "new\n");
   std::filesystem::remove(repo / "link_target.txt");
   std::filesystem::create_symlink("modified.txt", repo / "link_target.txt");
+  std::filesystem::create_directories(repo / "notes");
+  std::filesystem::rename(repo / "docs/guide.txt", repo / "notes/guide.txt");
+  std::filesystem::remove(repo / "docs/edited.txt");
+  repo.write("notes/edited.txt", "docs/edited.txt has some lines\nof text\nthat stay\nas they were\nand one more\n");
 
-  auto opened = discover_repository(repo.path());
-  ASSERT_TRUE(opened);
-  auto walk = status_walk(opened->get());
-  ASSERT_TRUE(walk) << walk.error();
   const PathStatusMap expected = {
       {"added_then_deleted.txt", Modified},
       {"added_then_edited.txt", Modified},
       {"conflict.txt", Conflicted},
       {"deleted.txt", Deleted},
+      {"docs/untracked.txt", Added},
       {"intent.txt", Added},
       {"link_target.txt", TypeChanged},
       {"modified.txt", Modified},
       {"moved.txt", Modified},
+      {"notes/edited.txt", Modified},
+      {"notes/guide.txt", Renamed},
       {"renamed.txt", Renamed},
       {"staged_deleted.txt", Deleted},
       {"untracked/deep/file.txt", Added},
   };
-  EXPECT_EQ(*walk, expected);
+  auto opened = discover_repository(repo.path());
+  ASSERT_TRUE(opened);
+  for (WalkSplit split : {WalkSplit{}, WalkSplit{.threads = 3, .paths_per_part = 1},
+                          WalkSplit{.threads = 2, .paths_per_part = 4}, WalkSplit{.threads = 1, .paths_per_part = 2}}) {
+    auto walk = status_walk(opened->get(), split);
+    ASSERT_TRUE(walk) << walk.error();
+    EXPECT_EQ(*walk, expected) << split.threads << " threads, " << split.paths_per_part << " paths a part";
+  }
+}
+
+// The handles of a walk are kept for the next: a later walk still sees the index and HEAD as
+// they are then.
+TEST(RepositoryStatus, AWalkSeesWhatChangedSinceTheLastOne) {
+  GitRepo repo;
+  for (const char* name : {"a/one.txt", "a/two.txt", "b/three.txt", "c.txt"}) repo.write(name, "1\n");
+  repo.commit("base");
+  auto opened = discover_repository(repo.path());
+  ASSERT_TRUE(opened);
+  const WalkSplit split{.threads = 2, .paths_per_part = 1};
+  auto walk = [&] { return status_walk(opened->get(), split).value_or(PathStatusMap{{"failed", Other}}); };
+  EXPECT_EQ(walk(), PathStatusMap{});
+  repo.write("a/two.txt", "2\n");
+  repo.git({"add", "a/two.txt"});
+  EXPECT_EQ(walk(), (PathStatusMap{{"a/two.txt", Modified}}));
+  repo.commit("second");
+  EXPECT_EQ(walk(), PathStatusMap{});
+  repo.git({"rm", "-q", "b/three.txt"});  // in HEAD only now
+  EXPECT_EQ(walk(), (PathStatusMap{{"b/three.txt", Deleted}}));
 }
 
 TEST(RepositoryStatus, BranchLabelNamesTheBranchOrSaysDetached) {

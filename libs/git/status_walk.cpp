@@ -1,0 +1,408 @@
+#include "git/status_walk.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "base/utf8.hpp"
+#include "git/libgit2.hpp"
+#include "git/walk_handles.hpp"
+
+namespace vyr {
+
+namespace {
+
+namespace fs = std::filesystem;
+using enum FileStatus;
+
+FileStatus merged(FileStatus existing, FileStatus incoming) {
+  if (existing == Conflicted || incoming == Conflicted) return Conflicted;
+  if (incoming == Added || incoming == Deleted) {
+    if (existing == Other) return incoming;
+    if (existing == incoming) return existing;
+    if (existing == Added || existing == Modified || existing == Deleted) return Modified;
+    return existing;  // Renamed, Copied, TypeChanged
+  }
+  for (FileStatus change : {Modified, Renamed, Copied, TypeChanged}) {
+    if (existing == change || incoming == change) return change;
+  }
+  return existing == Other ? incoming : existing;
+}
+
+struct FlagStatus {
+  unsigned flag;
+  FileStatus status;
+};
+
+// Index flags first, then the work tree's: the order in which one path's reports are merged.
+constexpr std::array<FlagStatus, 12> kStatusFlags{{
+    {GIT_STATUS_INDEX_NEW, Added},
+    {GIT_STATUS_INDEX_DELETED, Deleted},
+    {GIT_STATUS_INDEX_MODIFIED, Modified},
+    {GIT_STATUS_INDEX_RENAMED, Renamed},
+    {GIT_STATUS_INDEX_TYPECHANGE, TypeChanged},
+    {GIT_STATUS_CONFLICTED, Conflicted},
+    {GIT_STATUS_WT_DELETED, Deleted},
+    {GIT_STATUS_WT_TYPECHANGE, TypeChanged},
+    {GIT_STATUS_WT_MODIFIED, Modified},
+    {GIT_STATUS_WT_RENAMED, Renamed},
+    {GIT_STATUS_WT_NEW, Added},
+    {GIT_STATUS_WT_UNREADABLE, Other},
+}};
+
+// The status flags of one change between HEAD and the index, as the library's status list sets
+// them.
+unsigned index_flags(const git_diff_delta& delta) {
+  switch (delta.status) {
+    case GIT_DELTA_ADDED:
+    case GIT_DELTA_COPIED:
+      return GIT_STATUS_INDEX_NEW;
+    case GIT_DELTA_DELETED:
+      return GIT_STATUS_INDEX_DELETED;
+    case GIT_DELTA_MODIFIED:
+      return GIT_STATUS_INDEX_MODIFIED;
+    case GIT_DELTA_RENAMED:
+      return GIT_STATUS_INDEX_RENAMED |
+             (git_oid_equal(&delta.old_file.id, &delta.new_file.id) ? 0u : unsigned{GIT_STATUS_INDEX_MODIFIED});
+    case GIT_DELTA_TYPECHANGE:
+      return GIT_STATUS_INDEX_TYPECHANGE;
+    case GIT_DELTA_CONFLICTED:
+      return GIT_STATUS_CONFLICTED;
+    default:
+      return 0;
+  }
+}
+
+// A rename in the work tree changed the content too unless the file hashes to the index's blob.
+bool renamed_unchanged(git_repository* repo, const git_diff_delta& delta) {
+  if (git_oid_equal(&delta.old_file.id, &delta.new_file.id)) return true;
+  git_oid work_tree_id;
+  return git_repository_hashfile(&work_tree_id, repo, delta.new_file.path, GIT_OBJECT_BLOB, nullptr) == 0 &&
+         git_oid_equal(&delta.old_file.id, &work_tree_id);
+}
+
+// The status flags of one change between the index and the work tree.
+unsigned work_tree_flags(git_repository* repo, const git_diff_delta& delta) {
+  switch (delta.status) {
+    case GIT_DELTA_ADDED:
+    case GIT_DELTA_COPIED:
+    case GIT_DELTA_UNTRACKED:
+      return GIT_STATUS_WT_NEW;
+    case GIT_DELTA_UNREADABLE:
+      return GIT_STATUS_WT_UNREADABLE;
+    case GIT_DELTA_DELETED:
+      return GIT_STATUS_WT_DELETED;
+    case GIT_DELTA_MODIFIED:
+      return GIT_STATUS_WT_MODIFIED;
+    case GIT_DELTA_RENAMED:
+      return GIT_STATUS_WT_RENAMED | (renamed_unchanged(repo, delta) ? 0u : unsigned{GIT_STATUS_WT_MODIFIED});
+    case GIT_DELTA_TYPECHANGE:
+      return GIT_STATUS_WT_TYPECHANGE;
+    case GIT_DELTA_CONFLICTED:
+      return GIT_STATUS_CONFLICTED;
+    default:
+      return 0;
+  }
+}
+
+std::string delta_path(const git_diff_delta& delta) {
+  const char* path = delta.new_file.path != nullptr ? delta.new_file.path : delta.old_file.path;
+  std::string text = utf8_lossy(path == nullptr ? "" : path);
+  std::ranges::replace(text, '\\', '/');
+  return text;
+}
+
+void merge_flags(PathStatusMap& map, const std::string& path, unsigned flags) {
+  for (const FlagStatus& f : kStatusFlags) {
+    if ((flags & f.flag) != 0) merge_path_status(map, path, f.status);
+  }
+}
+
+// An intent-to-add entry holds no content yet: the library reports it as a new index entry that
+// the work tree modifies, git as one addition in the work tree.
+bool is_intent_to_add(git_index* index, const git_diff_delta& work_tree_delta) {
+  if (work_tree_delta.status != GIT_DELTA_MODIFIED) return false;
+  const git_index_entry* found = git_index_get_bypath(index, work_tree_delta.new_file.path, 0);
+  return found != nullptr && (found->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0;
+}
+
+// --- Cutting the work tree into parts -------------------------------------------------------
+
+// A path of the work tree that one part compares whole, with the number of tracked paths in it.
+struct PartUnit {
+  std::string path;
+  size_t weight = 0;
+};
+
+bool is_child_named(std::string_view path, size_t folder_length, std::string_view name) {
+  std::string_view rest = path.substr(folder_length);
+  return rest.starts_with(name) && (rest.size() == name.size() || rest[name.size()] == '/');
+}
+
+// Cuts the work tree into units along folder lines, so that every path that HEAD, the index or
+// the work tree holds lies in exactly one unit.
+class UnitCutter {
+ public:
+  UnitCutter(git_repository* repo, const fs::path& work_tree, size_t limit)
+      : repo_(repo), work_tree_(work_tree), limit_(limit) {}
+
+  // The children of `folder` (empty or ending in "/"), folders with more than `limit` tracked
+  // paths cut further. `paths` are the index's paths inside `folder`, sorted; what HEAD's tree of
+  // the folder and its listing on disk hold besides (paths deleted from the index, untracked
+  // files) are units of their own.
+  void add_children(std::span<const std::string_view> paths, const std::string& folder, git_tree* head_folder) {
+    std::set<std::string, std::less<>> known;
+    for (size_t i = 0; i < paths.size();) {
+      std::string_view rest = paths[i].substr(folder.size());
+      const size_t slash = rest.find('/');
+      std::string_view name = rest.substr(0, slash);
+      size_t end = i + 1;
+      while (end < paths.size() && is_child_named(paths[end], folder.size(), name)) ++end;
+      // A name met again (a file and a folder of that name) is covered by its first unit.
+      if (known.emplace(name).second) {
+        std::string path = folder + std::string(name);
+        if (slash != std::string_view::npos && end - i > limit_) {
+          GitTree child = child_tree(head_folder, name);
+          add_children(paths.subspan(i, end - i), path + "/", child.get());
+        } else {
+          units_.push_back({std::move(path), end - i});
+        }
+      }
+      i = end;
+    }
+    const size_t count = head_folder != nullptr ? git_tree_entrycount(head_folder) : 0;
+    for (size_t i = 0; i < count; ++i)
+      add_if_new(known, folder, git_tree_entry_name(git_tree_entry_byindex(head_folder, i)));
+    std::error_code error;
+    fs::directory_iterator it(work_tree_ / folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error))
+      add_if_new(known, folder, it->path().filename().string());
+  }
+
+  std::vector<PartUnit> take_units() { return std::move(units_); }
+
+ private:
+  void add_if_new(std::set<std::string, std::less<>>& known, const std::string& folder, std::string_view name) {
+    if (name != ".git" && known.emplace(name).second) units_.push_back({folder + std::string(name), 1});
+  }
+
+  // HEAD's tree of a sub-folder; none when HEAD has no such folder.
+  GitTree child_tree(git_tree* folder, std::string_view name) {
+    if (folder == nullptr) return nullptr;
+    const git_tree_entry* entry = git_tree_entry_byname(folder, std::string(name).c_str());
+    git_tree* child = nullptr;
+    if (entry == nullptr || git_tree_entry_type(entry) != GIT_OBJECT_TREE ||
+        git_tree_lookup(&child, repo_, git_tree_entry_id(entry)) != 0)
+      return nullptr;
+    return GitTree(child);
+  }
+
+  git_repository* repo_;
+  const fs::path& work_tree_;
+  size_t limit_;
+  std::vector<PartUnit> units_;
+};
+
+// The pathspecs of each part; one empty part (the whole tree) when there is nothing to cut.
+std::vector<std::vector<std::string>> work_tree_parts(git_repository* repo, git_index* index,
+                                                      const std::optional<git_oid>& head_tree,
+                                                      const fs::path& work_tree, size_t limit) {
+  const size_t count = git_index_entrycount(index);
+  if (limit == 0 || count <= limit) return {{}};
+  std::vector<std::string_view> paths;
+  paths.reserve(count);
+  for (size_t i = 0; i < count; ++i) paths.emplace_back(git_index_get_byindex(index, i)->path);
+  GitTree root;
+  git_tree* raw_root = nullptr;
+  if (head_tree && git_tree_lookup(&raw_root, repo, &*head_tree) == 0) root.reset(raw_root);
+  UnitCutter cutter(repo, work_tree, limit);
+  cutter.add_children(paths, "", root.get());
+  std::vector<std::vector<std::string>> parts(1);
+  size_t weight = 0;
+  for (PartUnit& unit : cutter.take_units()) {
+    if (weight >= limit) {
+      parts.emplace_back();
+      weight = 0;
+    }
+    parts.back().push_back(std::move(unit.path));
+    weight += unit.weight;
+  }
+  if (parts.size() == 1) parts.front().clear();
+  return parts;
+}
+
+// --- Comparing the parts on several threads -------------------------------------------------
+
+using DiffResult = std::expected<GitDiff, std::string>;
+
+struct DiffInputs {
+  git_index* index;
+  std::optional<git_oid> head_tree;  // none on an unborn branch: everything in the index is new
+};
+
+git_diff_options diff_options(const std::vector<std::string>& pathspec, std::vector<char*>& strings) {
+  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
+                  GIT_DIFF_INCLUDE_UNREADABLE;
+  if (!pathspec.empty()) {
+    // Exact paths: the library then skips the folders of other parts instead of matching globs.
+    options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    for (const std::string& path : pathspec) strings.push_back(const_cast<char*>(path.c_str()));
+    options.pathspec = {strings.data(), strings.size()};
+  }
+  return options;
+}
+
+DiffResult head_to_index(git_repository* repo, const DiffInputs& inputs, const std::vector<std::string>& part) {
+  GitTree tree;
+  if (inputs.head_tree) {
+    git_tree* raw = nullptr;
+    if (int code = git_tree_lookup(&raw, repo, &*inputs.head_tree); code != 0)
+      return std::unexpected(libgit2_error(code));
+    tree.reset(raw);
+  }
+  std::vector<char*> strings;
+  git_diff_options options = diff_options(part, strings);
+  git_diff* diff = nullptr;
+  if (int code = git_diff_tree_to_index(&diff, repo, tree.get(), inputs.index, &options); code != 0)
+    return std::unexpected(libgit2_error(code));
+  return GitDiff(diff);
+}
+
+DiffResult index_to_work_tree(git_repository* repo, const DiffInputs& inputs, const std::vector<std::string>& part) {
+  std::vector<char*> strings;
+  git_diff_options options = diff_options(part, strings);
+  git_diff* diff = nullptr;
+  if (int code = git_diff_index_to_workdir(&diff, repo, inputs.index, &options); code != 0)
+    return std::unexpected(libgit2_error(code));
+  return GitDiff(diff);
+}
+
+std::expected<void, std::string> find_renames(git_diff* diff) {
+  git_diff_find_options find = GIT_DIFF_FIND_OPTIONS_INIT;
+  find.flags = GIT_DIFF_FIND_FOR_UNTRACKED;  // and renames as the configuration says, as git status
+  if (int code = git_diff_find_similar(diff, &find); code != 0) return std::unexpected(libgit2_error(code));
+  return {};
+}
+
+// Both comparisons of one part: HEAD with the index, the index with the work tree.
+struct PartDiffs {
+  DiffResult index = std::unexpected("not compared");
+  DiffResult work_tree = std::unexpected("not compared");
+};
+
+// Thread t (the calling thread is 0) takes parts with handle t.
+std::vector<PartDiffs> run_walk_tasks(std::span<const GitRepository> handles, const DiffInputs& inputs,
+                                      const std::vector<std::vector<std::string>>& parts) {
+  std::vector<PartDiffs> diffs(parts.size());
+  std::atomic<size_t> next{0};
+  auto take_parts = [&](git_repository* handle) {
+    for (size_t part = next++; part < parts.size(); part = next++) {
+      diffs[part].index = head_to_index(handle, inputs, parts[part]);
+      diffs[part].work_tree = index_to_work_tree(handle, inputs, parts[part]);
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (size_t t = 1; t < std::min(handles.size(), parts.size()); ++t)
+      helpers.emplace_back([&take_parts, handle = handles[t].get()] { take_parts(handle); });
+    take_parts(handles.front().get());
+  }
+  return diffs;
+}
+
+// One side of every part as one diff, so that renames are found across parts.
+std::expected<git_diff*, std::string> joined_diff(std::span<PartDiffs> parts, DiffResult PartDiffs::*side) {
+  for (const PartDiffs& part : parts) {
+    if (!(part.*side)) return std::unexpected((part.*side).error());
+  }
+  git_diff* joined = (parts.front().*side)->get();
+  for (const PartDiffs& part : parts.subspan(1)) {
+    if (int code = git_diff_merge(joined, (part.*side)->get()); code != 0) return std::unexpected(libgit2_error(code));
+  }
+  if (auto found = find_renames(joined); !found) return std::unexpected(found.error());
+  return joined;
+}
+
+// HEAD's tree; none on an unborn branch, where everything in the index is new.
+std::expected<std::optional<git_oid>, std::string> head_tree_id(git_repository* repo) {
+  git_reference* raw_head = nullptr;
+  int code = git_repository_head(&raw_head, repo);
+  if (code == GIT_ENOTFOUND || code == GIT_EUNBORNBRANCH) return std::nullopt;
+  if (code != 0) return std::unexpected(libgit2_error(code));
+  GitReference head(raw_head);
+  git_object* raw_tree = nullptr;
+  if (code = git_reference_peel(&raw_tree, head.get(), GIT_OBJECT_TREE); code != 0)
+    return std::unexpected(libgit2_error(code));
+  GitObject tree(raw_tree);
+  return *git_object_id(tree.get());
+}
+
+// The statuses of both comparisons, found with `handles`.
+std::expected<PathStatusMap, std::string> walk_with(git_repository* repo, WalkHandles& handles,
+                                                    const WalkSplit& split) {
+  auto head_tree = head_tree_id(repo);
+  if (!head_tree) return std::unexpected(head_tree.error());
+  auto work_tree = work_tree_folder(repo);
+  const auto parts = work_tree_parts(repo, handles.index.get(), *head_tree, *work_tree, split.paths_per_part);
+  const size_t threads = std::clamp<size_t>(split.threads, 1, parts.size());
+  if (auto added = add_thread_handles(repo, handles, threads); !added) return std::unexpected(added.error());
+  const DiffInputs inputs{.index = handles.index.get(), .head_tree = *head_tree};
+  std::vector<PartDiffs> diffs = run_walk_tasks(std::span(handles.threads).first(threads), inputs, parts);
+  auto index_diff = joined_diff(diffs, &PartDiffs::index);
+  if (!index_diff) return std::unexpected(index_diff.error());
+  auto work_tree_diff = joined_diff(diffs, &PartDiffs::work_tree);
+  if (!work_tree_diff) return std::unexpected(work_tree_diff.error());
+  PathStatusMap map;
+  for (size_t i = 0; i < git_diff_num_deltas(*index_diff); ++i) {
+    const git_diff_delta& delta = *git_diff_get_delta(*index_diff, i);
+    merge_flags(map, delta_path(delta), index_flags(delta));
+  }
+  for (size_t i = 0; i < git_diff_num_deltas(*work_tree_diff); ++i) {
+    const git_diff_delta& delta = *git_diff_get_delta(*work_tree_diff, i);
+    if (is_intent_to_add(handles.index.get(), delta))
+      merge_path_status(map, delta_path(delta), Added);
+    else
+      merge_flags(map, delta_path(delta), work_tree_flags(repo, delta));
+  }
+  return map;
+}
+
+std::expected<PathStatusMap, std::string> walk(git_repository* repo, std::optional<WalkSplit> split) {
+  if (!work_tree_folder(repo))
+    return std::unexpected("cannot status. This operation is not allowed against bare repositories.");
+  auto handles = take_walk_handles(repo);
+  if (!handles) return std::unexpected(handles.error());
+  auto map = walk_with(repo, *handles, split.value_or(default_walk_split(git_index_entrycount(handles->index.get()))));
+  // After a failure nothing is kept: the next walk starts afresh.
+  if (map) keep_walk_handles(repo, std::move(*handles));
+  return map;
+}
+
+}  // namespace
+
+void merge_path_status(PathStatusMap& map, const std::string& path, FileStatus status) {
+  auto [it, inserted] = map.try_emplace(path, status);
+  if (!inserted) it->second = merged(it->second, status);
+}
+
+WalkSplit default_walk_split(size_t tracked_paths) {
+  constexpr size_t kSmallIndex = 4'000;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  if (tracked_paths <= kSmallIndex || threads == 1 || (git_libgit2_features() & GIT_FEATURE_THREADS) == 0) return {};
+  return {.threads = threads, .paths_per_part = std::max<size_t>(tracked_paths / (threads * 3), 500)};
+}
+
+std::expected<PathStatusMap, std::string> status_walk(git_repository* repo) { return walk(repo, std::nullopt); }
+
+std::expected<PathStatusMap, std::string> status_walk(git_repository* repo, WalkSplit split) {
+  return walk(repo, split);
+}
+
+}  // namespace vyr

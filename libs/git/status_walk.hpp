@@ -1,0 +1,40 @@
+#pragma once
+
+// The repository's status walk: HEAD against the index, the index against the work tree and the
+// untracked files (file by file), reported per path.
+
+#include <git2.h>
+
+#include <cstddef>
+#include <expected>
+#include <map>
+#include <string>
+
+#include "git/records.hpp"
+
+namespace vyr {
+
+using PathStatusMap = std::map<std::string, FileStatus>;
+
+// Records one status report for `path`, combined with an earlier report for the same path: a
+// conflict wins, additions and deletions over a change make a modification, a rename, copy or
+// type change stays, and an "other" takes whatever comes.
+void merge_path_status(PathStatusMap& map, const std::string& path, FileStatus status);
+
+// How the work tree's comparison is spread over threads: the tracked paths are cut into parts of
+// about `paths_per_part` along folder lines, and up to `threads` threads compare them.
+struct WalkSplit {
+  size_t threads = 1;
+  size_t paths_per_part = 0;  // 0: one part
+};
+
+// One part per thread and a few more (for balance), on as many threads as the machine has (at
+// most 8); one part for a small index.
+WalkSplit default_walk_split(size_t tracked_paths);
+
+// HEAD against the index, the index against the work tree and the untracked files, each report
+// merged with merge_path_status.
+std::expected<PathStatusMap, std::string> status_walk(git_repository* repo);
+std::expected<PathStatusMap, std::string> status_walk(git_repository* repo, WalkSplit split);
+
+}  // namespace vyr
