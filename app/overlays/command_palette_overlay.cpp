@@ -17,9 +17,7 @@ void CommandPaletteOverlay::confirm(AppRoot& root) {
 
 ui::AnyElement CommandPaletteOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
   auto hits = palette_hits(query);
-  ListBody body{
-      .rows = {}, .selected = ui::ElementId("palette", row), .right_text = std::to_string(hits.size()) + " commands"};
-  for (size_t i = 0; i < hits.size(); ++i) {
+  auto palette_row = [&](size_t i) {
     const PaletteEntry& entry = *hits[i].candidate;
     const bool selected = i == row;
     ui::Div r =
@@ -30,8 +28,11 @@ ui::AnyElement CommandPaletteOverlay::render(AppRoot& root, const OverlayCanvas&
             std::string(entry.title), query, hits[i].positions, 0,
             selected ? theme::color_text() : theme::color_text_secondary(), theme::color_accent())));
     if (std::string hint = key_hint(entry.command); !hint.empty()) r.child(small_text(hint, 9.5, theme::color_muted()));
-    body.rows.push_back(ui::into_any(std::move(r)));
-  }
+    return ui::into_any(std::move(r));
+  };
+  ListBody body{.rows = uniform_rows(hits.size(), 24, palette_row),
+                .selected = row,
+                .right_text = std::to_string(hits.size()) + " commands"};
   return list_card(root, canvas, {">", 560, "commands", "↵ run    esc close"}, std::move(body));
 }
 

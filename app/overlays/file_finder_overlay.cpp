@@ -74,11 +74,10 @@ ui::AnyElement FileFinderOverlay::render(AppRoot& root, const OverlayCanvas& can
   const auto& found = search(root);
   const auto& hits = found.hits();
   ListBody body{
-      .rows = {},
-      .selected = ui::ElementId("fuzzy", row),
+      .rows = uniform_rows(hits.size(), 24,
+                           [&](size_t i) { return ui::into_any(finder_row(root, query, hits[i], i, i == row)); }),
+      .selected = row,
       .right_text = std::to_string(found.matched()) + " of " + std::to_string(root.file_finder_candidates().size())};
-  for (size_t i = 0; i < hits.size(); ++i)
-    body.rows.push_back(ui::into_any(finder_row(root, query, hits[i], i, i == row)));
   return list_card(root, canvas, {"›", 560, "↑↓ select", "↵ open    esc close"}, std::move(body));
 }
 

@@ -37,8 +37,8 @@ ui::AnyElement framed_card(AppRoot& root, const OverlayCanvas& canvas, const Car
                                        on_root(root, [](AppRoot& self) { self.close_overlay(); })));
 }
 
-ui::Div results_list(AppRoot& root, const OverlayCanvas& canvas, ListBody& body) {
-  return render_results_list(std::move(body.rows), canvas.window, body.selected, root.overlay_scroll, canvas.height);
+ui::Div results_list(AppRoot& root, const OverlayCanvas& canvas, const ListBody& body) {
+  return render_results_list(body.rows, canvas.window, body.selected, root.overlay_scroll, canvas.height);
 }
 
 ui::AnyElement list_card(AppRoot& root, const OverlayCanvas& canvas, const CardFrame& frame, ListBody body) {

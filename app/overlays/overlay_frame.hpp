@@ -27,10 +27,10 @@ struct CardFrame {
   std::string footer_right;
 };
 
-// A list overlay's rows, its selected row's id and the right text of its query row.
+// A list overlay's rows, its selected row and the right text of its query row.
 struct ListBody {
-  std::vector<ui::AnyElement> rows;
-  std::optional<ui::ElementId> selected;
+  ListRows rows;
+  std::optional<size_t> selected;
   std::string right_text;
 };
 
@@ -39,7 +39,7 @@ struct ListBody {
 ui::AnyElement framed_card(AppRoot& root, const OverlayCanvas& canvas, const CardFrame& frame, std::string right_text,
                            ui::Div middle, std::optional<ui::Div> above = std::nullopt);
 // The scrolling result list of `body`'s rows, kept on the window's overlay scroll handle.
-ui::Div results_list(AppRoot& root, const OverlayCanvas& canvas, ListBody& body);
+ui::Div results_list(AppRoot& root, const OverlayCanvas& canvas, const ListBody& body);
 // A card whose middle is its result list.
 ui::AnyElement list_card(AppRoot& root, const OverlayCanvas& canvas, const CardFrame& frame, ListBody body);
 // A card that shows `status` in place of its list while it has no rows.

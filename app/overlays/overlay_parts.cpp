@@ -69,25 +69,67 @@ ui::Div overlay_card(ui::Div body, float width, float max_height) {
   return card;
 }
 
-ui::Div render_results_list(std::vector<ui::AnyElement> rows, const ui::Window& window,
-                            const std::optional<ui::ElementId>& selected_id, ui::ScrollHandle scroll, float height) {
-  // The selected row's last-frame bounds decide the shift that brings it into the viewport.
-  auto row = selected_id ? window.bounds_of(*selected_id) : std::nullopt;
-  if (row) {
-    const ui::Bounds view = scroll.bounds();
-    const float t = row->top(), r = row->size.height, v = view.top(), w = view.size.height;
-    const float d = t < v ? t - v : std::max(t + r - v - w, 0.0f);
-    scroll.set_offset({scroll.offset().x, scroll.offset().y - d});
-  }
+ListRows uniform_rows(size_t count, float height, std::function<ui::AnyElement(size_t)> build) {
+  ListRows rows{.tops = std::vector<float>(count + 1), .build = std::move(build)};
+  for (size_t i = 0; i <= count; ++i) rows.tops[i] = height * static_cast<float>(i);
+  return rows;
+}
+
+namespace {
+
+constexpr float kListPadding = 4;
+// Rows built beyond each edge of the view; a scroll redraws before it is shown, so the margin
+// only covers rounding at the edges.
+constexpr size_t kListRowMargin = 2;
+
+// The row that holds content position `y`.
+size_t row_at(const ListRows& rows, float y) {
+  const auto after = std::ranges::upper_bound(rows.tops, y);
+  return after == rows.tops.begin() ? 0 : std::min(static_cast<size_t>(after - rows.tops.begin() - 1), rows.size());
+}
+
+// The selected row's last-frame bounds decide the shift that brings it into the viewport. The
+// list's first child is always the spacer before its first built row, so its top is where the
+// rows began in that frame, whichever rows were built.
+void keep_in_view(const ListRows& rows, const ui::Window& window, std::optional<size_t> selected,
+                  ui::ScrollHandle& scroll) {
+  const auto origin = scroll.bounds_for_item(0);
+  if (!selected || *selected >= rows.size() || !origin || !window.bounds_of("overlay-results")) return;
+  const ui::Bounds view = scroll.bounds();
+  const float t = origin->top() + rows.tops[*selected], r = rows.tops[*selected + 1] - rows.tops[*selected];
+  const float v = view.top(), w = view.size.height;
+  const float d = t < v ? t - v : std::max(t + r - v - w, 0.0f);
+  scroll.set_offset({scroll.offset().x, scroll.offset().y - d});
+}
+
+ui::Div list_spacer(float height) { return std::move(ui::div().flex_none().h(height)); }
+
+}  // namespace
+
+ui::Div render_results_list(const ListRows& rows, const ui::Window& window, std::optional<size_t> selected,
+                            ui::ScrollHandle scroll, float height) {
+  keep_in_view(rows, window, selected, scroll);
+  // The rows the list can show at the offset it will be clamped to, whatever its height turns out.
+  const float max_height = std::max(height - 150, 0.0f);
+  const float content = rows.tops.back() + 2 * kListPadding;
+  const float shown = std::min(content, max_height);
+  const float offset = std::clamp(-scroll.offset().y, 0.0f, std::max(content - shown, 0.0f));
+  size_t first = row_at(rows, offset - kListPadding), end = row_at(rows, offset + shown - kListPadding) + 1;
+  first = first > kListRowMargin ? first - kListRowMargin : 0;
+  end = std::min(end + kListRowMargin, rows.size());
+  first = std::min(first, end);
+
   ui::Div list = ui::div();
   list.id("overlay-results")
       .flex_col()
-      .padding_top(4)
-      .padding_bottom(4)
-      .max_h(std::max(height - 150, 0.0f))
+      .padding_top(kListPadding)
+      .padding_bottom(kListPadding)
+      .max_h(max_height)
       .overflow_y_scroll()
       .track_scroll(std::move(scroll))
-      .children(std::move(rows));
+      .child(list_spacer(rows.tops[first]));
+  for (size_t i = first; i < end; ++i) list.child(rows.build(i));
+  if (end < rows.size()) list.child(list_spacer(rows.tops.back() - rows.tops[end]));
   return list;
 }
 

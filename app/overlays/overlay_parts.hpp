@@ -22,9 +22,21 @@ using Listener = std::function<void()>;
 ui::Div overlay_backdrop(ui::Div card, Listener on_press);
 // The card: presses inside it never reach the backdrop.
 ui::Div overlay_card(ui::Div body, float width, float max_height);
-// The scrolling list of rows, keeping `selected_id` in view by last frame's bounds.
-ui::Div render_results_list(std::vector<ui::AnyElement> rows, const ui::Window& window,
-                            const std::optional<ui::ElementId>& selected_id, ui::ScrollHandle scroll, float height);
+// A list's rows, built only where the list shows them. Row i spans tops[i] to tops[i + 1] of the
+// list's content; the last top is the height of every row together.
+struct ListRows {
+  std::vector<float> tops{0};
+  std::function<ui::AnyElement(size_t)> build;
+
+  size_t size() const { return tops.size() - 1; }
+  bool empty() const { return size() == 0; }
+};
+// `count` rows `height` high.
+ListRows uniform_rows(size_t count, float height, std::function<ui::AnyElement(size_t)> build);
+
+// The scrolling list of rows, keeping row `selected` in view where the last frame put it.
+ui::Div render_results_list(const ListRows& rows, const ui::Window& window, std::optional<size_t> selected,
+                            ui::ScrollHandle scroll, float height);
 // The query row: label, the input with its caret or selection, the right text.
 ui::Div render_query_input(std::string_view label, const LineInput& input, std::string right_text,
                            Listener on_press_input);

@@ -65,6 +65,10 @@ ui::Div hit_line(const search::SearchHit& hit) {
   return line;
 }
 
+constexpr float kHeaderHeight = 22;
+constexpr float kHeaderMargin = 3;
+constexpr float kHitHeight = 24;
+
 ui::Div file_header(const std::string& path) {
   std::string shown = path;
   std::ranges::replace(shown, '\\', '/');
@@ -72,9 +76,9 @@ ui::Div file_header(const std::string& path) {
   ui::Div header = ui::div();
   header.flex_row()
       .items_center()
-      .h(22)
+      .h(kHeaderHeight)
       .padding_x(14)
-      .margin_top(3)
+      .margin_top(kHeaderMargin)
       .gap(8)
       .flex_none()
       .text_size(10)
@@ -85,26 +89,48 @@ ui::Div file_header(const std::string& path) {
   return header;
 }
 
-// A file header before the first hit of each file, then one row per hit.
+ui::Div hit_row(AppRoot& root, const search::SearchHit& hit, size_t index, bool selected) {
+  ui::Div r = list_row(ui::ElementId("search", index), selected, kHitHeight,
+                       on_root(root, [path = hit.path, line = hit.line_number](AppRoot& self) {
+                         self.close_overlay();
+                         self.open_path_at(path, line);
+                       }));
+  r.child(fixed_cell(42, small_text(std::to_string(hit.line_number), 10,
+                                    selected ? theme::color_accent() : theme::color_muted())))
+      .child(hit_line(hit));
+  return r;
+}
+
+// A row of the list: a hit, or the header of its file before the first hit of each file.
+struct SearchRow {
+  size_t hit;
+  bool header;
+};
+
 ListBody hit_rows(AppRoot& root, uint64_t selected_row) {
+  const std::vector<search::SearchHit>& hits = root.search_hits;
   ListBody body{.rows = {},
-                .selected = ui::ElementId("search", selected_row),
+                .selected = std::nullopt,
                 .right_text = std::to_string(root.search_line_count) + " matches · " +
                               std::to_string(root.search_file_count) + " files"};
-  for (size_t i = 0; i < root.search_hits.size(); ++i) {
-    const search::SearchHit& hit = root.search_hits[i];
-    if (i == 0 || root.search_hits[i - 1].path != hit.path) body.rows.push_back(ui::into_any(file_header(hit.path)));
-    const bool selected = i == selected_row;
-    ui::Div r = list_row(ui::ElementId("search", i), selected, 24,
-                         on_root(root, [path = hit.path, line = hit.line_number](AppRoot& self) {
-                           self.close_overlay();
-                           self.open_path_at(path, line);
-                         }));
-    r.child(fixed_cell(42, small_text(std::to_string(hit.line_number), 10,
-                                      selected ? theme::color_accent() : theme::color_muted())))
-        .child(hit_line(hit));
-    body.rows.push_back(ui::into_any(std::move(r)));
+  std::vector<SearchRow> order;
+  float bottom = 0;
+  for (size_t i = 0; i < hits.size(); ++i) {
+    if (i == 0 || hits[i - 1].path != hits[i].path) {
+      order.push_back({i, true});
+      bottom += kHeaderMargin + kHeaderHeight;
+      body.rows.tops.push_back(bottom);
+    }
+    if (i == selected_row) body.selected = order.size();
+    order.push_back({i, false});
+    bottom += kHitHeight;
+    body.rows.tops.push_back(bottom);
   }
+  body.rows.build = [&root, &hits, selected_row, order = std::move(order)](size_t k) {
+    const SearchRow& row = order[k];
+    if (row.header) return ui::into_any(file_header(hits[row.hit].path));
+    return ui::into_any(hit_row(root, hits[row.hit], row.hit, row.hit == selected_row));
+  };
   return body;
 }
 

@@ -11,10 +11,7 @@ uint64_t ReferencesOverlay::row_count(const AppRoot& root) const { return root.r
 void ReferencesOverlay::confirm(AppRoot& root) const { root.select_reference(row); }
 
 ui::AnyElement ReferencesOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
-  ListBody body{.rows = {},
-                .selected = ui::ElementId("reference", row),
-                .right_text = std::to_string(root.references.size()) + " reference(s)"};
-  for (size_t i = 0; i < root.references.size(); ++i) {
+  auto reference_row = [&](size_t i) {
     const ReferenceRow& ref = root.references[i];
     // Opening a reference comes with the language-server answers.
     ui::Div r = list_row(ui::ElementId("reference", i), i == row, 28, nullptr);
@@ -24,8 +21,11 @@ ui::AnyElement ReferencesOverlay::render(AppRoot& root, const OverlayCanvas& can
             ui::div().w(190).flex_none().text_size(10).text_color(theme::color_muted()).text_ellipsis().child(ref.path))
         .child(ui::div().grow(1).shrink(1).min_w(0).text_ellipsis().child(
             ref.line_text.empty() ? std::string("(empty line)") : ref.line_text));
-    body.rows.push_back(ui::into_any(std::move(r)));
-  }
+    return ui::into_any(std::move(r));
+  };
+  ListBody body{.rows = uniform_rows(root.references.size(), 28, reference_row),
+                .selected = row,
+                .right_text = std::to_string(root.references.size()) + " reference(s)"};
   const std::string& status = root.references_status;
   return status_list_card(root, canvas, {"refs", 680, status, "↵ open    esc close"}, std::move(body), status);
 }

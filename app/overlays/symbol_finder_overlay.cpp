@@ -72,9 +72,7 @@ void SymbolFinderOverlay::confirm(AppRoot& root) {
 
 ui::AnyElement SymbolFinderOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
   auto found = hits(root);
-  ListBody body{
-      .rows = {}, .selected = ui::ElementId("symbol", row), .right_text = std::to_string(found.size()) + " symbols"};
-  for (size_t i = 0; i < found.size(); ++i) {
+  auto symbol_row = [&](size_t i) {
     const OutlineSymbol& symbol = *found[i].candidate;
     const SymbolLook look = symbol_look(symbol.kind);
     const bool selected = i == row;
@@ -90,8 +88,11 @@ ui::AnyElement SymbolFinderOverlay::render(AppRoot& root, const OverlayCanvas& c
             symbol.name, query, found[i].positions, 0, selected ? theme::color_text() : theme::color_text_secondary(),
             theme::color_accent())))
         .child(small_text(std::string(look.word) + " · " + std::to_string(symbol.line), 9.5, theme::color_muted()));
-    body.rows.push_back(ui::into_any(std::move(r)));
-  }
+    return ui::into_any(std::move(r));
+  };
+  ListBody body{.rows = uniform_rows(found.size(), 22, symbol_row),
+                .selected = row,
+                .right_text = std::to_string(found.size()) + " symbols"};
   std::string right = std::move(body.right_text);
   return framed_card(root, canvas, {"@", 540, "symbols", "↵ goto    esc close"}, std::move(right),
                      results_list(root, canvas, body), path_line(root));

@@ -29,6 +29,7 @@
 #include "main/key_bindings.hpp"
 #include "main/launch.hpp"
 #include "main/open_request.hpp"
+#include "search/search_state.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 
 namespace vyr {
@@ -174,6 +175,43 @@ void BM_FrameScrollingOneRow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameScrollingOneRow)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// A frame with a long overlay list open, its selected row in the middle: the project search
+// with 10,000 hits in 500 files, and the symbol finder on the 20,000 functions of a
+// 100,000-line file. The lists should cost the rows they show.
+void BM_FrameWithSearchHits(benchmark::State& state) {
+  AppFixture fixture(100);
+  AppRoot& root = *fixture.root;
+  root.show_search();
+  root.search_query = "count";  // shown as typed; no run starts
+  const auto hits = static_cast<size_t>(state.range(0));
+  for (size_t i = 0; i < hits; ++i)
+    root.search_hits.push_back({.path = "src/module_" + std::to_string(i / 20) + ".rs",
+                                .line_number = i % 20 * 5 + 3,
+                                .text = "    count * 2 + " + std::to_string(i) + " // tail",
+                                .ranges = {{4, 9}}});
+  root.search_state.status = search::SearchStatus::Done;
+  root.search_line_count = hits;
+  root.search_file_count = hits / 20;
+  std::get<ProjectSearchOverlay>(root.overlay).row = hits / 2;
+  fixture.draw();  // the selected row is brought into view from this frame's layout
+  for (auto _ : state) fixture.draw();
+  state.counters["hits"] = static_cast<double>(root.search_hits.size());
+}
+BENCHMARK(BM_FrameWithSearchHits)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameWithSymbolFinder(benchmark::State& state) {
+  AppFixture fixture(state.range(0));
+  AppRoot& root = *fixture.root;
+  root.show_symbol_finder();
+  const size_t symbols = root.outline_cache.symbols.size();
+  std::get<SymbolFinderOverlay>(root.overlay).row = symbols / 2;
+  fixture.draw();
+  for (auto _ : state) fixture.draw();
+  state.counters["symbols"] = static_cast<double>(symbols);
+  if (symbols == 0) state.SkipWithError("the file has no outline");
+}
+BENCHMARK(BM_FrameWithSymbolFinder)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // The highlight step alone: one row scrolled keeps the other rows' colours and colours one more
 // line from the syntax tree.

@@ -84,6 +84,62 @@ TEST_F(OverlayRender, SearchGroupsHitsUnderFileHeaders) {
   EXPECT_FLOAT_EQ(tops[2] - tops[1], a_first ? 24 + 3 + 22 : 24);
 }
 
+// A long list builds only the rows around its view, yet scrolls as if it held every row: the
+// selected row far down is brought into view and drawn with its own hit, rows far above it are
+// not built, and the scroll range is that of the whole list.
+TEST_F(OverlayRender, LongListsBuildTheRowsInViewAndFollowTheSelection) {
+  temp.write("p/a.rs", "fn alpha() {}\n");
+  open(temp / "p");
+  window().resize({1100, 600});
+  press("cmd-shift-f");
+  root->search_query = "needle";
+  constexpr size_t kHits = 3000;
+  for (size_t i = 0; i < kHits; ++i)
+    root->search_hits.push_back({.path = "f" + std::to_string(i / 3) + ".txt",
+                                 .line_number = i % 3 + 1,
+                                 .text = "a needle " + std::to_string(i),
+                                 .ranges = {{2, 8}}});
+  root->search_state.status = search::SearchStatus::Done;
+  shown<ProjectSearchOverlay>().row = 1500;
+  window().draw();  // the frame that lays out the list; the next one scrolls to the selection
+  shoot("search_long");
+  auto list = window().bounds_of("overlay-results");
+  auto row = window().bounds_of(ui::ElementId("search", 1500));
+  ASSERT_TRUE(list && row);
+  EXPECT_GE(row->top(), list->top() - 0.5f);
+  EXPECT_LE(row->bottom(), list->bottom() + 0.5f);
+  EXPECT_TRUE(drew(" 1500"));
+  EXPECT_TRUE(drew("f500.txt"));
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("search", 0)));
+  // Padding, 3000 hit rows and 1000 file headers with their top margins.
+  EXPECT_FLOAT_EQ(root->overlay_scroll.content_size().height, 4 + kHits * 24 + kHits / 3 * (3 + 22) + 4);
+  key("up");
+  shoot("search_long_up");
+  EXPECT_TRUE(drew(" 1499"));
+
+  root->open_path("a.rs");
+  idle();
+  press("escape");
+  root->outline_cache.path = "a.rs";
+  root->outline_cache.symbols.clear();
+  for (uint64_t i = 0; i < 2000; ++i)
+    root->outline_cache.symbols.push_back({.name = "fn_" + std::to_string(i),
+                                           .line = i + 1,
+                                           .end_line = i + 1,
+                                           .kind = SymbolKind::Function,
+                                           .depth = 0});
+  press("cmd-r");
+  shown<SymbolFinderOverlay>().row = 1999;
+  window().draw();
+  shoot("symbols_long");
+  list = window().bounds_of("overlay-results");
+  row = window().bounds_of(ui::ElementId("symbol", 1999));
+  ASSERT_TRUE(list && row);
+  EXPECT_LE(row->bottom(), list->bottom() + 0.5f);
+  EXPECT_TRUE(drew("fn · 2000"));
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("symbol", 0)));
+}
+
 TEST_F(OverlayRender, LanguageServerOverlaysShowTheirStatusOrRows) {
   temp.write("p/a.rs", "fn alpha() {}\n");
   open(temp / "p");
