@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -394,7 +395,14 @@ void merge_path_status(PathStatusMap& map, const std::string& path, FileStatus s
 
 WalkSplit default_walk_split(size_t tracked_paths) {
   constexpr size_t kSmallIndex = 4'000;
-  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  constexpr size_t kMostThreads = 4;
+  // Helpers only on processors that are idle now, one left for the UI thread: on a busy machine
+  // they would only take turns with it and with each other.
+  const double cores = std::thread::hardware_concurrency();
+  double load = cores;
+  if (::getloadavg(&load, 1) != 1) load = cores;
+  const double idle = cores - load - 1;
+  const size_t threads = idle < 1 ? 1 : std::min(static_cast<size_t>(idle), kMostThreads);
   if (tracked_paths <= kSmallIndex || threads == 1 || (git_libgit2_features() & GIT_FEATURE_THREADS) == 0) return {};
   return {.threads = threads, .paths_per_part = std::max<size_t>(tracked_paths / (threads * 3), 500)};
 }

@@ -28,8 +28,8 @@ struct WalkSplit {
   size_t paths_per_part = 0;  // 0: one part
 };
 
-// One part per thread and a few more (for balance), on as many threads as the machine has (at
-// most 8); one part for a small index.
+// Three parts a thread (for balance), on as many threads as the machine has idle processors less
+// one (at most 4); one part on one thread for a small index or a busy machine.
 WalkSplit default_walk_split(size_t tracked_paths);
 
 // HEAD against the index, the index against the work tree and the untracked files, each report
