@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -117,11 +117,26 @@ class AppRoot final : public ui::View,
 
   // ---- git_diff.cpp: the git diff screen ----
   void show_git_diff();
+  // The first view of a window opened with a diff base: the working tree against `diff_base`.
+  void show_git_diff_against_base();
   void load_git_diff();
   void step_diff_history(bool older);
   void toggle_diff_layout();
   void select_diff_file(uint64_t index);
-  GitDiffViewInput git_diff_view_input();
+  GitDiffViewInput git_diff_view_input(float window_height);
+
+  // ---- git_diff_input.cpp: the diff screen's keys, pointer input and copy ----
+  // Up and Down: the previous or next file, its list row kept in view.
+  void move_diff_file(bool down);
+  void keep_diff_file_in_view();
+  void press_diff_row(uint64_t row, DiffSide side);
+  // A move over a row: extends the pressed rows while it is in the pressed column.
+  void drag_over_diff_row(uint64_t row, DiffSide side);
+  void scroll_diff_body(ui::ScrollDelta delta);
+  // A secondary press on the file row `index`: the explorer menu for its file.
+  void open_diff_file_menu(uint64_t index, ui::Point pointer);
+  // The picked rows' texts that their column shows; none when nothing would be copied.
+  std::optional<std::string> diff_selection_text();
 
   // ---- chrome.cpp: window commands ----
   void toggle_theme();

@@ -12,6 +12,7 @@
 #include "base/generation.hpp"
 #include "git/diff_rows.hpp"
 #include "git/records.hpp"
+#include "ui/scroll_handle.hpp"
 
 namespace vyr {
 
@@ -21,15 +22,15 @@ struct BranchPreviewState {
   bool loading = false;
 };
 
-// A place in the diff body; side 3 marks "absent".
+// A place in the diff body; side None marks "absent".
 struct DiffPoint {
   uint64_t row = 0;
-  uint8_t side = 3;
+  DiffSide side = DiffSide::None;
 };
 
 struct DiffSelection {
   DiffPoint anchor;
-  DiffPoint head;  // side 3: no head
+  DiffPoint head;  // side None: no selection
 };
 
 // Repository status and the active file's marks and blame.
@@ -71,7 +72,8 @@ struct DiffScreenState {
   DiffPoint diff_press;
   DiffSelection diff_selection;
   uint64_t branch_diff_generation = 0;  // wraps
-  DiffRowsMemo diff_rows_memo;  // rows of the selected file; forgotten whenever diff_files is replaced
+  DiffRowsMemo diff_rows_memo;          // rows of the selected file; forgotten whenever diff_files is replaced
+  ui::ScrollHandle diff_file_scroll;    // the file list's
 };
 
 }  // namespace vyr
