@@ -61,9 +61,7 @@ void AppRoot::copy() {
           },
           overlay);
     }
-  } else if (view_mode == ViewMode::GitDiff) {
-    text = diff_selection_text();
-  } else {
+  } else if (view_mode != ViewMode::GitDiff) {
     text = selected_text();
   }
   // An empty line of a search hit is copied as the empty text it is.
