@@ -61,7 +61,9 @@ void AppRoot::copy() {
           },
           overlay);
     }
-  } else if (view_mode != ViewMode::GitDiff) {
+  } else if (view_mode == ViewMode::GitDiff) {
+    text = diff_selection_text();
+  } else {
     text = selected_text();
   }
   // An empty line of a search hit is copied as the empty text it is.

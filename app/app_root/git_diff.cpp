@@ -46,6 +46,12 @@ void AppRoot::show_git_diff() {
   redraw();
 }
 
+void AppRoot::show_git_diff_against_base() {
+  view_mode = ViewMode::GitDiff;
+  commit_history = history_or_empty(root);
+  load_git_diff();
+}
+
 void AppRoot::apply_diff_files(std::expected<std::vector<DiffFile>, std::string> files) {
   if (files) {
     diff_files = std::move(*files);
@@ -63,19 +69,19 @@ void AppRoot::load_git_diff() {
     // merge-base and the per-file diffs can take long on a large repository: off the UI thread.
     const uint64_t generation = ++branch_diff_generation;
     BranchComparison source = *branch_comparison;
-    diff_files.clear();
-    diff_rows_memo.forget();
-    diff_error = "Loading branch diff…";
+    // A reload (a rescan, Retry) keeps the files shown until the new ones arrive.
+    if (diff_error || diff_files.empty()) {
+      diff_files.clear();
+      diff_rows_memo.forget();
+      diff_error = "Loading branch diff…";
+    }
     auto weak = weak_from_this();
     app_.spawn_background<std::expected<std::vector<DiffFile>, std::string>>(
         [root = root, source] { return branch_diff(root, source.base_ref, source.target_ref); },
         [weak, generation, source](std::expected<std::vector<DiffFile>, std::string> files, ui::App&) {
           auto self = weak.lock();
           if (!self || self->view_mode != ViewMode::GitDiff || self->branch_diff_generation != generation) return;
-          if (!self->branch_comparison || self->branch_comparison->base_ref != source.base_ref ||
-              self->branch_comparison->target_ref != source.target_ref) {
-            return;
-          }
+          if (self->branch_comparison != source) return;
           self->apply_diff_files(std::move(files));
           self->redraw();
         });
@@ -125,12 +131,19 @@ void AppRoot::select_diff_file(uint64_t index) {
   redraw();
 }
 
-GitDiffViewInput AppRoot::git_diff_view_input() {
+GitDiffViewInput AppRoot::git_diff_view_input(float window_height) {
   GitDiffViewInput input{.files = diff_files,
                          .selected = diff_file_index,
                          .split = diff_split,
                          .first_row = diff_first_row,
-                         .error = diff_error};
+                         .error = diff_error,
+                         .file_scroll = diff_file_scroll,
+                         .window_height = window_height};
+  if (diff_selection.head.side != DiffSide::None && diff_selection.head.side == diff_selection.anchor.side) {
+    input.picked = {.first = std::min(diff_selection.anchor.row, diff_selection.head.row),
+                    .last = std::max(diff_selection.anchor.row, diff_selection.head.row),
+                    .side = diff_selection.anchor.side};
+  }
   if (diff_file_index < diff_files.size())
     input.rows = &diff_rows_memo.rows(diff_file_index, diff_files[diff_file_index]);
   if (branch_comparison) {
@@ -166,6 +179,18 @@ GitDiffViewInput AppRoot::git_diff_view_input() {
   };
   input.on_select_file = [weak](uint64_t index) {
     if (auto self = weak.lock()) self->select_diff_file(index);
+  };
+  input.on_file_menu = [weak](uint64_t index, ui::Point pointer) {
+    if (auto self = weak.lock()) self->open_diff_file_menu(index, pointer);
+  };
+  input.on_press_row = [weak](uint64_t row, DiffSide side) {
+    if (auto self = weak.lock()) self->press_diff_row(row, side);
+  };
+  input.on_drag_row = [weak](uint64_t row, DiffSide side) {
+    if (auto self = weak.lock()) self->drag_over_diff_row(row, side);
+  };
+  input.on_wheel = [weak](ui::ScrollDelta delta) {
+    if (auto self = weak.lock()) self->scroll_diff_body(delta);
   };
   return input;
 }

@@ -33,13 +33,15 @@ void command_key(AppRoot& root, const ui::Keystroke& keystroke) {
 }
 
 void diff_screen_key(AppRoot& root, const ui::Keystroke& keystroke) {
-  if (keystroke.key == "up") {
-    if (root.diff_file_index > 0) --root.diff_file_index;
-    root.redraw();
-  } else if (keystroke.key == "down") {
-    uint64_t last = root.diff_files.empty() ? 0 : root.diff_files.size() - 1;
-    root.diff_file_index = std::min(root.diff_file_index + 1, last);
-    root.redraw();
+  const std::string& key = keystroke.key;
+  if (key == "up" || key == "down") {
+    root.move_diff_file(key == "down");
+  } else if (key == "left" || key == "[") {
+    root.step_diff_history(false);
+  } else if (key == "right" || key == "]") {
+    root.step_diff_history(true);
+  } else if (key == "tab") {
+    root.toggle_diff_layout();
   }
 }
 
@@ -126,7 +128,7 @@ ui::Div& AppRoot::attach_input_listeners(ui::Div& root_element) {
   root_element.on_key_down([weak](const ui::KeyDownEvent& event, ui::Window&, ui::App&) {
     if (auto self = weak.lock()) self->handle_key_down(event.keystroke);
   });
-  // Wherever a primary release happens, a drag of the code pane is over.
+  // Wherever a primary release happens, a drag of the code pane or the diff body is over.
   root_element.on_mouse_up(ui::MouseButton::Primary, [weak](const ui::MouseUpEvent&, ui::Window&, ui::App&) {
     if (auto self = weak.lock()) self->release_primary();
   });

@@ -115,6 +115,7 @@ void AppRoot::drag_over_code_row(uint64_t line, uint64_t column) {
 
 void AppRoot::release_primary() {
   drag_anchor.reset();
+  diff_press.side = DiffSide::None;
   redraw();
 }
 

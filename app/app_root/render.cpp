@@ -128,7 +128,7 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
                        .window_height = window_height,
                        .root = weak_from_this()}));
   if (view_mode == ViewMode::GitDiff) {
-    main_row.child(render_git_diff_view(git_diff_view_input()));
+    main_row.child(render_git_diff_view(git_diff_view_input(window_height)));
   } else {
     main_row.child(render_code_pane(pane, weak_from_this()).basis(0).grow(1).shrink(1).min_w(0));
   }

@@ -5,6 +5,7 @@
 
 #include "app_root/app_root.hpp"
 #include "chrome/file_badge.hpp"
+#include "chrome/row_window.hpp"
 #include "chrome/segments.hpp"
 #include "theme/palette.hpp"
 
@@ -14,9 +15,6 @@ namespace {
 constexpr size_t kGitRowLimit = 12;
 constexpr float kTreeRowHeight = 20;
 constexpr float kTreePadding = 4;
-// Rows built beyond each edge of the view. A scroll redraws before it is shown, so the rows are
-// built from the offset they are shown at; the margin only covers rounding at the edges.
-constexpr size_t kTreeRowMargin = 2;
 
 // What a drag of the explorer's resize handle carries.
 struct TreeResizeDrag {};
@@ -102,31 +100,6 @@ ui::Div file_row(const WorkspaceEntry& entry, size_t index, const ExplorerInput&
   return row;
 }
 
-// The rows from `first` up to `end` are built; the rest of the list is two spacers, so its
-// height, and with it the scroll range, is that of every row.
-struct RowWindow {
-  size_t first = 0;
-  size_t end = 0;
-};
-
-RowWindow rows_in_view(const ui::ScrollHandle& scroll, size_t row_count, float fallback_height) {
-  const ui::Bounds shown = scroll.bounds();
-  const float height = shown.size.height > 0 ? shown.size.height : fallback_height;
-  const float content = kTreePadding * 2 + kTreeRowHeight * static_cast<float>(row_count);
-  // Clamped as the list will clamp it, so a collapse near the end builds the rows it shows.
-  const float offset = std::clamp(-scroll.offset().y, 0.0f, std::max(content - height, 0.0f));
-  auto row_at = [](float y) { return static_cast<size_t>(std::max(y - kTreePadding, 0.0f) / kTreeRowHeight); };
-  size_t first = row_at(offset);
-  size_t end = row_at(offset + height) + 1;
-  first = first > kTreeRowMargin ? first - kTreeRowMargin : 0;
-  end = std::min(end + kTreeRowMargin, row_count);
-  return {std::min(first, end), end};
-}
-
-ui::Div row_spacer(size_t rows) {
-  return std::move(ui::div().flex_none().h(kTreeRowHeight * static_cast<float>(rows)));
-}
-
 ui::Div tree_list(const ExplorerInput& input) {
   ui::Div list = ui::div();
   list.id("explorer-tree")
@@ -138,13 +111,15 @@ ui::Div tree_list(const ExplorerInput& input) {
       .overflow_y_scroll()
       .track_scroll(input.scroll);
   const size_t count = input.rows.size();
-  const RowWindow rows = rows_in_view(input.scroll, count, input.window_height);
-  if (rows.first > 0) list.child(row_spacer(rows.first));
+  const RowWindow rows = rows_in_view(
+      input.scroll,
+      {.count = count, .row_height = kTreeRowHeight, .padding = kTreePadding, .fallback_height = input.window_height});
+  if (rows.first > 0) list.child(row_spacer(rows.first, kTreeRowHeight));
   for (size_t i = rows.first; i < rows.end; ++i) {
     const WorkspaceEntry& entry = input.workspace->entries[input.rows[i]];
     list.child(entry.is_file ? file_row(entry, i, input) : folder_row(entry, i, input));
   }
-  if (rows.end < count) list.child(row_spacer(count - rows.end));
+  if (rows.end < count) list.child(row_spacer(count - rows.end, kTreeRowHeight));
   return list;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "git/diff_rows.hpp"
-#include "git_diff_view/diff_row_colors.hpp"
+#include "base/utf8.hpp"
+#include "chrome/row_window.hpp"
 #include "theme/palette.hpp"
 
 namespace vyr {
@@ -12,6 +12,9 @@ namespace {
 constexpr float kFileListWidth = 260.0f;
 constexpr float kFileListMinWidth = 150.0f;
 constexpr float kNumberWidth = 44.0f;
+constexpr float kFileListHeading = 24.0f;
+// No body column is wide enough to show more of a line; shaping a longer one would only cost.
+constexpr size_t kDrawnLineBytes = 512;
 
 struct StatusLetter {
   const char* letter;
@@ -46,19 +49,40 @@ ui::Div file_row(const GitDiffViewInput& input, uint64_t index) {
   ui::Div row = ui::div();
   row.id(ui::ElementId("git-diff-file", index))
       .flex_row()
+      .flex_none()
+      .items_center()
       .gap(6)
       .padding_x(10)
-      .padding_y(3)
+      .h(kDiffFileRowHeight)
       .bg(index == input.selected ? theme::color_selected() : theme::color_surface())
       .child(colored(letter.letter, letter.color))
       .child(ui::div().grow(1).shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(file.path))
       .child(colored("+" + std::to_string(file.added), theme::color_green()))
       .child(colored("-" + std::to_string(file.removed), theme::color_red()));
   if (input.on_select_file) {
-    row.on_click(
-        [select = input.on_select_file, index](const ui::ClickEvent&, ui::Window&, ui::App&) { select(index); });
+    row.on_click([select = input.on_select_file, index](const ui::ClickEvent& e, ui::Window&, ui::App&) {
+      if (!e.is_secondary()) select(index);
+    });
+  }
+  if (input.on_file_menu) {
+    row.on_mouse_down(ui::MouseButton::Secondary,
+                      [menu = input.on_file_menu, index](const ui::MouseDownEvent& e, ui::Window&, ui::App&) {
+                        menu(index, e.position);
+                      });
   }
   return row;
+}
+
+ui::Div file_rows(const GitDiffViewInput& input) {
+  ui::Div list = ui::div();
+  list.id("git-diff-file-rows").flex_col().grow(1).min_h(0).overflow_y_scroll().track_scroll(input.file_scroll);
+  const size_t count = input.files.size();
+  const RowWindow rows = rows_in_view(
+      input.file_scroll, {.count = count, .row_height = kDiffFileRowHeight, .fallback_height = input.window_height});
+  if (rows.first > 0) list.child(row_spacer(rows.first, kDiffFileRowHeight));
+  for (size_t i = rows.first; i < rows.end; ++i) list.child(file_row(input, i));
+  if (rows.end < count) list.child(row_spacer(count - rows.end, kDiffFileRowHeight));
+  return list;
 }
 
 ui::Div file_list(const GitDiffViewInput& input) {
@@ -70,17 +94,23 @@ ui::Div file_list(const GitDiffViewInput& input) {
       .max_w(kFileListWidth)
       .min_w(kFileListMinWidth)
       .h_full()
-      .overflow_y_scroll()
       .bg(theme::color_surface())
-      .child(ui::div().padding_x(10).padding_y(6).text_size(10).text_color(theme::color_muted()).child("CHANGES"));
+      .child(ui::div()
+                 .flex_none()
+                 .h(kFileListHeading)
+                 .padding_x(10)
+                 .flex_row()
+                 .items_center()
+                 .text_size(10)
+                 .text_color(theme::color_muted())
+                 .child("CHANGES"));
   if (input.files.empty()) {
-    list.child(ui::div()
-                   .padding_x(10)
-                   .text_color(theme::color_muted())
-                   .child(input.error ? "diff unavailable" : "no changes"));
+    return std::move(list.child(ui::div()
+                                    .padding_x(10)
+                                    .text_color(theme::color_muted())
+                                    .child(input.error ? "diff unavailable" : "no changes")));
   }
-  for (uint64_t i = 0; i < input.files.size(); ++i) list.child(file_row(input, i));
-  return list;
+  return std::move(list.child(file_rows(input)));
 }
 
 ui::Div button(ui::ElementId id, std::string label, bool enabled, std::function<void()> action) {
@@ -143,11 +173,37 @@ ui::Div header(const GitDiffViewInput& input) {
       .gap(8)
       .child(button("commit-newer", "‹", input.newer_enabled, step(input, false)))
       .child(button("commit-older", "›", input.older_enabled, step(input, true)))
-      .child(colored("← → history", theme::color_muted()))
-      .child(ui::div().grow(1))
+      // The hint gives way first in a narrow pane, so the layout toggle stays whole.
+      .child(ui::div()
+                 .grow(1)
+                 .shrink(1)
+                 .min_w(0)
+                 .overflow_hidden()
+                 .text_ellipsis()
+                 .text_color(theme::color_muted())
+                 .child("← → history"))
       .child(layout_toggle(input));
   return std::move(
       ui::div().flex_col().gap(4).padding_x(12).padding_y(6).child(std::move(titles)).child(std::move(controls)));
+}
+
+struct RowColors {
+  ui::Hsla text;
+  ui::Hsla background;
+};
+
+RowColors row_colors(DiffRowKind kind) {
+  switch (kind) {
+    case DiffRowKind::Hunk:
+      return {theme::color_accent(), theme::color_highlight()};
+    case DiffRowKind::Added:
+      return {theme::color_green(), theme::color_added_bg()};
+    case DiffRowKind::Removed:
+      return {theme::color_red(), theme::color_removed_bg()};
+    case DiffRowKind::Context:
+      break;
+  }
+  return {theme::color_text_secondary(), theme::color_background()};
 }
 
 ui::Div number_cell(std::optional<uint64_t> line) {
@@ -161,35 +217,99 @@ ui::Div number_cell(std::optional<uint64_t> line) {
                        .child(line ? std::to_string(*line) : std::string()));
 }
 
+std::string drawn_text(std::string_view sign, std::string_view text) {
+  size_t end = std::min(text.size(), kDrawnLineBytes);
+  while (end < text.size() && end > 0 && is_utf8_continuation(static_cast<unsigned char>(text[end]))) --end;
+  std::string drawn(sign);
+  drawn.append(text.substr(0, end));
+  return drawn;
+}
+
 ui::Div text_cell(DiffRowKind kind, std::string_view text) {
   return std::move(ui::div().grow(1).shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(
-      std::string(diff_row_sign(kind)) + std::string(text)));
+      drawn_text(diff_row_sign(kind), text)));
 }
 
-ui::Div row_line(DiffRowKind kind) {
-  DiffRowColors colors = diff_row_colors(kind);
-  return std::move(ui::div().flex_row().h(kDiffRowHeight).w_full().bg(colors.background).text_color(colors.text));
+bool is_picked(const DiffRowSpan& picked, uint64_t row, DiffSide side) {
+  return picked.side == side && picked.first <= row && row <= picked.last;
 }
 
-ui::Div unified_row(const DiffRow& row) {
-  ui::Div line = row_line(row.kind);
-  if (row.kind == DiffRowKind::Hunk) return std::move(line.padding_x(8).child(row.text));
+// Presses and moves over a row (or one half of a split row) pick rows of its column.
+void pick_rows_from(ui::Div& cell, const GitDiffViewInput& input, uint64_t row, DiffSide side) {
+  cell.id(diff_row_id(row, side));
+  if (input.on_press_row) {
+    cell.on_mouse_down(ui::MouseButton::Primary,
+                       [press = input.on_press_row, row, side](const ui::MouseDownEvent&, ui::Window&, ui::App&) {
+                         press(row, side);
+                       });
+  }
+  if (input.on_drag_row) {
+    cell.on_mouse_move(
+        [drag = input.on_drag_row, row, side](const ui::MouseMoveEvent&, ui::Window&, ui::App&) { drag(row, side); });
+  }
+}
+
+ui::Div row_line(DiffRowKind kind, bool picked) {
+  RowColors colors = row_colors(kind);
+  return std::move(ui::div()
+                       .flex_row()
+                       .h(kDiffRowHeight)
+                       .w_full()
+                       .bg(picked ? theme::color_accent_bg() : colors.background)
+                       .text_color(colors.text));
+}
+
+ui::Div unified_row(const GitDiffViewInput& input, uint64_t index) {
+  const DiffRow& row = (*input.rows)[index];
+  ui::Div line = row_line(row.kind, is_picked(input.picked, index, DiffSide::Unified));
+  pick_rows_from(line, input, index, DiffSide::Unified);
+  if (row.kind == DiffRowKind::Hunk) return std::move(line.padding_x(8).child(drawn_text("", row.text)));
   return std::move(
       line.child(number_cell(row.old_line)).child(number_cell(row.new_line)).child(text_cell(row.kind, row.text)));
 }
 
-ui::Div split_half(const std::optional<DiffHalf>& half) {
-  ui::Div cell = half ? row_line(half->kind) : ui::div();
+ui::Div split_half(const GitDiffViewInput& input, uint64_t index, const std::optional<DiffHalf>& half, DiffSide side) {
+  const bool picked = is_picked(input.picked, index, side);
+  ui::Div cell = half ? row_line(half->kind, picked) : ui::div();
+  if (!half && picked) cell.bg(theme::color_accent_bg());
   cell.basis(0).grow(1).shrink(1).min_w(0).h(kDiffRowHeight);
+  pick_rows_from(cell, input, index, side);
   if (half) cell.child(number_cell(half->line)).child(text_cell(half->kind, half->text));
   return cell;
 }
 
-ui::Div split_row(const DiffRow& row) {
-  if (row.kind == DiffRowKind::Hunk) return unified_row(row);
+// A hunk header spans both columns; a press on either half still picks rows of that half's column.
+ui::Div split_hunk_row(const GitDiffViewInput& input, uint64_t index) {
+  const DiffRow& row = (*input.rows)[index];
+  auto half = [&](DiffSide side) {
+    ui::Div cell = ui::div();
+    cell.absolute().top(0).bottom(0).w(ui::pct(50));
+    if (side == DiffSide::Old) {
+      cell.left(0);
+    } else {
+      cell.right(0);
+    }
+    if (is_picked(input.picked, index, side)) cell.bg(theme::color_accent_bg());
+    pick_rows_from(cell, input, index, side);
+    return cell;
+  };
+  return std::move(row_line(row.kind, false)
+                       .padding_x(8)
+                       .child(half(DiffSide::Old))
+                       .child(half(DiffSide::New))
+                       .child(drawn_text("", row.text)));
+}
+
+ui::Div split_row(const GitDiffViewInput& input, uint64_t index) {
+  const DiffRow& row = (*input.rows)[index];
+  if (row.kind == DiffRowKind::Hunk) return split_hunk_row(input, index);
   SplitDiffRow halves = split_diff_row(row);
-  return std::move(
-      ui::div().flex_row().w_full().h(kDiffRowHeight).child(split_half(halves.left)).child(split_half(halves.right)));
+  return std::move(ui::div()
+                       .flex_row()
+                       .w_full()
+                       .h(kDiffRowHeight)
+                       .child(split_half(input, index, halves.left, DiffSide::Old))
+                       .child(split_half(input, index, halves.right, DiffSide::New)));
 }
 
 ui::Div message(std::string text) {
@@ -199,6 +319,10 @@ ui::Div message(std::string text) {
 ui::Div body(const GitDiffViewInput& input) {
   ui::Div body = ui::div();
   body.id("git-diff-body").flex_col().grow(1).min_h(0).overflow_hidden();
+  if (input.on_wheel) {
+    body.on_scroll_wheel(
+        [wheel = input.on_wheel](const ui::ScrollWheelEvent& e, ui::Window&, ui::App&) { wheel(e.delta); });
+  }
   if (input.error) {
     return std::move(body.child(message("Git diff unavailable: " + *input.error))
                          .child(button("git-diff-retry", "Retry", true, input.on_retry)));
@@ -210,12 +334,25 @@ ui::Div body(const GitDiffViewInput& input) {
   const uint64_t first = std::min<uint64_t>(input.first_row, rows.size() - 1);
   const uint64_t end = std::min<uint64_t>(first + kDiffRowWindow, rows.size());
   body.text_size(12);
-  for (uint64_t i = first; i < end; ++i) body.child(input.split ? split_row(rows[i]) : unified_row(rows[i]));
+  for (uint64_t i = first; i < end; ++i) body.child(input.split ? split_row(input, i) : unified_row(input, i));
   if (end < rows.size()) body.child(message(std::to_string(rows.size() - end) + " more diff lines"));
   return body;
 }
 
 }  // namespace
+
+ui::ElementId diff_row_id(uint64_t row, DiffSide side) {
+  switch (side) {
+    case DiffSide::Old:
+      return {"git-diff-old", row};
+    case DiffSide::New:
+      return {"git-diff-new", row};
+    case DiffSide::Unified:
+    case DiffSide::None:
+      break;
+  }
+  return {"git-diff-row", row};
+}
 
 ui::Div render_git_diff_view(const GitDiffViewInput& input) {
   return std::move(ui::div()

@@ -53,7 +53,7 @@ std::shared_ptr<AppRoot> build_root(ui::Window& window, ui::App& app, const Shar
     root->clamp_cursor();
     root->scroll_to_cursor();
   }
-  if (request.diff) root->view_mode = ViewMode::GitDiff;
+  if (request.diff) root->show_git_diff_against_base();
   window.focus(root->focus_handle);
   return root;
 }

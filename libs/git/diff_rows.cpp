@@ -39,6 +39,40 @@ SplitDiffRow split_diff_row(const DiffRow& row) {
   return {.left = DiffHalf{row.old_line, row.text, row.kind}, .right = DiffHalf{row.new_line, row.text, row.kind}};
 }
 
+bool diff_side_shows(DiffSide side, DiffRowKind kind) {
+  switch (kind) {
+    case DiffRowKind::Hunk:
+      return false;
+    case DiffRowKind::Context:
+      return side != DiffSide::None;
+    case DiffRowKind::Added:
+      return side == DiffSide::New || side == DiffSide::Unified;
+    case DiffRowKind::Removed:
+      return side == DiffSide::Old || side == DiffSide::Unified;
+  }
+  return false;
+}
+
+std::string diff_selection_text(const std::vector<DiffRow>& rows, uint64_t anchor, uint64_t head, DiffSide side) {
+  std::string text;
+  if (rows.empty()) return text;
+  const uint64_t last = std::min<uint64_t>(std::max(anchor, head), rows.size() - 1);
+  bool first = true;
+  for (uint64_t i = std::min(anchor, head); i <= last; ++i) {
+    if (!diff_side_shows(side, rows[i].kind)) continue;
+    if (!first) text += '\n';
+    text += rows[i].text;
+    first = false;
+  }
+  return text;
+}
+
+uint64_t diff_text_line_count(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto breaks = static_cast<uint64_t>(std::ranges::count(text, '\n'));
+  return text.back() == '\n' ? breaks : breaks + 1;
+}
+
 const std::vector<DiffRow>& DiffRowsMemo::rows(uint64_t file_index, const DiffFile& file) {
   if (file_index_ != file_index) {
     rows_ = diff_rows_from_text(file.text);

@@ -36,6 +36,21 @@ struct SplitDiffRow {
 
 SplitDiffRow split_diff_row(const DiffRow& row);
 
+// The column a row was picked in: the old (left) or new (right) half of the split layout, the one
+// column of the unified layout, or none.
+enum class DiffSide : uint8_t { Old = 0, New = 1, Unified = 2, None = 3 };
+
+// Whether the column `side` shows the text of a row of `kind`: hunk headers belong to no column.
+bool diff_side_shows(DiffSide side, DiffRowKind kind);
+
+// The texts of the rows from the lower to the higher of `anchor` and `head` (cut at the last row)
+// that column `side` shows, one per line.
+std::string diff_selection_text(const std::vector<DiffRow>& rows, uint64_t anchor, uint64_t head, DiffSide side);
+
+// How many rows of text a diff body may scroll past: lines at line feeds, a final line feed
+// opening no further line.
+uint64_t diff_text_line_count(std::string_view text);
+
 // The rows of one file's text, parsed once: the screen asks for them every frame and on every
 // copy, while the files stay until the next load. `forget` must follow every replacement of the
 // files.

@@ -82,6 +82,7 @@ struct BranchComparison {
   std::string target_ref;
   std::string base_label;
   std::string target_label;
+  bool operator==(const BranchComparison&) const = default;
 };
 
 }  // namespace vyr

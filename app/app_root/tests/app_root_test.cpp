@@ -46,7 +46,7 @@ TEST(AppRootRecord, StartsWithTheConstructionValues) {
   EXPECT_EQ(root->highlight_cache.first_line, kNoGeneration);
   EXPECT_EQ(root->lsp_panel.hover_text, "No hover request yet.");
   EXPECT_EQ(root->code_action_status, "idle");
-  EXPECT_EQ(root->diff_press.side, 3);
+  EXPECT_EQ(root->diff_press.side, DiffSide::None);
   EXPECT_EQ(*root->settings, settings);
 }
 

@@ -39,11 +39,11 @@ class GitDiffScreen : public ::testing::Test {
   }
   void TearDown() override { theme::set_theme_mode(theme::ThemeMode::Light); }
 
-  void launch(float width) {
+  void launch(float width, std::optional<std::string> diff = {}) {
     Settings settings;
     settings.window.width = width;
     settings.window.height = 800;
-    OpenRequest request = first_open_request({.path = {}, .line = {}, .diff = {}}, repo.path());
+    OpenRequest request = first_open_request({.path = {}, .line = {}, .diff = std::move(diff)}, repo.path());
     app.on_launch(
         [request, settings](ui::App& a) { finish_launching(a, request, std::make_shared<Settings>(settings)); });
     app.launch();
@@ -51,6 +51,31 @@ class GitDiffScreen : public ::testing::Test {
   }
   void idle() { platform.run_until_idle(app); }
   AppRoot& root() { return *first_app_root(app); }
+  ui::Window& window() { return *root().window(); }
+  void press(std::string_view keys) {
+    ui::simulate_keystrokes(window(), keys);
+    idle();
+  }
+  // A primary press on one body row, moves over others with the button held, and the release.
+  void drag_rows(const std::vector<ui::ElementId>& over) {
+    ASSERT_FALSE(over.empty());
+    ui::Point start = ui::center_of(window(), over.front());
+    window().dispatch_mouse(ui::MouseDownEvent{start, ui::MouseButton::Primary, 1, {}});
+    for (const auto& id : over)
+      ui::simulate_mouse_move(window(), ui::center_of(window(), id), ui::MouseButton::Primary);
+    ui::Point end = ui::center_of(window(), over.back());
+    window().dispatch_mouse(ui::MouseUpEvent{end, ui::MouseButton::Primary, 1, {}});
+    idle();
+  }
+  // Rows `from` to `to`, either way.
+  std::vector<ui::ElementId> rows(DiffSide side, uint64_t from, uint64_t to) {
+    std::vector<ui::ElementId> ids;
+    for (uint64_t i = from;; i = from < to ? i + 1 : i - 1) {
+      ids.push_back(diff_row_id(i, side));
+      if (i == to) break;
+    }
+    return ids;
+  }
   bool drew(std::string_view text) {
     return std::ranges::any_of(root().window()->drawn_texts(), [&](const ui::DrawnText& t) { return t.text == text; });
   }
@@ -77,16 +102,11 @@ TEST_F(GitDiffScreen, WorkingTreeUnifiedAndSplitWithBothLineNumbers) {
   EXPECT_TRUE(drew("-line 20"));
   EXPECT_TRUE(drew("+changed 20"));
   EXPECT_TRUE(drew("21"));  // the new number of "added 20b"
-  shot("vyr_git_diff_unified_light.png");
 
   root().toggle_diff_layout();
   idle();
   EXPECT_TRUE(root().diff_split);
   EXPECT_TRUE(drew("+added 20b"));
-  shot("vyr_git_diff_split_light.png");
-  root().toggle_theme();
-  idle();
-  shot("vyr_git_diff_split_dark.png");
 }
 
 TEST_F(GitDiffScreen, HistoryStepsBothWaysAndABaseRevision) {
@@ -118,13 +138,209 @@ TEST_F(GitDiffScreen, HistoryStepsBothWaysAndABaseRevision) {
   EXPECT_EQ(root().diff_files.size(), 2u);  // the note committed since the base is listed too
 }
 
-TEST_F(GitDiffScreen, NarrowWindowInTheDarkTheme) {
-  launch(700);
-  root().toggle_theme();
+// Both layouts in both themes, wide and narrow, with picked rows; the screenshots are for people
+// to look at, the checks that every row's text still shows.
+TEST_F(GitDiffScreen, BothLayoutsInBothThemesWideAndNarrow) {
+  repo.write("docs/guide.md", "# Guide\n\nRead me first.\n");
+  std::filesystem::remove(repo / "notes.txt");
+  launch(1200);
   root().show_git_diff();
   idle();
+  ASSERT_EQ(root().diff_files.size(), 3u);
+  root().select_diff_file(2);
+  idle();
+  for (float width : {1200.0f, 720.0f}) {
+    window().resize({width, 800});
+    for (bool dark : {false, true}) {
+      theme::set_theme_mode(dark ? theme::ThemeMode::Dark : theme::ThemeMode::Light);
+      for (bool split : {false, true}) {
+        if (root().diff_split != split) root().toggle_diff_layout();
+        idle();
+        root().press_diff_row(2, split ? DiffSide::New : DiffSide::Unified);
+        root().drag_over_diff_row(5, split ? DiffSide::New : DiffSide::Unified);
+        idle();
+        const std::string name = std::string("vyr_git_diff_") + (split ? "split" : "unified") + "_" +
+                                 (dark ? "dark" : "light") + "_" + std::to_string(static_cast<int>(width)) + ".png";
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(drew("@@ -17,7 +17,8 @@"));
+        EXPECT_TRUE(drew(" line 19"));
+        shot(name);
+      }
+    }
+  }
+}
+
+// Rows of the working tree's one hunk: 0 its header, 1-3 "line 17" to "line 19", 4 "-line 20",
+// 5 "+changed 20", 6 "+added 20b", 7 "line 21".
+TEST_F(GitDiffScreen, DraggedRowsCopyTheTextsTheirColumnShows) {
+  launch(1200);
+  root().show_git_diff();
+  idle();
+  drag_rows(rows(DiffSide::Unified, 0, 5));
+  EXPECT_EQ(root().diff_press.side, DiffSide::None);  // the release ended the drag
+  press("cmd-c");
+  EXPECT_EQ(app.read_clipboard(), "line 17\nline 18\nline 19\nline 20\nchanged 20");
+
+  press("tab");
+  ASSERT_TRUE(root().diff_split);
+  EXPECT_EQ(root().diff_selection.head.side, DiffSide::None);  // the layout switch dropped the rows
+  std::vector<ui::ElementId> over = rows(DiffSide::New, 3, 6);
+  over.push_back(diff_row_id(7, DiffSide::Old));  // the other column does not extend it
+  drag_rows(over);
+  press("cmd-c");
+  EXPECT_EQ(app.read_clipboard(), "line 19\nchanged 20\nadded 20b");
+  drag_rows(rows(DiffSide::Old, 7, 3));  // upwards, in the old column
+  press("cmd-c");
+  EXPECT_EQ(app.read_clipboard(), "line 19\nline 20\nline 21");
+
+  app.write_clipboard("kept");
+  drag_rows({diff_row_id(6, DiffSide::Old)});  // the empty old half of an added row
+  press("cmd-c");
+  EXPECT_EQ(app.read_clipboard(), "kept");
+}
+
+TEST_F(GitDiffScreen, KeysStepFilesHistoryAndLayout) {
+  repo.write("notes.txt", "first\nsecond\nthird\n");
+  launch(1200);
+  root().show_git_diff();
+  idle();
+  ASSERT_EQ(root().diff_files.size(), 2u);
+  EXPECT_EQ(root().diff_file_index, 0u);
+  EXPECT_TRUE(drew("+third"));
+  press("down down");
+  EXPECT_EQ(root().diff_file_index, 1u);
   EXPECT_TRUE(drew("+changed 20"));
-  shot("vyr_git_diff_unified_narrow_dark.png");
+  EXPECT_FALSE(drew("+third"));
+  press("up up");
+  EXPECT_EQ(root().diff_file_index, 0u);
+  struct Step {
+    const char* key;
+    std::optional<uint64_t> selection;
+  };
+  const Step steps[] = {{"]", 0}, {"right", 1}, {"right", 1}, {"[", 0}, {"left", std::nullopt}, {"left", std::nullopt}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key);
+    press(step.key);
+    EXPECT_EQ(root().history_selection, step.selection);
+  }
+  press("tab");
+  EXPECT_TRUE(root().diff_split);
+  press("tab");
+  EXPECT_FALSE(root().diff_split);
+}
+
+TEST_F(GitDiffScreen, ALongFileListBuildsTheRowsInViewAndFollowsTheKeys) {
+  for (int i = 0; i < 300; ++i) repo.write("many/f" + std::to_string(1000 + i) + ".txt", "x\n");
+  launch(1200);
+  root().show_git_diff();
+  idle();
+  ASSERT_EQ(root().diff_files.size(), 301u);
+  EXPECT_TRUE(window().bounds_of(ui::ElementId("git-diff-file", 0)));
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("git-diff-file", 200)));
+  for (int i = 0; i < 200; ++i) ui::simulate_keystrokes(window(), "down");
+  idle();
+  ASSERT_EQ(root().diff_file_index, 200u);
+  auto list = window().bounds_of("git-diff-file-rows");
+  auto row = window().bounds_of(ui::ElementId("git-diff-file", 200));
+  ASSERT_TRUE(list && row);
+  EXPECT_GE(row->origin.y, list->origin.y);
+  EXPECT_LE(row->origin.y + row->size.height, list->origin.y + list->size.height);
+  EXPECT_FALSE(window().bounds_of(ui::ElementId("git-diff-file", 0)));
+}
+
+TEST_F(GitDiffScreen, TheWheelScrollsALongDiffAndStopsAtItsEnd) {
+  repo.write("long.txt", numbered_lines(100, "row"));
+  launch(1200);
+  root().show_git_diff();
+  idle();
+  ASSERT_EQ(root().diff_files[0].path, "long.txt");
+  const ui::Point body = ui::center_of(window(), "git-diff-body");
+  ui::simulate_wheel(window(), body, {ui::ScrollDelta::Unit::Lines, {0, -3}});
+  idle();
+  EXPECT_EQ(root().diff_first_row, 3u);
+  EXPECT_TRUE(drew("+row 3"));  // row 3 is the file's line 3: the header is row 0
+  EXPECT_FALSE(drew("+row 2"));
+  ui::simulate_wheel(window(), body, {ui::ScrollDelta::Unit::Lines, {0, -500}});
+  idle();
+  // 104 lines of text (three file headers and the hunk's), 44 shown at a time.
+  EXPECT_EQ(root().diff_first_row, 60u);
+  EXPECT_EQ(root().diff_scroll_y, 60.0f * 18.0f);
+  EXPECT_TRUE(drew("+row 100"));
+  ui::simulate_wheel(window(), body, {ui::ScrollDelta::Unit::Pixels, {0, 10000}});
+  idle();
+  EXPECT_EQ(root().diff_first_row, 0u);
+
+  press("down");  // src/lib.rs: a diff of 12 lines
+  ui::simulate_wheel(window(), body, {ui::ScrollDelta::Unit::Lines, {0, -3}});
+  idle();
+  EXPECT_EQ(root().diff_scroll_y, 0.0f);
+}
+
+TEST_F(GitDiffScreen, ABaseFromTheCommandLineOpensTheScreen) {
+  const std::string first = repo.git({"rev-list", "--max-parents=0", "HEAD"}).substr(0, 40);
+  launch(1200, first);
+  ASSERT_EQ(root().view_mode, ViewMode::GitDiff);
+  EXPECT_EQ(root().commit_history.size(), 2u);
+  ASSERT_EQ(root().diff_files.size(), 2u);
+  EXPECT_EQ(root().diff_files[0].path, "notes.txt");  // committed since the base
+  EXPECT_TRUE(drew("changes against " + first));
+}
+
+TEST_F(GitDiffScreen, ABadBaseFromTheCommandLineShowsGitsError) {
+  launch(1200, "no-such-rev");
+  ASSERT_EQ(root().view_mode, ViewMode::GitDiff);
+  ASSERT_TRUE(root().diff_error);
+  EXPECT_NE(root().diff_error->find("no-such-rev"), std::string::npos) << *root().diff_error;
+  EXPECT_TRUE(drew("diff unavailable"));
+  EXPECT_TRUE(drew("Git diff unavailable: " + *root().diff_error));
+  EXPECT_TRUE(drew("Retry"));
+}
+
+TEST_F(GitDiffScreen, ABranchSinceItsMergeBaseWithARenameAndABinaryFile) {
+  repo.git({"checkout", "-q", "-b", "feature"});
+  repo.git({"mv", "notes.txt", "docs.txt"});
+  repo.write("docs.txt", "first\nsecond\nthird\n");
+  repo.write("logo.bin", std::string("\x89PNG\0\x01\x02", 8));
+  repo.commit("rename and a logo");  // with the edit of src/lib.rs the fixture made
+  repo.git({"checkout", "-q", "main"});
+  launch(1200);
+  root().show_git_diff();
+  root().branch_comparison =
+      BranchComparison{.base_ref = "main", .target_ref = "feature", .base_label = "main", .target_label = "feature"};
+  root().load_git_diff();
+  EXPECT_EQ(root().diff_error, "Loading branch diff…");
+  idle();
+  ASSERT_FALSE(root().diff_error) << *root().diff_error;
+  ASSERT_EQ(root().diff_files.size(), 3u);
+  EXPECT_EQ(root().diff_files[0].path, "docs.txt");
+  EXPECT_EQ(root().diff_files[0].status, FileStatus::Renamed);
+  EXPECT_TRUE(drew("feature  vs main (merge-base)"));
+  EXPECT_TRUE(drew("+third"));
+  press("down");
+  EXPECT_TRUE(root().diff_files[1].binary);
+  EXPECT_TRUE(drew("binary file changed"));
+
+  // History keys replace a comparison still loading, and its late result is dropped.
+  root().load_git_diff();
+  press("]");
+  EXPECT_FALSE(root().branch_comparison);
+  EXPECT_EQ(root().history_selection, std::optional<uint64_t>(0));
+  ASSERT_EQ(root().diff_files.size(), 1u);
+  EXPECT_EQ(root().diff_files[0].path, "notes.txt");
+}
+
+TEST_F(GitDiffScreen, ASecondaryPressOnAFileRowOpensTheExplorerMenuForIt) {
+  launch(1200);
+  root().show_git_diff();
+  idle();
+  ui::simulate_click(window(), ui::center_of(window(), ui::ElementId("git-diff-file", 0)), ui::MouseButton::Secondary);
+  idle();
+  ASSERT_TRUE(root().context_menu);
+  auto* menu = std::get_if<ExplorerContextMenu>(&*root().context_menu);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->path, "src/lib.rs");
+  EXPECT_EQ(root().diff_file_index, 0u);
+  EXPECT_TRUE(drew("Copy Path"));
 }
 
 }  // namespace

@@ -159,21 +159,14 @@ TEST_F(FinderWindow, KindsWithoutAQueryIgnoreTyping) {
   EXPECT_EQ(root->overlay_kind(), OverlayKind::RenameBox);
 }
 
-// Outside a repository the branch listing fails: its alert shows git's error and no picker
-// opens that would swallow keys.
-TEST_F(FinderWindow, BranchesOutsideARepositoryShowTheListingErrorAndOpenNoOverlay) {
+// The branch picker is not built: its command opens nothing that would swallow keys.
+TEST_F(FinderWindow, CommandsOfPanelsNotBuiltOpenNoOverlay) {
   temp.write("p/a.txt", "a\n");
   open(temp / "p");
   root->open_path("a.txt");
   idle();
-  EXPECT_TRUE(window().dispatch_action(*ui::ActionRegistry::global().build("vyr::ShowBranches", nullptr).value()));
-  idle();
+  EXPECT_FALSE(window().dispatch_action(*ui::ActionRegistry::global().build("vyr::ShowBranches", nullptr).value()));
   EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
-  const ui::PromptRequest* prompt = window().current_prompt();
-  ASSERT_NE(prompt, nullptr);
-  EXPECT_EQ(prompt->message, "Cannot switch branch");
-  ASSERT_TRUE(prompt->detail);
-  EXPECT_NE(prompt->detail->find("not a git repository"), std::string::npos) << *prompt->detail;
 }
 
 using PaletteWindow = OverlayWindow;
@@ -200,15 +193,11 @@ TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
   root->run_palette_command("palette::ToggleMinimap");
   EXPECT_EQ(root->settings->editor.show_minimap, before);
 
-  // Row 9 is "Git: Switch Branch": outside a repository its listing fails with an alert.
+  // Row 9 is "Git: Switch Branch": the branch picker is not built, so it opens nothing.
   press("cmd-k");
   shown<CommandPaletteOverlay>().row = 9;
   key("enter");
   EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
-  ASSERT_TRUE(window().current_prompt());
-  EXPECT_EQ(window().current_prompt()->message, "Cannot switch branch");
-  window().answer_prompt(0);
-  idle();
 
   // "Find in Files..." searches the whole workspace again after a find in file.
   press("cmd-f");
@@ -319,6 +308,7 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
     bool built;
     std::function<void(Effects&)> change;
   };
+  const auto nothing = [](Effects&) {};
   const auto opens = [](OverlayKind kind) { return [kind](Effects& e) { e.overlay = kind; }; };
   const Row rows[] = {
       {"System: Associate Default Extensions", true, [](Effects& e) { e.prompt = "Execution Failed"; }},
@@ -330,7 +320,7 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
       {"Goto File...", true, opens(OverlayKind::FileFinder)},
       {"Goto Symbol in File...", true, opens(OverlayKind::SymbolFinder)},
       {"Find in Files...", true, [](Effects& e) { e.overlay = OverlayKind::ProjectSearch, e.scope = ""; }},
-      {"Git: Switch Branch", true, [](Effects& e) { e.prompt = "Cannot switch branch"; }},
+      {"Git: Switch Branch", false, nothing},
       {"Git: Diff Current File", true, [](Effects& e) { e.view = ViewMode::GitDiff; }},
       {"Git: Toggle Inline Blame", true, [](Effects& e) { e.inline_blame = !e.inline_blame; }},
       {"Git: Status", true, [](Effects& e) { e.view = ViewMode::GitDiff; }},
