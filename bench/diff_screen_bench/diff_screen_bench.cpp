@@ -1,10 +1,10 @@
 // The git diff screen of the real app window (1200x800, light theme) on a commit that changes
-// 2,000 files, each of 200 lines with every fourth line edited, so every file's diff is long
-// (one hunk of about 250 rows). Measured: the time from a history step onto that commit, or from
-// a load against a base revision (what `--diff` does at start-up), to the drawn frame; and the
+// 2,000 files (and, for comparison, one that changes 20), each of 200 lines with every fourth
+// line edited, so every file's diff is long (one hunk of about 250 rows). Measured: the time from a history step onto
+// that commit, or from a load against a base revision (what `--diff` does at start-up), to the drawn frame; and the
 // frame time while the diff body is wheel-scrolled, while the file list is scrolled, and while
 // Down steps from file to file. Only the rows in view are built, so a frame should cost the same
-// as on a commit of a few files.
+// on both commits.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 2000;
 constexpr int kLinesPerFile = 200;
 
 std::string file_text(int file, bool edited) {
@@ -41,8 +41,8 @@ std::string file_text(int file, bool edited) {
   return text;
 }
 
-void write_tree(const fs::path& repo, bool edited) {
-  for (int i = 0; i < kFiles; ++i) {
+void write_tree(const fs::path& repo, int files, bool edited) {
+  for (int i = 0; i < files; ++i) {
     fs::path path = repo / ("src/module_" + std::to_string(i / 100)) / ("file_" + std::to_string(i) + ".rs");
     fs::create_directories(path.parent_path());
     std::ofstream(path) << file_text(i, edited);
@@ -58,11 +58,12 @@ void git(const fs::path& repo, std::vector<std::string> args) {
   }
 }
 
-// A repository whose HEAD commit edits every one of its 2,000 files, and a window on it showing
-// the (clean) working tree in the diff screen. Built once for all the measurements.
+// A repository whose HEAD commit edits every one of its `files` files, and a window on it showing
+// the (clean) working tree in the diff screen. Built once per file count for all the measurements.
 struct DiffScreenFixture {
-  DiffScreenFixture() {
-    dir = fs::temp_directory_path() / ("vyr-diff-screen-bench-" + std::to_string(::getpid()));
+  explicit DiffScreenFixture(int file_count) : files(file_count) {
+    dir = fs::temp_directory_path() /
+          ("vyr-diff-screen-bench-" + std::to_string(::getpid()) + "-" + std::to_string(file_count));
     const fs::path repo = dir / "repo";
     fs::create_directories(repo);
     setenv("HOME", (dir / "home").c_str(), 1);
@@ -71,10 +72,10 @@ struct DiffScreenFixture {
     for (const char* name : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"}) setenv(name, "Ann Lee", 1);
     for (const char* name : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"}) setenv(name, "ann@example.com", 1);
     git(repo, {"init", "-q", "-b", "main"});
-    write_tree(repo, false);
+    write_tree(repo, files, false);
     git(repo, {"add", "-A"});
     git(repo, {"commit", "-q", "-m", "the tree"});
-    write_tree(repo, true);
+    write_tree(repo, files, true);
     git(repo, {"commit", "-q", "-a", "-m", "edit every file"});
 
     (void)register_bundled_fonts(app.text_system());
@@ -100,7 +101,7 @@ struct DiffScreenFixture {
   void show_commit() {
     root->show_git_diff();
     root->step_diff_history(true);
-    root->select_diff_file(kFiles / 2);
+    root->select_diff_file(static_cast<uint64_t>(files / 2));
     draw();
   }
   void count(benchmark::State& state) const {
@@ -111,21 +112,24 @@ struct DiffScreenFixture {
     }
   }
 
+  int files = 0;
   fs::path dir;
   ui::HeadlessPlatform platform;
   ui::App app{platform};
   std::shared_ptr<AppRoot> root;
 };
 
-DiffScreenFixture& fixture() {
-  static DiffScreenFixture shared;
-  return shared;
+DiffScreenFixture& fixture(int64_t files) {
+  static std::map<int64_t, std::unique_ptr<DiffScreenFixture>> shared;
+  auto& slot = shared[files];
+  if (!slot) slot = std::make_unique<DiffScreenFixture>(static_cast<int>(files));
+  return *slot;
 }
 
 // From the working tree, one step older onto the commit: its 2,000 file diffs are read and the
 // frame is drawn.
 void BM_FirstFrameStepOntoCommit(benchmark::State& state) {
-  DiffScreenFixture& f = fixture();
+  DiffScreenFixture& f = fixture(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     f.root->show_git_diff();
@@ -136,11 +140,16 @@ void BM_FirstFrameStepOntoCommit(benchmark::State& state) {
   }
   f.count(state);
 }
-BENCHMARK(BM_FirstFrameStepOntoCommit)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstFrameStepOntoCommit)
+    ->ArgName("files")
+    ->Arg(20)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The working tree against the commit's parent, as `vyr --diff HEAD~1` loads it at start-up.
 void BM_FirstFrameAgainstBase(benchmark::State& state) {
-  DiffScreenFixture& f = fixture();
+  DiffScreenFixture& f = fixture(state.range(0));
   for (auto _ : state) {
     f.root->show_git_diff();
     f.root->diff_base = "HEAD~1";
@@ -149,11 +158,11 @@ void BM_FirstFrameAgainstBase(benchmark::State& state) {
   }
   f.count(state);
 }
-BENCHMARK(BM_FirstFrameAgainstBase)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstFrameAgainstBase)->ArgName("files")->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One wheel notch (three lines) per frame, down and back, through the middle file's diff.
 void BM_FrameWheelScrollingBody(benchmark::State& state) {
-  DiffScreenFixture& f = fixture();
+  DiffScreenFixture& f = fixture(state.range(0));
   f.show_commit();
   f.root->scroll_diff_body({ui::ScrollDelta::Unit::Lines, {0, -100}});
   float notch = -3;
@@ -164,11 +173,11 @@ void BM_FrameWheelScrollingBody(benchmark::State& state) {
   }
   f.count(state);
 }
-BENCHMARK(BM_FrameWheelScrollingBody)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWheelScrollingBody)->ArgName("files")->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // The file list moved by 60 px per frame, down and back, through its middle.
 void BM_FrameScrollingFileList(benchmark::State& state) {
-  DiffScreenFixture& f = fixture();
+  DiffScreenFixture& f = fixture(state.range(0));
   f.show_commit();
   ui::ScrollHandle& list = f.root->diff_file_scroll;
   const float middle = -list.max_offset().y / 2;
@@ -180,11 +189,11 @@ void BM_FrameScrollingFileList(benchmark::State& state) {
   }
   f.count(state);
 }
-BENCHMARK(BM_FrameScrollingFileList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameScrollingFileList)->ArgName("files")->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // Down, then Up, one per frame: each shows another file's rows, parsed from its text.
 void BM_FrameStepToNextFile(benchmark::State& state) {
-  DiffScreenFixture& f = fixture();
+  DiffScreenFixture& f = fixture(state.range(0));
   f.show_commit();
   bool down = true;
   for (auto _ : state) {
@@ -194,7 +203,7 @@ void BM_FrameStepToNextFile(benchmark::State& state) {
   }
   f.count(state);
 }
-BENCHMARK(BM_FrameStepToNextFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStepToNextFile)->ArgName("files")->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vyr
