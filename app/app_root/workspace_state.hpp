@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -15,8 +16,8 @@
 namespace vyr {
 
 // Files opened as the first tabs of a workspace, in this order, when they exist at its root.
-inline constexpr std::array<std::string_view, 6> kWorkspaceCandidates = {
-    "README.md", "Cargo.toml", "package.json", "pyproject.toml", "go.mod", "Makefile"};
+inline constexpr std::array<std::string_view, 6> kWorkspaceCandidates = {"README.md",      "Cargo.toml", "package.json",
+                                                                         "pyproject.toml", "go.mod",     "Makefile"};
 
 // One entry of the workspace listing; the root's own entry has an empty path.
 struct WorkspaceEntry {
@@ -34,10 +35,15 @@ struct WorkspaceScan {
   uint64_t file_count = 0;
 };
 
-// The file watcher of the workspace with the root it watches.
+// The file watcher of the workspace with the root it watches, and one on each folder of its
+// repository that lies outside the root (a workspace inside a work tree), where HEAD, the index and
+// refs change; the repository's objects are not watched.
 struct WorkspaceWatcher {
   Watcher watcher;
   std::filesystem::path root;
+  std::vector<Watcher> git_folders;
+
+  static std::expected<WorkspaceWatcher, std::string> start(const std::filesystem::path& root);
 };
 
 // The workspace and the explorer tree.

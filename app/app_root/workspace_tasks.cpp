@@ -11,6 +11,7 @@
 #include "app_root/workspace_events.hpp"
 #include "app_root/workspace_scan.hpp"
 #include "base/startup_trace.hpp"
+#include "git/libgit2.hpp"
 
 namespace vyr {
 namespace {
@@ -95,14 +96,15 @@ void AppRoot::initial_workspace_task() {
                                       if (self && self->is_current_scan(generation, scanned))
                                         finish_initial_scan(*self, std::move(scan));
                                     });
-  using Started = std::shared_ptr<std::expected<Watcher, std::string>>;
+  using Started = std::shared_ptr<std::expected<WorkspaceWatcher, std::string>>;
   app_.spawn_background<Started>(
-      [watched = root] { return std::make_shared<std::expected<Watcher, std::string>>(Watcher::start(watched)); },
+      [watched = root] {
+        return std::make_shared<std::expected<WorkspaceWatcher, std::string>>(WorkspaceWatcher::start(watched));
+      },
       [weak = weak_from_this(), generation, watched = root](Started started, ui::App&) {
         auto self = weak.lock();
         if (!self || !self->is_current_scan(generation, watched) || !*started) return;
-        fs::path watched_root = (*started)->root();
-        self->watcher = WorkspaceWatcher{std::move(**started), std::move(watched_root)};
+        self->watcher = std::move(**started);
       });
 }
 
@@ -125,9 +127,12 @@ void AppRoot::run_workspace_event_cycle() {
   auto items = watcher->watcher.drain();
   GitignoreChain gitignores(watcher->root);
   auto ignored = [&gitignores](const fs::path& path) { return gitignores.ignores(path); };
+  // Any change in a repository folder outside the root is to HEAD, the index or refs.
+  bool git_folder_changed = false;
+  for (Watcher& git_folder : watcher->git_folders) git_folder_changed |= !git_folder.drain().empty();
   if (rescan_needed(items, watcher->root, open_keys, ignored)) {
     rescan_workspace_task(root);  // a rescan refreshes the status when it applies
-  } else if (git_state_changed(items, watcher->root)) {
+  } else if (git_folder_changed || git_state_changed(items, watcher->root)) {
     refresh_git_status();
   }
 }
@@ -163,10 +168,18 @@ void AppRoot::open_folder_task(const fs::path& folder) {
 
 void AppRoot::start_workspace_watcher() {
   watcher.reset();
+  if (auto started = WorkspaceWatcher::start(root)) watcher = std::move(*started);
+}
+
+std::expected<WorkspaceWatcher, std::string> WorkspaceWatcher::start(const fs::path& root) {
   auto started = Watcher::start(root);
-  if (!started) return;
+  if (!started) return std::unexpected(started.error());
   fs::path watched = started->root();
-  watcher = WorkspaceWatcher{std::move(*started), std::move(watched)};
+  WorkspaceWatcher out{.watcher = std::move(*started), .root = std::move(watched), .git_folders = {}};
+  for (const fs::path& folder : repository_folders_outside(root)) {
+    if (auto git = Watcher::start(folder, {folder / "objects"})) out.git_folders.push_back(std::move(*git));
+  }
+  return out;
 }
 
 void AppRoot::prune_expanded_folders() {

@@ -17,9 +17,9 @@
 namespace vyr {
 namespace {
 
-constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
-                                     IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                     IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
+                                     IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
+                                     IN_EXCL_UNLINK;
 
 bool is_under(const std::filesystem::path& path, const std::filesystem::path& dir) {
   auto [d, p] = std::mismatch(dir.begin(), dir.end(), path.begin(), path.end());
@@ -30,8 +30,9 @@ bool is_under(const std::filesystem::path& path, const std::filesystem::path& di
 
 struct Watcher::State {
   std::filesystem::path root;
+  std::vector<std::filesystem::path> skipped;
   UniqueFd inotify;
-  UniqueFd wake;  // an eventfd: written to stop the thread
+  UniqueFd wake;                                        // an eventfd: written to stop the thread
   std::unordered_map<int, std::filesystem::path> dirs;  // touched by the thread only, once it runs
   std::mutex mutex;
   std::vector<WatchItem> queue;
@@ -45,7 +46,12 @@ struct Watcher::State {
 
   // Watches `top` and every folder below it. With `report`, also queues a create event
   // for everything found, since it may have appeared before the watch did.
+  bool is_skipped(const std::filesystem::path& dir) const {
+    return std::ranges::any_of(skipped, [&](const std::filesystem::path& s) { return is_under(dir, s); });
+  }
+
   void watch_tree(const std::filesystem::path& top, bool report, std::vector<WatchItem>& items) {
+    if (is_skipped(top)) return;
     bool limit_told = false;
     auto add = [&](const std::filesystem::path& dir) {
       const int wd = ::inotify_add_watch(inotify.get(), dir.c_str(), kWatchMask);
@@ -63,7 +69,11 @@ struct Watcher::State {
     Walker::open(top, options).walk([&](const WalkItem& item) {
       // A folder that vanished meanwhile has nothing to watch.
       if (!item) return WalkStep::Continue;
-      if (item->kind == EntryKind::Dir) add(std::filesystem::path(item->path));
+      if (item->kind == EntryKind::Dir) {
+        std::filesystem::path dir(item->path);
+        if (is_skipped(dir)) return WalkStep::Skip;
+        add(dir);
+      }
       if (report) found.emplace_back(item->path);
       return WalkStep::Continue;
     });
@@ -126,13 +136,18 @@ Watcher& Watcher::operator=(Watcher&& other) noexcept {
 }
 Watcher::~Watcher() { stop(); }
 
-std::expected<Watcher, std::string> Watcher::start(const std::filesystem::path& root) {
+std::expected<Watcher, std::string> Watcher::start(const std::filesystem::path& root,
+                                                   std::vector<std::filesystem::path> skipped) {
   auto state = std::make_unique<State>();
   state->root = std::filesystem::absolute(root).lexically_normal();
+  for (auto& folder : skipped) folder = std::filesystem::absolute(folder).lexically_normal();
+  state->skipped = std::move(skipped);
   state->inotify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (!state->inotify.valid()) return std::unexpected(std::string("cannot start the file watcher: ") + std::strerror(errno));
+  if (!state->inotify.valid())
+    return std::unexpected(std::string("cannot start the file watcher: ") + std::strerror(errno));
   state->wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!state->wake.valid()) return std::unexpected(std::string("cannot start the file watcher: ") + std::strerror(errno));
+  if (!state->wake.valid())
+    return std::unexpected(std::string("cannot start the file watcher: ") + std::strerror(errno));
   // A root that cannot be watched at all is an error, except at the watch limit, where
   // the queued error makes the owner rescan instead.
   if (::inotify_add_watch(state->inotify.get(), state->root.c_str(), kWatchMask) < 0 && errno != ENOSPC)

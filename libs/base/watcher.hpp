@@ -15,7 +15,9 @@ namespace vyr {
 // drains the queue when it likes. Dropping the watcher stops and joins that thread.
 class Watcher {
  public:
-  static std::expected<Watcher, std::string> start(const std::filesystem::path& root);
+  // `skipped`: folders below the root that are not watched, nor anything inside them.
+  static std::expected<Watcher, std::string> start(const std::filesystem::path& root,
+                                                   std::vector<std::filesystem::path> skipped = {});
 
   Watcher(Watcher&&) noexcept;
   Watcher& operator=(Watcher&&) noexcept;

@@ -26,6 +26,20 @@ std::expected<GitRepository, std::string> discover_repository(const std::filesys
   return GitRepository(repo);
 }
 
+std::vector<std::filesystem::path> repository_folders_outside(const std::filesystem::path& folder) {
+  auto repo = discover_repository(folder);
+  if (!repo) return {};
+  std::vector<std::filesystem::path> outside;
+  for (const char* path : {git_repository_path(repo->get()), git_repository_commondir(repo->get())}) {
+    if (path == nullptr) continue;
+    std::filesystem::path git_folder = std::filesystem::path(path).lexically_normal();
+    if (git_folder.filename().empty()) git_folder = git_folder.parent_path();
+    const bool known = std::ranges::find(outside, git_folder) != outside.end();
+    if (!known && !lies_inside(git_folder, folder)) outside.push_back(std::move(git_folder));
+  }
+  return outside;
+}
+
 std::optional<std::filesystem::path> work_tree_folder(git_repository* repo) {
   const char* workdir = git_repository_workdir(repo);
   if (workdir == nullptr) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/c_handle.hpp"
 
@@ -36,6 +37,10 @@ std::string libgit2_error(int code);
 
 // The repository that holds `folder`, searching upward from it.
 std::expected<GitRepository, std::string> discover_repository(const std::filesystem::path& folder);
+
+// The folders of the repository that holds `folder` (its git folder and, for a linked work tree,
+// the shared one) that lie outside `folder`: where HEAD, the index and refs change.
+std::vector<std::filesystem::path> repository_folders_outside(const std::filesystem::path& folder);
 
 // The repository's work-tree folder without a trailing "/"; none for a bare repository.
 std::optional<std::filesystem::path> work_tree_folder(git_repository* repo);

@@ -106,6 +106,19 @@ TEST_F(GitLive, ACommitMadeByAnotherProgramShows) {
   EXPECT_EQ(root().git_added, 0u);
 }
 
+// The repository's folder lies outside a workspace made of one of its sub-folders, and a commit
+// changes nothing inside the workspace: the repository's folder is watched on its own.
+TEST_F(GitLive, ACommitMadeByAnotherProgramShowsInASubFolderWorkspace) {
+  repo.write("sub/d.txt", "d\n");
+  launch_on(repo / "sub", std::filesystem::path("d.txt"));
+  ASSERT_TRUE(root().git_status);
+  ASSERT_TRUE(root().watcher);
+  EXPECT_EQ(root().git_status->files.at("sub/d.txt"), Added);
+  repo.git({"add", "-A"});
+  repo.commit("from a terminal");
+  EXPECT_TRUE(wait_until([&] { return root().git_status && root().git_status->files.empty(); }));
+}
+
 TEST_F(GitLive, OutsideARepositoryTheGenerationStillGrows) {
   temp.write("plain/a.txt", "a\n");
   launch_on(temp / "plain", std::filesystem::path("a.txt"));

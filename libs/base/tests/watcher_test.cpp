@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using vyr::DecodedBatch;
 using vyr::RawWatchRecord;
-using vyr::WatchEvent;
 using vyr::Watcher;
+using vyr::WatchEvent;
 using vyr::WatchItem;
 using vyr::WatchKind;
 using vyr::testing::TempDir;
@@ -68,6 +68,25 @@ TEST(Watcher, SeesChangesInNewSubfoldersAndDeletes) {
   const auto after_move = dir.write("moved/deeper/after.txt", "x");
   drain_until(*watcher, seen, [&](const auto& s) { return has_event(s, WatchKind::Create, after_move); });
   EXPECT_TRUE(has_event(seen, WatchKind::Create, after_move));
+}
+
+// A skipped folder is not watched, nor what appears inside it later; the rest is.
+TEST(Watcher, LeavesSkippedFoldersUnwatched) {
+  TempDir dir;
+  dir.write("objects/ab/old", "x");
+  dir.write("refs/heads/main", "x");
+  auto watcher = Watcher::start(dir.path(), {dir / "objects"});
+  ASSERT_TRUE(watcher) << watcher.error();
+  std::vector<WatchItem> seen;
+  dir.write("objects/ab/new", "x");
+  dir.write("objects/cd/newer", "x");
+  const auto ref = dir.write("refs/heads/main", "y");
+  drain_until(*watcher, seen, [&](const auto& s) { return has_event(s, WatchKind::Modify, ref); });
+  EXPECT_TRUE(has_event(seen, WatchKind::Modify, ref));
+  for (const auto& item : seen) {
+    ASSERT_TRUE(item);
+    for (const auto& path : item->paths) EXPECT_FALSE(path.string().starts_with((dir / "objects").string())) << path;
+  }
 }
 
 // The watcher's thread waits for changes with no timeout, so only the wake sent by dropping the
