@@ -218,8 +218,9 @@ class AppRoot final : public ui::View,
   void rescan_workspace_task(const std::filesystem::path& scanned_root);
   // Scans `folder` in the background, then asks the guard to make it the workspace.
   void open_folder_task(const std::filesystem::path& folder);
-  // Replaces the watcher with one on the current root; none when it cannot start.
-  void start_workspace_watcher();
+  // Drops the watcher and starts one on the current root in the background, installed while the
+  // scan `generation` and the root are current; none when it cannot start.
+  void start_workspace_watcher(uint64_t generation);
   void prune_expanded_folders();
   bool reload_clean_tabs();
   // Whether a scan started as `generation` for `scanned_root` is still wanted.

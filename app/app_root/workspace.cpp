@@ -241,7 +241,7 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
     git_added = 0;
     git_removed = 0;
   } else {
-    start_workspace_watcher();
+    start_workspace_watcher(scan_generation);
     refresh_git_status();
   }
   tabs.clear();

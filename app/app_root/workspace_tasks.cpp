@@ -96,16 +96,7 @@ void AppRoot::initial_workspace_task() {
                                       if (self && self->is_current_scan(generation, scanned))
                                         finish_initial_scan(*self, std::move(scan));
                                     });
-  using Started = std::shared_ptr<std::expected<WorkspaceWatcher, std::string>>;
-  app_.spawn_background<Started>(
-      [watched = root] {
-        return std::make_shared<std::expected<WorkspaceWatcher, std::string>>(WorkspaceWatcher::start(watched));
-      },
-      [weak = weak_from_this(), generation, watched = root](Started started, ui::App&) {
-        auto self = weak.lock();
-        if (!self || !self->is_current_scan(generation, watched) || !*started) return;
-        self->watcher = std::move(**started);
-      });
+  start_workspace_watcher(generation);
 }
 
 void workspace_event_loop(ui::App& app, std::weak_ptr<AppRoot> weak) {
@@ -166,9 +157,20 @@ void AppRoot::open_folder_task(const fs::path& folder) {
       });
 }
 
-void AppRoot::start_workspace_watcher() {
+// Starting adds a watch for every folder, which takes long on a large tree: it runs in the
+// background, and the watcher is installed only while the root is still the one it watches.
+void AppRoot::start_workspace_watcher(uint64_t generation) {
   watcher.reset();
-  if (auto started = WorkspaceWatcher::start(root)) watcher = std::move(*started);
+  using Started = std::shared_ptr<std::expected<WorkspaceWatcher, std::string>>;
+  app_.spawn_background<Started>(
+      [watched = root] {
+        return std::make_shared<std::expected<WorkspaceWatcher, std::string>>(WorkspaceWatcher::start(watched));
+      },
+      [weak = weak_from_this(), generation, watched = root](Started started, ui::App&) {
+        auto self = weak.lock();
+        if (!self || !self->is_current_scan(generation, watched) || !*started) return;
+        self->watcher = std::move(**started);
+      });
 }
 
 std::expected<WorkspaceWatcher, std::string> WorkspaceWatcher::start(const fs::path& root) {

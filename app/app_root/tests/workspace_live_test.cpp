@@ -133,7 +133,10 @@ TEST_F(WorkspaceLive, InitialLoadReplacesOnlyAnUneditedWelcomePage) {
   };
   const std::string welcome(kWelcomeKey);
   const std::vector<Case> cases = {
-      {"five files", {"e.txt", "b/c.txt", "a.txt", "d.txt", "b-c.txt"}, false, {"a.txt", "b/c.txt", "b-c.txt", "d.txt"}},
+      {"five files",
+       {"e.txt", "b/c.txt", "a.txt", "d.txt", "b-c.txt"},
+       false,
+       {"a.txt", "b/c.txt", "b-c.txt", "d.txt"}},
       {"empty folder", {}, false, {welcome}},
       {"edited welcome page", {"a.txt"}, true, {welcome}},
   };
@@ -177,6 +180,12 @@ TEST_F(WorkspaceLive, ProtectedFoldersAreNeitherScannedNorWatched) {
   EXPECT_EQ(root->expanded_folders, (std::set<std::string>{""}));
   EXPECT_FALSE(root->watcher);
   EXPECT_FALSE(root->git_status);
+
+  // The watcher starts in the background: one still starting for a folder left meanwhile is dropped.
+  root->replace_workspace(temp / "q", std::nullopt);
+  root->replace_workspace("/usr", std::nullopt);
+  idle();
+  EXPECT_FALSE(root->watcher);
 }
 
 TEST_F(WorkspaceLive, ScanOfThePreviousRootNeverLandsOnTheNewWorkspace) {
