@@ -139,7 +139,8 @@ class TableReporter : public benchmark::ConsoleReporter {
         const auto it = r.counters.find(name);
         return it == r.counters.end() ? 0.0 : it->second.value;
       };
-      figures_[r.benchmark_name()] = {r.GetAdjustedRealTime(), counter("lines"), counter("peak_MB")};
+      figures_[r.run_name.function_name + "/" + r.run_name.args] = {r.GetAdjustedRealTime(), counter("lines"),
+                                                                    counter("peak_MB")};
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -148,8 +149,8 @@ class TableReporter : public benchmark::ConsoleReporter {
     std::printf("%-14s %10s %10s %6s | %8s %8s | %8s %8s\n", "query", "vyr ms", "fzf ms", "ratio", "vyr MB", "fzf MB",
                 "vyr hits", "fzf hits");
     for (int i = 0; i < kQueryCount; ++i) {
-      const auto vyr = figures_.find("BM_FindCommand/" + std::to_string(i) + "/manual_time");
-      const auto fzf = figures_.find("BM_Fzf/" + std::to_string(i) + "/manual_time");
+      const auto vyr = figures_.find("BM_FindCommand/" + std::to_string(i));
+      const auto fzf = figures_.find("BM_Fzf/" + std::to_string(i));
       if (vyr == figures_.end() || fzf == figures_.end()) continue;
       std::printf("%-14s %10.1f %10.1f %6.2f | %8.1f %8.1f | %8.0f %8.0f\n", query_text(i), vyr->second[0],
                   fzf->second[0], vyr->second[0] / fzf->second[0], vyr->second[2], fzf->second[2], vyr->second[1],
@@ -177,6 +178,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::printf("paths: %s\n",
               vyr::bench::corpus_tree() ? "the real tree's files" : "generated (scripts/bench --corpus)");
+  // The tree is walked and its candidates prepared before any timing, not in the first benchmark's first run.
+  (void)candidates();
+  (void)path_list();
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print();
