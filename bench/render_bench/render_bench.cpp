@@ -292,7 +292,13 @@ void BM_KeystrokeOnOneLongLine(benchmark::State& state) {
   if (!fixture.root->settings->editor.soft_wrap) state.SkipWithError("soft wrap is off");
   measure_keystrokes(state, fixture);
 }
-BENCHMARK(BM_KeystrokeOnOneLongLine)->Arg(1'000'000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 50 MB is past the size that gets a syntax tree: that line is coloured lexically.
+BENCHMARK(BM_KeystrokeOnOneLongLine)
+    ->Arg(1'000'000)
+    ->Arg(50'000'000)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 std::string python_source(int64_t lines) {
   std::string text = "import math\n\n";
