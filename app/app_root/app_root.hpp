@@ -87,9 +87,10 @@ class AppRoot final : public ui::View,
 
   // ---- workspace.cpp: opening paths, tabs, replacing the workspace ----
   void open_path(const std::filesystem::path& path);
-  void open_path_at(const std::filesystem::path& path, std::optional<uint64_t> line);
+  // `place`, when given, is where the cursor goes, in the middle of the view.
+  void open_path_at(const std::filesystem::path& path, std::optional<Position> place);
   // The UI-thread half of opening a file: the read buffer becomes (or finds) its tab.
-  void add_opened_buffer(std::string key, Buffer buffer, std::optional<uint64_t> line);
+  void add_opened_buffer(std::string key, Buffer buffer, std::optional<Position> place);
   void activate_tab(uint64_t index);
   void store_tab_view_state();
   void restore_tab_view_state();
@@ -395,7 +396,7 @@ class AppRoot final : public ui::View,
  private:
   // Replaces the diff screen's files (or shows the error) and keeps the file index in range.
   void apply_diff_files(std::expected<std::vector<DiffFile>, std::string> files);
-  void after_tab_change(std::optional<uint64_t> line);
+  void after_tab_change(std::optional<Position> place);
   void ask_about_unsaved_buffer(uint64_t index);
   void apply_unsaved_answer(uint64_t index, const std::string& text, uint64_t version, size_t answer,
                             std::optional<std::filesystem::path> save_path);

@@ -6,12 +6,12 @@
 #include <climits>
 
 #include "app_root/app_root.hpp"
+#include "base/file_url.hpp"
 #include "buffer/text_util.hpp"
 #include "chrome/tab_strip.hpp"
 #include "lsp/client.hpp"
 #include "lsp/decode.hpp"
 #include "lsp/server_table.hpp"
-#include "lsp/uri.hpp"
 
 namespace vyr {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "app_root/app_root.hpp"
 #include "app_root/workspace_paths.hpp"
+#include "base/file_url.hpp"
 #include "buffer/text_util.hpp"
 #include "lsp/client.hpp"
 #include "lsp/decode.hpp"
-#include "lsp/uri.hpp"
 
 namespace vyr {
 namespace {
@@ -19,7 +19,7 @@ using nlohmann::json;
 // The one spelling of a document's URI that buffers are matched by: servers may encode a path
 // differently from us.
 std::string normalized_uri(const std::string& uri) {
-  auto path = uri_to_path(uri);
+  auto path = path_from_file_url(uri);
   return path ? path_to_uri(*path) : uri;
 }
 
@@ -193,7 +193,7 @@ std::vector<ReferenceRow> reference_rows(const AppRoot& root, const std::vector<
   std::vector<ReferenceRow> rows;
   LineSource lines(root);
   for (const LspLocation& location : locations) {
-    auto path = uri_to_path(location.uri);
+    auto path = path_from_file_url(location.uri);
     if (!path) continue;
     std::string text = lines.line(*path, location.range.start_line);
     rows.push_back({relative_path_string(root.root, *path), std::string(trim_white_space(text)),
@@ -265,7 +265,7 @@ std::expected<uint64_t, std::string> AppRoot::apply_workspace_edit(const std::ve
   // Every document is checked before any changes, so a refused edit leaves all of them alone.
   std::vector<StagedDocument> staged;
   for (const auto& [uri, document_edits] : by_document) {
-    auto path = uri_to_path(uri);
+    auto path = path_from_file_url(uri);
     if (!path) continue;
     StagedDocument document{open_buffer_of(*this, uri), std::nullopt, relative_path_string(root, *path), {}};
     if (document.open_index) {
@@ -327,12 +327,8 @@ void AppRoot::select_reference(uint64_t index) {
   if (references.empty()) return;
   const ReferenceRow row = references[std::min<uint64_t>(index, references.size() - 1)];
   overlay = NoOverlay{};
-  open_path_at(row.path, row.line);
-  // An open file is shown at once; one still loading gets the line when it arrives.
-  if (active_path() == row.path) {
-    move_cursor_to(row.line, row.column, false);
-    scroll_to_cursor();
-  }
+  // A file that is not open yet gets its place when it arrives.
+  open_path_at(row.path, Position{row.line, row.column});
   redraw();
 }
 

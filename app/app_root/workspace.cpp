@@ -57,7 +57,7 @@ std::optional<uint64_t> tab_showing(const std::vector<Tab>& tabs, const std::vec
 
 void AppRoot::open_path(const fs::path& path) { open_path_at(path, std::nullopt); }
 
-void AppRoot::open_path_at(const fs::path& path, std::optional<uint64_t> line) {
+void AppRoot::open_path_at(const fs::path& path, std::optional<Position> place) {
   if (belongs_to_system_opener(path)) {
     open_with_system_opener((path.native().starts_with('/') ? path : root / path).native());
     return;
@@ -73,7 +73,7 @@ void AppRoot::open_path_at(const fs::path& path, std::optional<uint64_t> line) {
   if (auto open = tab_showing(tabs, buffers, key, full)) {
     activate_tab(*open);
     remember_recent_file(tabs[*open].path);
-    after_tab_change(line);
+    after_tab_change(place);
     redraw();
     return;
   }
@@ -81,16 +81,16 @@ void AppRoot::open_path_at(const fs::path& path, std::optional<uint64_t> line) {
   using ReadResult = std::shared_ptr<std::expected<Buffer, std::string>>;
   app_.spawn_background<ReadResult>(
       [full] { return std::make_shared<std::expected<Buffer, std::string>>(Buffer::open_path(full)); },
-      [weak, full, key, line](ReadResult read, ui::App&) {
+      [weak, full, key, place](ReadResult read, ui::App&) {
         if (!*read) {
           std::cerr << "vyr: failed to open: " << utf8_lossy(full.native()) << ": " << read->error() << '\n';
           return;
         }
-        if (auto self = weak.lock()) self->add_opened_buffer(key, std::move(**read), line);
+        if (auto self = weak.lock()) self->add_opened_buffer(key, std::move(**read), place);
       });
 }
 
-void AppRoot::add_opened_buffer(std::string key, Buffer buffer, std::optional<uint64_t> line) {
+void AppRoot::add_opened_buffer(std::string key, Buffer buffer, std::optional<Position> place) {
   store_tab_view_state();
   if (auto existing = tab_showing(tabs, buffers, key, buffer.path())) {
     active_index = *existing;
@@ -110,17 +110,20 @@ void AppRoot::add_opened_buffer(std::string key, Buffer buffer, std::optional<ui
     scroll_y = 0.0f;
   }
   remember_recent_file(key);
-  after_tab_change(line);
+  after_tab_change(place);
   refresh_git_status();
   redraw();
 }
 
-void AppRoot::after_tab_change(std::optional<uint64_t> line) {
+void AppRoot::after_tab_change(std::optional<Position> place) {
   if (view_mode == ViewMode::GitDiff) view_mode = ViewMode::Full;
   extra_cursors.clear();
   selections.clear();
   clamp_cursor();
-  if (line) center_on_line(*line);
+  if (!place) return;
+  center_on_line(place->line);
+  cursor_column = place->column;
+  clamp_cursor();
 }
 
 void AppRoot::activate_tab(uint64_t index) {
@@ -234,7 +237,7 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
   expanded_folders = expanded_folder_set(workspace.entries);
   explorer_stale = true;
   explorer_scroll.set_offset({});  // another tree: from its top
-  ++git_workspace_epoch;  // a status read for the old root no longer applies
+  ++git_workspace_epoch;           // a status read for the old root no longer applies
   if (protected_root) {
     watcher.reset();
     git_status.reset();

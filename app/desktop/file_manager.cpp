@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "base/c_handle.hpp"
+#include "base/file_url.hpp"
 #include "base/process.hpp"
-#include "lsp/uri.hpp"
 
 namespace vyr {
 namespace {

@@ -107,7 +107,7 @@ ui::Div entry_row(const Entry& entry, const std::weak_ptr<AppRoot>& weak) {
   return row;
 }
 
-// A press on the backdrop or the card, with either button.
+// A press on the card, with either button.
 void on_any_press(ui::Div& element, const std::function<void(ui::Window&)>& listener) {
   for (auto button : {ui::MouseButton::Primary, ui::MouseButton::Secondary}) {
     element.on_mouse_down(button,
@@ -148,12 +148,16 @@ ui::AnyElement render_context_menu(AppRoot& root) {
   }
   on_any_press(card, [](ui::Window& window) { window.stop_propagation(); });
 
-  // The backdrop hides what lies below from the pointer: a press outside the card only closes
-  // the menu.
+  // A press outside the card closes the menu. A left press goes no further; a right press goes
+  // on to what lies below, so a right click elsewhere opens that place's menu in this one's stead.
   ui::Div backdrop = ui::div();
   backdrop.id("context-menu-backdrop").absolute().inset(0).child(std::move(card));
-  on_any_press(backdrop, [weak](ui::Window&) {
+  backdrop.on_mouse_down(ui::MouseButton::Primary, [weak](const ui::MouseDownEvent&, ui::Window&, ui::App&) {
     if (auto self = weak.lock()) close_menu(*self);
+  });
+  backdrop.on_mouse_down(ui::MouseButton::Secondary, [weak](const ui::MouseDownEvent&, ui::Window& window, ui::App&) {
+    if (auto self = weak.lock()) close_menu(*self);
+    window.pass_press_below();
   });
   return ui::into_any(std::move(backdrop));
 }

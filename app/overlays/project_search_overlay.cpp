@@ -93,7 +93,7 @@ ui::Div hit_row(AppRoot& root, const search::SearchHit& hit, size_t index, bool 
   ui::Div r = list_row(ui::ElementId("search", index), selected, kHitHeight,
                        on_root(root, [path = hit.path, line = hit.line_number](AppRoot& self) {
                          self.close_overlay();
-                         self.open_path_at(path, line);
+                         self.open_path_at(path, Position{line, 1});
                        }));
   r.child(fixed_cell(42, small_text(std::to_string(hit.line_number), 10,
                                     selected ? theme::color_accent() : theme::color_muted())))
@@ -148,7 +148,7 @@ void ProjectSearchOverlay::confirm(AppRoot& root) {
   std::ranges::replace(path, '\\', '/');
   const uint64_t line = hit.line_number;
   root.close_overlay();
-  root.open_path_at(path, line);
+  root.open_path_at(path, Position{line, 1});
 }
 
 void ProjectSearchOverlay::after_query_edit(AppRoot& root) { root.run_project_search(); }

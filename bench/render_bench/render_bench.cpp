@@ -5,8 +5,10 @@
 // re-highlight of the same view, and a keystroke to the finished Scene on a 100,000-line file, on
 // one of 3,200,000 lines (about 100 MB) and on a 1 MB JavaScript file of one line, soft-wrapped.
 //
-// Then the same keystroke on a 100,000-line Python file with pyright running against none, and
-// the time from the hover key to the hover card's text with pyright on that file.
+// Then the same keystroke on a 100,000-line Python file with no server, with pyright running,
+// and with a stand-in server that stops reading once it has answered "initialize" (its pipe
+// fills with the file's text) or never reads at all; and the time from the hover key to the
+// hover card's text with pyright on that file.
 //
 // The file lies in a folder of its own, the window's workspace. With VYR_BENCH_CORPUS naming a
 // prepared source tree (scripts/bench --corpus), the frame, the keystroke and an explorer scroll
@@ -25,6 +27,7 @@
 #include <thread>
 
 #include "app_root/app_root.hpp"
+#include "lsp/client.hpp"
 #include "main/bundled_fonts.hpp"
 #include "main/key_bindings.hpp"
 #include "main/launch.hpp"
@@ -41,11 +44,21 @@ std::string rust_source(int64_t lines) {
   std::string text;
   for (int64_t i = 0; i < lines; ++i) {
     switch (i % 5) {
-      case 0: text += "fn step_" + std::to_string(i) + "(count: u32) -> u32 {"; break;
-      case 1: text += "    // doubles the count and adds the line number"; break;
-      case 2: text += "    let label = \"n\"; let factor = 0x2f + count.pow(2);"; break;
-      case 3: text += "    count * 2 + " + std::to_string(i) + " // tail"; break;
-      default: text += "}"; break;
+      case 0:
+        text += "fn step_" + std::to_string(i) + "(count: u32) -> u32 {";
+        break;
+      case 1:
+        text += "    // doubles the count and adds the line number";
+        break;
+      case 2:
+        text += "    let label = \"n\"; let factor = 0x2f + count.pow(2);";
+        break;
+      case 3:
+        text += "    count * 2 + " + std::to_string(i) + " // tail";
+        break;
+      default:
+        text += "}";
+        break;
     }
     text += '\n';
   }
@@ -66,8 +79,8 @@ std::string minified_javascript(size_t bytes) {
   std::string text;
   for (int64_t i = 0; text.size() < bytes; ++i) {
     std::string n = std::to_string(i);
-    text += "function f" + n + "(a,b){return a.k" + n + "+b*0x" + n + "||\"s" + n + "\"}var v" + n + "=f" + n +
-            "(" + n + ",[1,2]);";
+    text += "function f" + n + "(a,b){return a.k" + n + "+b*0x" + n + "||\"s" + n + "\"}var v" + n + "=f" + n + "(" +
+            n + ",[1,2]);";
   }
   text.resize(bytes);
   return text;
@@ -322,24 +335,50 @@ bool run_until(AppFixture& fixture, Done done, std::chrono::seconds limit) {
   return true;
 }
 
-// PATH with the pinned language servers first (scripts/setup tests/lsp installs them), or without them.
+// What serves Python in a run.
+enum PythonServer : int64_t { kNoServer = 0, kPyright = 1, kStopsReading = 2, kNeverReads = 3 };
+
+// PATH with the pinned language servers first (scripts/setup tests/lsp installs them), with the
+// stand-in as pyright's program, or without any.
 struct ServersOnPath {
-  explicit ServersOnPath(bool with_servers) {
-    const std::string system_path = "/usr/local/bin:/usr/bin:/bin";
-    setenv("PATH", (with_servers ? std::string(VYR_LSP_SERVERS) + ":" + system_path : system_path).c_str(), 1);
+  explicit ServersOnPath(PythonServer server) {
+    std::string path = "/usr/local/bin:/usr/bin:/bin";
+    if (server == kPyright) path = std::string(VYR_LSP_SERVERS) + ":" + path;
+    if (server == kStopsReading || server == kNeverReads) {
+      fs::create_directories(stand_in_dir);
+      fs::create_symlink(VYR_LSP_STAND_IN, stand_in_dir / "pyright-langserver");
+      path = stand_in_dir.native() + ":" + path;
+      setenv("VYR_STAND_IN_MODE", server == kStopsReading ? "stop-reading" : "never-read", 1);
+    }
+    setenv("PATH", path.c_str(), 1);
   }
+  ~ServersOnPath() {
+    std::error_code ignored;
+    fs::remove_all(stand_in_dir, ignored);
+  }
+  fs::path stand_in_dir = fs::temp_directory_path() / ("vyr-render-bench-server-" + std::to_string(::getpid()));
 };
 
 constexpr int64_t kPythonLines = 100'000;
 
-// A window on the Python file, with pyright started and done with its first look at the file.
+// A window on the Python file with its server started: pyright done with its first look at the
+// file, the stand-in that stops reading stuck on the file's text.
 struct PythonFixture {
-  explicit PythonFixture(bool with_server) : servers(with_server), fixture("main.py", python_source(kPythonLines)) {
+  explicit PythonFixture(PythonServer server) : servers(server), fixture("main.py", python_source(kPythonLines)) {
     fixture.root->center_on_line(kPythonLines / 2);
     fixture.draw();
-    if (!with_server) return;
-    ready = run_until(
-        fixture, [&] { return fixture.root->diagnostics.size() > 0; }, std::chrono::seconds(300));
+    AppRoot& root = *fixture.root;
+    if (server == kPyright) {
+      ready = run_until(
+          fixture, [&] { return root.diagnostics.size() > 0; }, std::chrono::seconds(300));
+    } else if (server == kStopsReading) {
+      ready = run_until(
+          fixture,
+          [&] {
+            return root.lsp_clients.contains("pyright") && root.lsp_clients.at("pyright")->waiting_messages() == 0;
+          },
+          std::chrono::seconds(60));
+    }
   }
   ServersOnPath servers;
   AppFixture fixture;
@@ -347,24 +386,24 @@ struct PythonFixture {
 };
 
 void BM_KeystrokeWithLanguageServer(benchmark::State& state) {
-  const bool with_server = state.range(0) == 1;
-  PythonFixture python(with_server);
-  if (!python.ready) return state.SkipWithError("pyright published nothing within 300 s (scripts/setup tests/lsp)");
+  const auto server = static_cast<PythonServer>(state.range(0));
+  PythonFixture python(server);
+  if (!python.ready) return state.SkipWithError("the server did not get going (scripts/setup tests/lsp)");
   measure_keystrokes(state, python.fixture);
   auto statuses = python.fixture.root->server_statuses;
-  state.counters["pyright_running"] = statuses.contains("pyright") && statuses["pyright"] == ServerStatus::Running;
+  state.counters["server_running"] = statuses.contains("pyright") && statuses["pyright"] == ServerStatus::Running;
 }
+// server: 0 none, 1 pyright, 2 a stand-in that stops reading after "initialize", 3 one that never reads.
 BENCHMARK(BM_KeystrokeWithLanguageServer)
-    ->ArgNames({"pyright"})
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"server"})
+    ->DenseRange(kNoServer, kNeverReads)
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The hover key to the card's text: the request, pyright's answer, the frame that shows it.
 void BM_HoverToCardText(benchmark::State& state) {
-  PythonFixture python(true);
+  PythonFixture python(kPyright);
   if (!python.ready) return state.SkipWithError("pyright published nothing within 300 s (scripts/setup tests/lsp)");
   if (!install_key_bindings(python.fixture.app.keymap())) return state.SkipWithError("no key bindings");
   AppRoot& root = *python.fixture.root;

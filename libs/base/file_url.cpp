@@ -37,7 +37,30 @@ bool is_local_host(std::string_view host) {
                     [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
 }
 
+bool is_unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
 }  // namespace
+
+std::string path_to_uri(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+  const std::string& text = (ec ? path : canonical).native();
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri(kFileScheme);
+  for (unsigned char c : text) {
+    if (is_unreserved(c) || c == '/') {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[c >> 4]);
+      uri.push_back(kHex[c & 0xF]);
+    }
+  }
+  return uri;
+}
 
 std::optional<std::filesystem::path> path_from_file_url(std::string_view url) {
   if (!url.starts_with(kFileScheme)) return std::nullopt;

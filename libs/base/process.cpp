@@ -128,11 +128,12 @@ ExitStatus ExitStatus::from_wait_status(int status) {
   return {};
 }
 
-Child::Child(pid_t pid, UniqueFd in, UniqueFd out, UniqueFd err)
-    : pid_(pid), stdin_(std::move(in)), stdout_(std::move(out)), stderr_(std::move(err)) {}
+Child::Child(pid_t pid, UniqueFd in, UniqueFd out, UniqueFd err, bool group_leader)
+    : pid_(pid), group_leader_(group_leader), stdin_(std::move(in)), stdout_(std::move(out)), stderr_(std::move(err)) {}
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
+      group_leader_(other.group_leader_),
       status_(other.status_),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
@@ -142,6 +143,7 @@ Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
     finish();
     pid_ = std::exchange(other.pid_, -1);
+    group_leader_ = other.group_leader_;
     status_ = other.status_;
     stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);
@@ -153,8 +155,9 @@ Child& Child::operator=(Child&& other) noexcept {
 Child::~Child() { finish(); }
 
 void Child::finish() {
-  if (pid_ <= 0 || status_) return;
+  if (pid_ <= 0) return;
   kill();
+  if (status_) return;
   [[maybe_unused]] auto ended = wait();
 }
 
@@ -183,8 +186,16 @@ std::expected<ExitStatus, std::string> Child::wait() {
 }
 
 void Child::kill() {
+  if (pid_ <= 0) return;
+  // The group's id is not given to a new process while a member lives, so after the leader was
+  // reaped the signal still reaches its remaining helpers (a stranger only if every member
+  // ended and the pid numbers wrapped round to that id since).
+  if (group_leader_) {
+    ::kill(-pid_, SIGKILL);
+    return;
+  }
   // Until it is reaped the pid stays ours, so the signal cannot hit a stranger.
-  if (pid_ > 0 && !status_) ::kill(pid_, SIGKILL);
+  if (!status_) ::kill(pid_, SIGKILL);
 }
 
 void Child::detach() {
@@ -214,6 +225,12 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
   if (options.cwd) posix_spawn_file_actions_addchdir_np(&setup.actions, options.cwd->c_str());
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
   reset_signals(setup);
+  if (options.own_process_group) {
+    posix_spawnattr_setpgroup(&setup.attr, 0);
+    short flags = 0;
+    posix_spawnattr_getflags(&setup.attr, &flags);
+    posix_spawnattr_setflags(&setup.attr, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+  }
 
   std::vector<std::string> args = options.argv;
   std::vector<std::string> env = child_environment(options.env, options.env_unset);
@@ -222,7 +239,7 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
   pid_t pid = -1;
   int error = ::posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
   if (error != 0) return std::unexpected(os_error_text(error));
-  return Child(pid, std::move(*in), std::move(*out), std::move(*err));
+  return Child(pid, std::move(*in), std::move(*out), std::move(*err), options.own_process_group);
 }
 
 }  // namespace vyr

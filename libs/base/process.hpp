@@ -28,6 +28,9 @@ struct SpawnOptions {
   Stdio stdin_mode = Stdio::Inherit;
   Stdio stdout_mode = Stdio::Inherit;
   Stdio stderr_mode = Stdio::Inherit;
+  // The child leads a new process group, and killing it kills the whole group: for programs that
+  // start helpers of their own, which would otherwise outlive them.
+  bool own_process_group = false;
 };
 
 // How a child ended: an exit code, or the signal that stopped it.
@@ -42,7 +45,7 @@ struct ExitStatus {
 // or already waited for, so no child outlives its owner by accident and none stays a zombie.
 class Child {
  public:
-  Child(pid_t pid, UniqueFd in, UniqueFd out, UniqueFd err);
+  Child(pid_t pid, UniqueFd in, UniqueFd out, UniqueFd err, bool group_leader = false);
   Child(Child&& other) noexcept;
   Child& operator=(Child&& other) noexcept;
   Child(const Child&) = delete;
@@ -58,7 +61,8 @@ class Child {
   // The exit status when the child has ended, nothing while it still runs.
   std::expected<std::optional<ExitStatus>, std::string> try_wait();
   std::expected<ExitStatus, std::string> wait();
-  // Sends SIGKILL; a child that has already ended is left alone.
+  // Sends SIGKILL; a child that has already ended is left alone. A group leader's whole group
+  // gets it, also after the leader ended, so its helpers go with it.
   void kill();
   // Lets the child run on; the process-wide reaper collects it when it ends.
   void detach();
@@ -67,6 +71,7 @@ class Child {
   void finish();
 
   pid_t pid_ = -1;
+  bool group_leader_ = false;
   std::optional<ExitStatus> status_;
   UniqueFd stdin_;
   UniqueFd stdout_;

@@ -8,9 +8,9 @@
 #include <csignal>
 #include <cstdint>
 
+#include "base/file_url.hpp"
 #include "base/path_lookup.hpp"
 #include "lsp/transport.hpp"
-#include "lsp/uri.hpp"
 
 namespace vyr {
 namespace {
@@ -203,6 +203,8 @@ std::expected<std::unique_ptr<LspClient>, LspError> start_server(const ServerSpe
   options.stdin_mode = Stdio::Pipe;
   options.stdout_mode = Stdio::Pipe;
   options.stderr_mode = Stdio::Null;
+  // Node servers start helpers (tsserver, workers): killing the group ends them with the server.
+  options.own_process_group = true;
   auto child = spawn(options);
   if (!child) return std::unexpected(LspError::spawn(spec, child.error()));
   UniqueFd input = child->take_stdin();

@@ -34,8 +34,9 @@ using LspWake = std::function<void()>;
 // One running language server. Sends never block: messages queue for a writer thread that owns
 // the server's input, and a reader thread turns its output into events. Everything sent before
 // the server has answered "initialize" waits for that answer; "initialized" then goes first.
-// Dropping the client kills and reaps the server and joins both threads. The methods belong to
-// one thread (the UI thread).
+// Dropping the client kills the server's process group (the server and the helpers it
+// started), reaps the server and joins both threads. The methods belong to one thread (the UI
+// thread).
 class LspClient {
  public:
   // Takes over a started server: `input` is its non-blocking standard input, `stop` an eventfd.

@@ -117,7 +117,8 @@ void Window::draw() {
     Bounds b = layout_.bounds(id);
     Size vp = viewport_size();
     Point at = tooltip_.position;
-    if (at.y + b.size.height > vp.height) at.y = std::max(tooltip_.position.y - 2 * kTooltipOffset - b.size.height, 0.0f);
+    if (at.y + b.size.height > vp.height)
+      at.y = std::max(tooltip_.position.y - 2 * kTooltipOffset - b.size.height, 0.0f);
     at.x = std::max(std::min(at.x, vp.width - b.size.width), 0.0f);
     b.origin = at;
     tip->prepaint(b, *this, app_);
@@ -164,7 +165,9 @@ std::optional<HitboxId> Window::group_hitbox(const std::string& name) const {
 void Window::on_mouse_event(HitboxId hitbox, MouseListener listener) {
   next_.mouse.emplace_back(hitbox, std::move(listener));
 }
-void Window::on_click(HitboxId hitbox, ClickListener listener) { next_.click.emplace_back(hitbox, std::move(listener)); }
+void Window::on_click(HitboxId hitbox, ClickListener listener) {
+  next_.click.emplace_back(hitbox, std::move(listener));
+}
 void Window::on_drop(HitboxId hitbox, DropListener listener) { next_.drop.emplace_back(hitbox, std::move(listener)); }
 void Window::set_drag_source(HitboxId hitbox, std::any payload) {
   next_.drag_sources.emplace_back(hitbox, std::move(payload));
@@ -229,10 +232,16 @@ void Window::paint_image(ImageQuad image) {
 // ---------------------------------------------------------------- hover and tooltips
 
 // The topmost hitbox under the point, then those of its ancestors that also contain it.
-std::vector<HitboxId> Window::hit_chain(const Frame& frame, Point p) const {
+std::vector<HitboxId> Window::hit_chain(const Frame& frame, Point p, std::span<const HitboxId> skipped) const {
+  const auto inside_skipped = [&](size_t i) {
+    for (int32_t h = static_cast<int32_t>(i); h >= 0; h = frame.hitboxes[static_cast<size_t>(h)].parent) {
+      if (std::ranges::find(skipped, static_cast<HitboxId>(h)) != skipped.end()) return true;
+    }
+    return false;
+  };
   std::vector<HitboxId> chain;
   for (size_t i = frame.hitboxes.size(); i-- > 0;) {
-    if (!frame.hitboxes[i].bounds.contains(p)) continue;
+    if (!frame.hitboxes[i].bounds.contains(p) || inside_skipped(i)) continue;
     for (int32_t h = static_cast<int32_t>(i); h >= 0; h = frame.hitboxes[static_cast<size_t>(h)].parent) {
       if (frame.hitboxes[static_cast<size_t>(h)].bounds.contains(p)) chain.push_back(static_cast<HitboxId>(h));
     }
@@ -296,14 +305,21 @@ bool Window::same_target(const PressTarget& t, HitboxId hitbox) const {
 }
 
 void Window::bubble_mouse(const MouseEvent& event, Point position) {
+  bubble_along(event, hit_chain(rendered_, position));
+}
+
+std::optional<HitboxId> Window::bubble_along(const MouseEvent& event, const std::vector<HitboxId>& chain) {
   propagate_ = true;
-  for (HitboxId h : hit_chain(rendered_, position)) {
+  pass_below_ = false;
+  for (HitboxId h : chain) {
     for (auto& [hitbox, listener] : rendered_.mouse) {
       if (hitbox != h) continue;
       listener(event, *this, app_);
-      if (!propagate_) return;
+      if (std::exchange(pass_below_, false)) return h;
+      if (!propagate_) return std::nullopt;
     }
   }
+  return std::nullopt;
 }
 
 void Window::dispatch_mouse(MouseEvent event) {
@@ -335,16 +351,22 @@ void Window::dispatch_mouse_down(MouseDownEvent e) {
   pressed_.clear();
   drag_payload_.reset();
   dragging_ = false;
-  for (HitboxId h : hit_chain(rendered_, e.position)) {
-    if (std::ranges::any_of(rendered_.click, [&](const auto& c) { return c.first == h; })) {
-      pressed_.push_back({rendered_.hitboxes[h].id, h});
+  std::vector<HitboxId> passed;
+  for (;;) {
+    const std::vector<HitboxId> chain = hit_chain(rendered_, e.position, passed);
+    for (HitboxId h : chain) {
+      if (std::ranges::any_of(rendered_.click, [&](const auto& c) { return c.first == h; })) {
+        pressed_.push_back({rendered_.hitboxes[h].id, h});
+      }
+      if (!drag_payload_ && e.button == MouseButton::Primary) {
+        auto src = std::ranges::find_if(rendered_.drag_sources, [&](const auto& s) { return s.first == h; });
+        if (src != rendered_.drag_sources.end()) drag_payload_ = src->second;
+      }
     }
-    if (!drag_payload_ && e.button == MouseButton::Primary) {
-      auto src = std::ranges::find_if(rendered_.drag_sources, [&](const auto& s) { return s.first == h; });
-      if (src != rendered_.drag_sources.end()) drag_payload_ = src->second;
-    }
+    auto through = bubble_along(e, chain);
+    if (!through) return;
+    passed.push_back(*through);
   }
-  bubble_mouse(e, e.position);
 }
 
 void Window::dispatch_mouse_up(const MouseUpEvent& e) {
@@ -480,7 +502,8 @@ void Window::dispatch_text_input(std::string_view text) {
   auto echo = std::exchange(echo_to_drop_, std::nullopt);
   if (has_prompt() || (echo && equal_ignoring_ascii_case(text, *echo))) return;
   auto handler = rendered_.input_handler;
-  if (handler && handler->accepts_text_input(*this, app_)) handler->replace_text_in_range(std::nullopt, text, *this, app_);
+  if (handler && handler->accepts_text_input(*this, app_))
+    handler->replace_text_in_range(std::nullopt, text, *this, app_);
 }
 
 void Window::dispatch_ime_compose(std::string_view text, std::optional<Utf16Range> selected) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -180,6 +181,10 @@ class Window {
 
   // Listeners call this to keep an event from reaching elements further out.
   void stop_propagation() { propagate_ = false; }
+  // A mouse-down listener calls this to let the press go on to what its element covers, as if
+  // the element and its children were not there (a menu's backdrop that passes a right click to
+  // the row below). Only the press goes through; its release and click stay with the element.
+  void pass_press_below() { pass_below_ = true; }
 
  private:
   struct Hitbox {
@@ -236,7 +241,8 @@ class Window {
 
   void begin_frame();
   void layout_and_prepaint_layer(AnyElement& layer, Bounds& bounds);
-  std::vector<HitboxId> hit_chain(const Frame& frame, Point p) const;
+  // `skipped`: hitboxes that, with everything inside them, count as absent.
+  std::vector<HitboxId> hit_chain(const Frame& frame, Point p, std::span<const HitboxId> skipped = {}) const;
   void update_hover(Frame& frame);
   void update_tooltip(const Frame& frame);
   AnyElement build_tooltip_layer();
@@ -247,6 +253,8 @@ class Window {
   void dispatch_mouse_up(const MouseUpEvent& e);
   void dispatch_mouse_move(const MouseMoveEvent& e);
   void bubble_mouse(const MouseEvent& event, Point position);
+  // The hitbox whose listener passed the event below, if one did.
+  std::optional<HitboxId> bubble_along(const MouseEvent& event, const std::vector<HitboxId>& chain);
   bool same_target(const PressTarget& t, HitboxId hitbox) const;
   void handle_prompt_key(const KeyDownEvent& event);
 
@@ -280,6 +288,7 @@ class Window {
   std::optional<std::any> drag_payload_;
   bool dragging_ = false;
   bool propagate_ = true;
+  bool pass_below_ = false;
   std::optional<std::string> echo_to_drop_;  // the text echo of the last bound key
   Tooltip tooltip_;
   uint64_t tooltip_counter_ = 0;

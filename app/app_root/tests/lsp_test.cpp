@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "app_root/tests/app_fixture.hpp"
+#include "base/file_url.hpp"
 #include "base/path_lookup.hpp"
 #include "base/testing/deadline.hpp"
 #include "base/testing/run_process.hpp"
 #include "lsp/client.hpp"
-#include "lsp/uri.hpp"
 #include "ui/render/png_writer.hpp"
 
 namespace vyr {
@@ -129,6 +129,62 @@ TEST_F(LspWindow, CodeActionEditIsAppliedAndACommandIsNot) {
   root().apply_selected_code_action(0);
   EXPECT_EQ(root().code_action_status, "Code action not applied: main.rs changed since the request.");
   EXPECT_EQ(text(), "// fixed\nfn main() {}\n");
+}
+
+TEST_F(LspWindow, ServersNumberingAlikeEachGetTheirOwnAnswer) {
+  // The stand-in plays a second server; its hover answers come late, so the other server's
+  // answer with the same id arrives while the hover still waits.
+  stand_in_mode("slow-hover");
+  std::filesystem::create_symlink(VYR_LSP_STAND_IN, temp / "bin/bash-language-server");
+  temp.write("p/run.sh", "echo hi\n");
+  temp.write("p/other.rs", "fn other() {}\n    use_it();\n");
+  open("main.rs", "fn main() {}\n");
+  root().open_path("run.sh");
+  wait_for([&] { return root().active_path() == "run.sh"; }, "run.sh to open");
+
+  root().open_path("main.rs");
+  place(1, 4);
+  root().request_hover();
+  root().open_path("run.sh");
+  root().show_references();
+  ASSERT_TRUE(root().pending_hover && root().pending_references);
+  EXPECT_EQ(root().pending_hover->id, root().pending_references->id);
+  wait_for([&] { return !root().pending_hover && !root().pending_references; }, "both answers");
+  EXPECT_EQ(hover_text(), "stand-in hover at 0:3");
+  EXPECT_EQ(root().lsp_panel.hover_source, "rust-analyzer");
+  EXPECT_EQ(root().references_status, "1 reference(s) from bash-language-server.");
+}
+
+TEST_F(LspWindow, ReferenceInAFileNotOpenLandsAtItsLineAndColumn) {
+  temp.write("p/other.rs", "fn other() {}\n    use_it();\n");
+  open("main.rs", "fn main() {}\n");
+  press("shift-f12");
+  wait_for([&] { return !root().pending_references; }, "the references");
+  ASSERT_EQ(root().references.size(), 1u);
+  EXPECT_EQ(root().references[0].path, "other.rs");
+  EXPECT_EQ(root().references[0].line_text, "use_it();");
+  press("enter");
+  wait_for([&] { return root().active_path() == "other.rs"; }, "other.rs to open");
+  EXPECT_EQ(cursor(), (testing::Cursor{2, 5}));
+}
+
+TEST_F(LspWindow, RenameWithOverlappingEditsChangesNothingAndInsertsKeepTheServersOrder) {
+  temp.write("p/other.rs", "fn other() {}\n");
+  open("main.rs", "fn main() {}\n");
+  place(1, 4);
+  // The answer to "overlap" edits other.rs cleanly, then main.rs twice over one place.
+  root().show_rename();
+  root().submit_rename("overlap");
+  wait_for([&] { return !root().pending_rename; }, "the refused rename");
+  EXPECT_EQ(root().rename_status, "Rename not applied: edits overlap in main.rs.");
+  EXPECT_EQ(text(), "fn main() {}\n");
+  EXPECT_EQ(root().tabs.size(), 1u);
+
+  // Three inserts at one place: "<", the name, ">".
+  root().submit_rename("start");
+  wait_for([&] { return !root().pending_rename; }, "the rename");
+  EXPECT_EQ(root().rename_status, "Applied 3 edit(s).");
+  EXPECT_EQ(text(), "fn <start>main() {}\n");
 }
 
 TEST_F(LspWindow, NoServerRowAndMissingProgram) {
@@ -252,7 +308,7 @@ TEST_F(PyrightWindow, ReferencesListEveryUseAndEnterOpensOne) {
   root().select_reference(static_cast<uint64_t>(other - root().references.begin()));
   wait_for([&] { return root().active_path() == "other.py"; }, "other.py to open");
   EXPECT_EQ(root().overlay_kind(), OverlayKind::None);
-  EXPECT_EQ(root().cursor_line, 1u);
+  EXPECT_EQ(cursor(), (testing::Cursor{1, 18}));
 }
 
 TEST_F(PyrightWindow, RenameEditsAFileThatIsNotOpenAsADirtyTab) {
@@ -298,13 +354,16 @@ class TypeScriptWindow : public LspWindow {
 };
 
 TEST_F(TypeScriptWindow, CodeActionsListWhatTheServerOffers) {
-  open("a.ts", "const total: number = 2;\nexport const twice = total * 2;\n");
-  wait_for([&] { return root().lsp_clients.contains("typescript-language-server"); }, "the server");
-  root().selections = {{{2, 22}, {2, 31}}};  // "total * 2"
+  open("a.ts", "const total: number = 2;\nexport const twice = totl * 2;\n");
+  // The server finds its quick fixes by the diagnostic's code sent back with the request.
+  wait_for([&] { return !root().diagnostics[root().document_uri(root().active_index)].empty(); }, "the type error");
+  root().selections = {{{2, 22}, {2, 30}}};  // "totl * 2"
   press("ctrl-.");
   EXPECT_EQ(root().overlay_kind(), OverlayKind::CodeActions);
   wait_for([&] { return !root().pending_code_actions; }, "the code actions");
-  EXPECT_FALSE(root().code_actions.empty());
+  EXPECT_TRUE(std::ranges::any_of(root().code_actions, [](const CodeActionItem& item) {
+    return item.title == "Change spelling to 'total'";
+  })) << root().code_action_status;
   EXPECT_TRUE(root().code_action_status.ends_with("action(s) from typescript-language-server."))
       << root().code_action_status;
   shoot("code_actions");

@@ -86,7 +86,8 @@ TEST_F(AppWindow, RequestedFileOpensFirstBesideTheCandidatesInTheMinimalLayout) 
   EXPECT_EQ(root()->active_path(), "a.rs");
   EXPECT_EQ(root()->view_mode, ViewMode::Minimal);
   EXPECT_TRUE(drew("fn main() {}"));
-  EXPECT_EQ(platform.menu_titles(), (std::vector<std::string>{"vyr", "File", "Edit", "Navigate", "Git", "LSP", "View"}));
+  EXPECT_EQ(platform.menu_titles(),
+            (std::vector<std::string>{"vyr", "File", "Edit", "Navigate", "Git", "LSP", "View"}));
 }
 
 TEST_F(AppWindow, EmptyFolderShowsTheWelcomePageInTheFullLayout) {
@@ -349,15 +350,24 @@ TEST_F(AppWindow, OverlayKeysOpenTheirOverlay) {
   temp.write("p/a.txt", "alpha beta\n");
   launch(temp / "p", fs::path("a.txt"));
   const std::pair<std::string_view, OverlayKind> cases[] = {
-      {"cmd-p", OverlayKind::FileFinder},      {"ctrl-p", OverlayKind::FileFinder},
-      {"cmd-k", OverlayKind::CommandPalette},  {"ctrl-k", OverlayKind::CommandPalette},
-      {"cmd-shift-p", OverlayKind::CommandPalette}, {"f1", OverlayKind::CommandPalette},
-      {"cmd-f", OverlayKind::ProjectSearch},   {"cmd-shift-f", OverlayKind::ProjectSearch},
-      {"ctrl-shift-f", OverlayKind::ProjectSearch}, {"cmd-r", OverlayKind::SymbolFinder},
-      {"ctrl-r", OverlayKind::SymbolFinder},   {"cmd-t", OverlayKind::SymbolFinder},
-      {"cmd-shift-o", OverlayKind::SymbolFinder}, {"cmd-l", OverlayKind::HoverCard},
-      {"ctrl-l", OverlayKind::HoverCard},      {"cmd-.", OverlayKind::CodeActions},
-      {"ctrl-.", OverlayKind::CodeActions},    {"shift-f12", OverlayKind::References},
+      {"cmd-p", OverlayKind::FileFinder},
+      {"ctrl-p", OverlayKind::FileFinder},
+      {"cmd-k", OverlayKind::CommandPalette},
+      {"ctrl-k", OverlayKind::CommandPalette},
+      {"cmd-shift-p", OverlayKind::CommandPalette},
+      {"f1", OverlayKind::CommandPalette},
+      {"cmd-f", OverlayKind::ProjectSearch},
+      {"cmd-shift-f", OverlayKind::ProjectSearch},
+      {"ctrl-shift-f", OverlayKind::ProjectSearch},
+      {"cmd-r", OverlayKind::SymbolFinder},
+      {"ctrl-r", OverlayKind::SymbolFinder},
+      {"cmd-t", OverlayKind::SymbolFinder},
+      {"cmd-shift-o", OverlayKind::SymbolFinder},
+      {"cmd-l", OverlayKind::HoverCard},
+      {"ctrl-l", OverlayKind::HoverCard},
+      {"cmd-.", OverlayKind::CodeActions},
+      {"ctrl-.", OverlayKind::CodeActions},
+      {"shift-f12", OverlayKind::References},
       {"f2", OverlayKind::RenameBox},
       {"cmd-,", OverlayKind::SettingsPanel},
   };
@@ -366,6 +376,9 @@ TEST_F(AppWindow, OverlayKeysOpenTheirOverlay) {
     press(keys);
     EXPECT_EQ(root()->overlay_kind(), kind) << keys;
   }
+  // The last key's overlay is on screen, not only chosen.
+  EXPECT_TRUE(drew("Preferences & Settings"));
+  EXPECT_TRUE(window().bounds_of("toggle-soft-wrap"));
   press("f2");
   EXPECT_EQ(root()->overlay_query(), "alpha");  // the word under the cursor at 1, 1
   root()->cursor_column = 8;

@@ -130,15 +130,16 @@ TEST_F(ContextMenu, EditorMenuRowsAtThePointerAndWhatTheyDo) {
     std::string_view row;
     OverlayKind overlay;
   };
-  // Toggle Blame's inline blame is not built yet: the row closes the menu and does nothing else.
   for (const Case& c : {Case{"Code Actions", OverlayKind::CodeActions}, Case{"Rename Symbol", OverlayKind::RenameBox},
                         Case{"Find References", OverlayKind::References}, Case{"Toggle Blame", OverlayKind::None}}) {
     root().close_overlay();
     click_text("alpha beta", ui::MouseButton::Secondary);
     ASSERT_TRUE(root().context_menu) << c.row;
+    const bool blame = root().inline_blame;
     click_row(c.row);
     EXPECT_FALSE(root().context_menu) << c.row;
     EXPECT_EQ(root().overlay_kind(), c.overlay) << c.row;
+    EXPECT_EQ(root().inline_blame, blame != (c.row == "Toggle Blame")) << c.row;
   }
 
   root().close_overlay();
@@ -189,6 +190,30 @@ TEST_F(ContextMenu, ExplorerMenuHandsTheFullPathToTheDesktop) {
   idle();
   click_row("Copy Path");
   EXPECT_EQ(app.read_clipboard(), "/elsewhere/c.txt");
+}
+
+TEST_F(ContextMenu, ARightClickElsewhereMovesTheMenuThere) {
+  temp.write("p/src/b.txt", "b\n");
+  open("a.txt", "alpha\nbeta\n");
+  root().view_mode = ViewMode::Full;
+  root().expanded_folders.insert("src");
+  root().explorer_stale = true;
+  root().redraw();
+  idle();
+  click_text("alpha", ui::MouseButton::Secondary, 0.9f);
+  ASSERT_TRUE(root().context_menu);
+  const auto first = *root().context_menu_position;
+  click_text("beta", ui::MouseButton::Secondary, 0.1f);  // left of the card
+  ASSERT_TRUE(root().context_menu);
+  EXPECT_TRUE(std::holds_alternative<EditorContextMenu>(*root().context_menu));
+  EXPECT_NE(*root().context_menu_position, first);
+  EXPECT_EQ(cursor().first, 2u);
+  EXPECT_EQ(bounds("context-menu").origin,
+            (ui::Point{root().context_menu_position->first, root().context_menu_position->second}));
+  click_text("b.txt", ui::MouseButton::Secondary);
+  ASSERT_TRUE(root().context_menu);
+  ASSERT_TRUE(std::holds_alternative<ExplorerContextMenu>(*root().context_menu));
+  EXPECT_EQ(std::get<ExplorerContextMenu>(*root().context_menu).path, "src/b.txt");
 }
 
 TEST_F(ContextMenu, APressOutsideTheCardOrEscapeOnlyClosesTheMenu) {

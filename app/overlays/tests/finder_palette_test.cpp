@@ -271,11 +271,13 @@ struct Effects {
   size_t panels;
   bool folder_panel;
   bool inline_blame;
+  bool settings_drawn;  // the settings panel's title and first switch are on screen
   friend bool operator==(const Effects&, const Effects&) = default;
   friend std::ostream& operator<<(std::ostream& out, const Effects& e) {
     return out << "overlay " << int(e.overlay) << ", view " << int(e.view) << ", minimap " << e.minimap << ", dark "
                << e.dark << ", on disk \"" << e.on_disk << "\", scope \"" << e.scope << "\", prompt \"" << e.prompt
-               << "\", panels " << e.panels << (e.folder_panel ? " (folder)" : "") << ", blame " << e.inline_blame;
+               << "\", panels " << e.panels << (e.folder_panel ? " (folder)" : "") << ", blame " << e.inline_blame
+               << ", settings drawn " << e.settings_drawn;
   }
 };
 
@@ -301,7 +303,8 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
                    prompt,
                    panels.size(),
                    !panels.empty() && panels.back().directories,
-                   root->inline_blame};
+                   root->inline_blame,
+                   drew("Preferences & Settings") && window().bounds_of("toggle-soft-wrap").has_value()};
   };
   struct Row {
     std::string_view title;
@@ -313,7 +316,8 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
   const Row rows[] = {
       {"System: Associate Default Extensions", true, [](Effects& e) { e.prompt = "Execution Failed"; }},
       {"Shell Command: Install 'vyr' command in PATH", true, [](Effects& e) { e.prompt = "CLI Command Installed"; }},
-      {"Preferences: Open Settings", true, opens(OverlayKind::SettingsPanel)},
+      {"Preferences: Open Settings", true,
+       [](Effects& e) { e.overlay = OverlayKind::SettingsPanel, e.settings_drawn = true; }},
       {"File: Open Folder...", true, [](Effects& e) { ++e.panels, e.folder_panel = true; }},
       {"File: Open File...", true, [](Effects& e) { ++e.panels, e.folder_panel = false; }},
       {"File: Save", true, [](Effects& e) { e.on_disk = "xa\n"; }},

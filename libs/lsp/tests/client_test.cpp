@@ -7,12 +7,13 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <fstream>
 
+#include "base/file_url.hpp"
 #include "base/testing/deadline.hpp"
 #include "base/testing/run_process.hpp"
 #include "base/testing/temp_dir.hpp"
 #include "lsp/tests/lsp_test_support.hpp"
-#include "lsp/uri.hpp"
 
 namespace vyr {
 namespace {
@@ -148,6 +149,35 @@ TEST_F(StandInClient, DroppedClientLeavesNoProcess) {
   errno = 0;
   EXPECT_EQ(::kill(pid, 0), -1);  // killed and reaped: no zombie keeps the pid
   EXPECT_EQ(errno, ESRCH);
+}
+
+// Killed processes this test did not start are reaped by someone else: a zombie counts as gone.
+bool process_gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string fields;
+  if (!std::getline(stat, fields)) return true;
+  const auto state = fields.find(") ");
+  return state != std::string::npos && (fields[state + 2] == 'Z' || fields[state + 2] == 'X');
+}
+
+TEST_F(StandInClient, DroppedClientEndsTheHelpersItsServerStarted) {
+  auto client = start("spawn-child");
+  std::optional<pid_t> helper;
+  events_until(*client, [&](const auto&) {
+    for (const auto& m : testing::logged_messages(log_)) {
+      if (m.contains("child")) helper = m["child"].get<pid_t>();
+    }
+    return helper.has_value();
+  });
+  ASSERT_TRUE(helper);
+  ASSERT_FALSE(process_gone(*helper));
+  client.reset();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!process_gone(*helper) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(process_gone(*helper)) << "the server's helper outlived it";
+  if (!process_gone(*helper)) ::kill(*helper, SIGKILL);
 }
 
 TEST(StartServer, MissingProgramAndUnsupportedLanguage) {

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <set>
 
+#include "base/file_url.hpp"
 #include "base/path_lookup.hpp"
 #include "base/testing/run_process.hpp"
 #include "base/testing/temp_dir.hpp"
 #include "lsp/client.hpp"
 #include "lsp/tests/lsp_test_support.hpp"
-#include "lsp/uri.hpp"
 
 namespace vyr {
 namespace {
@@ -175,7 +175,7 @@ TEST_F(RealServer, FolderNamedWithSpaceHashAndAccent) {
   EXPECT_NE(uri.find("dir%20%C3%A9%23x%20y"), std::string::npos);
   json diagnostics = diagnostics_of(uri);
   ASSERT_EQ(diagnostics.size(), 1u);
-  EXPECT_EQ(uri_to_path(uri), std::filesystem::canonical(workspace_ / "dir é#x y/m.py"));
+  EXPECT_EQ(path_from_file_url(uri), std::filesystem::canonical(workspace_ / "dir é#x y/m.py"));
 }
 
 }  // namespace

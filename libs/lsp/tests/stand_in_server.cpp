@@ -2,10 +2,15 @@
 // file named by VYR_STAND_IN_LOG), answers requests simply, and misbehaves as VYR_STAND_IN_MODE
 // asks: "refuse-init" answers initialize with an error, "crash" exits on the first hover,
 // "garbage" writes bytes that are not a message after initialize, "stop-reading" never reads
-// again once initialize is answered, "never-read" reads nothing at all. Lines holding "bad" get
-// an Error diagnostic whenever a document is opened or changed; code actions are one edit that
-// adds a comment line at the top and one command.
+// again once initialize is answered, "never-read" reads nothing at all, "slow-hover" answers
+// hovers half a second late, "spawn-child" starts a helper process (logged as {"child": pid})
+// as node servers do. Lines holding "bad" get an Error diagnostic whenever a document is opened
+// or changed; code actions are one edit that adds a comment line at the top and one command;
+// references are one place in "other.rs" beside the document; a rename puts the new name in
+// angle brackets as three inserts at one place, and the name "overlap" answers with an edit of
+// "other.rs" and two edits of the document that overlap.
 
+#include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +64,44 @@ void publish(const std::string& uri, const std::string& text) {
         {"params", {{"uri", uri}, {"diagnostics", bad_line_diagnostics(text)}}}});
 }
 
+json range(int start_line, int start_character, int end_line, int end_character) {
+  return {{"start", {{"line", start_line}, {"character", start_character}}},
+          {"end", {{"line", end_line}, {"character", end_character}}}};
+}
+
+json text_edit(json edit_range, std::string text) { return {{"range", std::move(edit_range)}, {"newText", text}}; }
+
+std::string beside(const std::string& uri, std::string_view name) {
+  return uri.substr(0, uri.rfind('/') + 1) + std::string(name);
+}
+
+json rename_edit(const json& params) {
+  const std::string uri = params["textDocument"]["uri"];
+  const std::string name = params["newName"];
+  if (name == "overlap") {
+    // documentChanges keep their order: the clean document comes first.
+    auto document = [](const std::string& document_uri, json edits) {
+      return json{{"textDocument", {{"uri", document_uri}, {"version", nullptr}}}, {"edits", std::move(edits)}};
+    };
+    return {{"documentChanges",
+             {document(beside(uri, "other.rs"), {text_edit(range(0, 0, 0, 0), "x")}),
+              document(uri, {text_edit(range(0, 0, 0, 4), "a"), text_edit(range(0, 2, 0, 6), "b")})}}};
+  }
+  const int line = params["position"]["line"];
+  const int character = params["position"]["character"];
+  const json at = range(line, character, line, character);
+  return {{"changes", {{uri, {text_edit(at, "<"), text_edit(at, name), text_edit(at, ">")}}}}};
+}
+
+void start_helper(std::ofstream& log) {
+  char program[] = "sleep";
+  char seconds[] = "600";
+  char* argv[] = {program, seconds, nullptr};
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) std::exit(2);
+  log << json{{"child", pid}}.dump() << std::endl;
+}
+
 }  // namespace
 
 int main() {
@@ -68,6 +111,7 @@ int main() {
   const char* log_path = std::getenv("VYR_STAND_IN_LOG");
   std::ofstream log;
   if (log_path) log.open(log_path, std::ios::app);
+  if (mode == "spawn-child") start_helper(log);
 
   vyr::MessageReader reader(STDIN_FILENO);
   for (;;) {
@@ -90,6 +134,7 @@ int main() {
       publish(m["params"]["textDocument"]["uri"], m["params"]["contentChanges"][0]["text"]);
     } else if (method == "textDocument/hover") {
       if (mode == "crash") std::_Exit(3);
+      if (mode == "slow-hover") std::this_thread::sleep_for(std::chrono::milliseconds(500));
       const json& position = m["params"]["position"];
       answer(m, {{"contents",
                   {{"kind", "markdown"},
@@ -101,6 +146,10 @@ int main() {
              {{{"title", "Add a comment"},
                {"edit", {{"changes", {{uri.get<std::string>(), {{{"range", at_start}, {"newText", "// fixed\n"}}}}}}}}},
               {{"title", "Run a command"}, {"command", {{"title", "run"}, {"command", "stand-in.run"}}}}});
+    } else if (method == "textDocument/references") {
+      answer(m, {{{"uri", beside(m["params"]["textDocument"]["uri"], "other.rs")}, {"range", range(1, 4, 1, 7)}}});
+    } else if (method == "textDocument/rename") {
+      answer(m, rename_edit(m["params"]));
     } else if (m.contains("id")) {
       answer(m, nullptr);
     }

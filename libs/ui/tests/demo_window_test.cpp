@@ -101,6 +101,19 @@ struct DemoView final : View {
   FocusHandle focus;
   std::optional<size_t> prompt_answer;
   std::vector<std::filesystem::path> dropped;
+  bool veiled = false;  // a backdrop over everything that passes secondary presses below
+
+  Div veil() {
+    Div v = div();
+    v.id("veil").absolute().inset(0);
+    for (auto button : {MouseButton::Primary, MouseButton::Secondary}) {
+      v.on_mouse_down(button, [this, button](const MouseDownEvent&, Window& w, App&) {
+        log.push_back("veil");
+        if (button == MouseButton::Secondary) w.pass_press_below();
+      });
+    }
+    return v;
+  }
 
   // Keeps the selected row inside the list, from where both were in the previous frame.
   void keep_selected_visible(Window& w) {
@@ -127,6 +140,10 @@ struct DemoView final : View {
               .h(20)
               .items_center()
               .on_click([this, i](const ClickEvent&, Window&, App&) { log.push_back("row " + std::to_string(i)); })
+              .on_mouse_down(MouseButton::Secondary,
+                             [this, i](const MouseDownEvent&, Window&, App&) {
+                               log.push_back("row " + std::to_string(i) + " secondary");
+                             })
               .child(styled_text(
                   labels[i], {{2, hsla_from_rgb(0x7a3ad6), FontWeight::Medium, {}, {}}, {len - 2, kInk, {}, {}, {}}})));
     }
@@ -185,9 +202,10 @@ struct DemoView final : View {
         .on_drop([this](const DropEvent& e, Window&, App&) { dropped = e.paths; })
         .on_click([this](const ClickEvent&, Window&, App&) { log.push_back("root"); })
         .child(rows())
-        .child(div().flex_row().gap(16).items_start().child(list()).child(button()).child(
-            Swatch([this](Point p) { log.push_back("swatch " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y))); })))
+        .child(div().flex_row().gap(16).items_start().child(list()).child(button()).child(Swatch(
+            [this](Point p) { log.push_back("swatch " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y))); })))
         .child(InputArea(focus, input));
+    if (veiled) root.child(veil());
     return into_any(std::move(root));
   }
 };
@@ -242,6 +260,19 @@ TEST_F(DemoWindow, ClicksReachTheInnermostListenerAndBubbleOut) {
   EXPECT_EQ(view->log, std::vector<std::string>{"root"});
 }
 
+TEST_F(DemoWindow, APressPassedBelowReachesWhatTheElementCovers) {
+  view->veiled = true;
+  window->refresh();
+  idle();
+  const Point row = center_of(*window, ElementId("row", 1));
+  // The root holds the veil too, so its click comes either way; the row's only through the veil.
+  simulate_click(*window, row, MouseButton::Primary, 1, {});
+  EXPECT_EQ(view->log, (std::vector<std::string>{"veil", "root"}));
+  view->log.clear();
+  simulate_click(*window, row, MouseButton::Secondary, 1, {});
+  EXPECT_EQ(view->log, (std::vector<std::string>{"veil", "row 1 secondary", "root"}));
+}
+
 TEST_F(DemoWindow, TextOfRowsAndStyledRunsIsDrawn) {
   EXPECT_TRUE(drew_text("fn main() {"));
   EXPECT_TRUE(drew_text("item 0"));
@@ -249,7 +280,8 @@ TEST_F(DemoWindow, TextOfRowsAndStyledRunsIsDrawn) {
   size_t runs_in_first_row = 0;
   Bounds row = *window->bounds_of(ElementId("row", 0));
   for (const auto& p : window->scene().primitives) {
-    if (auto* g = std::get_if<GlyphRun>(&p); g && row.contains(g->glyphs.front().origin - Point{0, 1})) ++runs_in_first_row;
+    if (auto* g = std::get_if<GlyphRun>(&p); g && row.contains(g->glyphs.front().origin - Point{0, 1}))
+      ++runs_in_first_row;
   }
   EXPECT_EQ(runs_in_first_row, 2u);  // "fn" in purple, the rest in ink
 }
@@ -305,7 +337,8 @@ TEST_F(DemoWindow, BindingsDispatchActionsAndTheirEchoNeverTypes) {
 }
 
 TEST_F(DemoWindow, PromptAnswerArrivesAsynchronouslyAndTheSheetIsModal) {
-  window->prompt({PromptLevel::Warning, "Unsaved changes", "Save changes to a.txt?", {"Save", "Don't Save", "Cancel"}, 2})
+  window
+      ->prompt({PromptLevel::Warning, "Unsaved changes", "Save changes to a.txt?", {"Save", "Don't Save", "Cancel"}, 2})
       .then([this](size_t answer) { view->prompt_answer = answer; });
   idle();
   ASSERT_TRUE(window->bounds_of(ElementId("prompt-answer", 1)));
@@ -395,7 +428,8 @@ TEST_F(DemoWindow, ScreenshotShowsTheWindow) {
   Bounds row = *window->bounds_of(ElementId("row", 0));
   int dark = 0;
   for (int y = static_cast<int>(row.top()); y < static_cast<int>(row.bottom()); ++y) {
-    for (int x = static_cast<int>(row.left()); x < static_cast<int>(row.left()) + 100; ++x) dark += shot->at(x, y).g < 128;
+    for (int x = static_cast<int>(row.left()); x < static_cast<int>(row.left()) + 100; ++x)
+      dark += shot->at(x, y).g < 128;
   }
   EXPECT_GT(dark, 20);
 }
