@@ -139,6 +139,30 @@ class AppRoot final : public ui::View,
   // The picked rows' texts that their column shows; none when nothing would be copied.
   std::optional<std::string> diff_selection_text();
 
+  // ---- branch_picker.cpp: listing branches, their counts and preview, switching ----
+  // Lists the branches and opens the picker on them; a listing git refuses is shown as an alert.
+  void show_branches();
+  // The picker's rows: indexes into `branches` matching its query, best first, local before remote.
+  std::vector<uint64_t> filter_branches() const;
+  // Makes the selected row's branch the previewed one; a changed selection starts its preview.
+  void preview_selected_branch();
+  // The preview's conflicts with uncommitted changes, and the unsaved buffers the switch would
+  // rewrite; sorted, without duplicates.
+  std::vector<std::string> branch_preview_conflicts(const BranchPreview& preview) const;
+  // A press on the row of branch `branch_index`, when the filter still lists it.
+  void press_branch_row(uint64_t branch_index);
+  // A press on the preview's file row `index`: selected, and the keys move in the file list.
+  void press_preview_file(uint64_t index);
+  // The keys the picker takes before the common overlay keys: the preview's focus and its file
+  // rows, and ⌘↵. False for every other key.
+  bool handle_branch_picker_key(const ui::Keystroke& keystroke);
+  // ⌘↵: the selected branch against HEAD on the git diff screen, from the loaded preview.
+  void compare_selected_branch();
+  // Switches to branch `branch_index` after the checks; a refusal is shown as an alert and keeps
+  // the picker open.
+  void switch_branch(uint64_t branch_index);
+  void show_switch_error(std::string detail);
+
   // ---- chrome.cpp: window commands ----
   void toggle_theme();
   void toggle_sidebar();

@@ -68,7 +68,7 @@ constexpr std::array kCommands = {
     action<OpenFile>(&call<&AppRoot::prompt_open_file>),
     action<OpenFolder>(&call<&AppRoot::prompt_open_folder>),
     action<ShowSymbol>(&call<&AppRoot::show_symbol_finder>),
-    action<ShowBranches>(kNotBuilt),  // the branch picker
+    action<ShowBranches>(&call<&AppRoot::show_branches>),
     action<ShowLsp>(&hover),
     action<ShowCodeActions>(&code_actions),
     action<ShowReferences>(&call<&AppRoot::show_references>),

@@ -4,22 +4,46 @@
 // the diff screen. The records themselves come from libs/git.
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/generation.hpp"
+#include "git/branch_preview.hpp"
+#include "git/branches.hpp"
 #include "git/diff_rows.hpp"
 #include "git/records.hpp"
 #include "ui/scroll_handle.hpp"
 
 namespace vyr {
 
+// The branch picker's counts and preview. Rebuilt on every opening but for the generations, which
+// grow so that work started for an earlier opening or an earlier selection is dropped.
 struct BranchPreviewState {
-  std::optional<std::string> branch;  // the branch shown or being loaded
-  uint64_t generation = 0;
-  bool loading = false;
+  std::optional<std::string> selected_ref;  // full ref of the branch shown or being built
+  std::optional<std::string> preview_error;
+  BranchPreviewCache preview_cache;  // the newest preview of each ref
+  std::map<std::string, AheadBehind> branch_counts;
+  uint64_t preview_file_row = 0;
+  uint64_t preview_generation = 0;
+  uint64_t counts_generation = 0;
+  SharedBranchPreview shown_preview;
+  std::optional<std::filesystem::path> work_tree;  // git names paths relative to it
+  bool preview_focus = false;                      // Up and Down move in the preview's file list
+  bool preview_loading = false;
+  // One preview job runs at a time, so a row never has more than one git process. Leaving a row
+  // stops its job between git steps; the newest selection starts once it has ended.
+  bool preview_job_running = false;
+  uint64_t job_generation = 0;  // the preview generation of the last job started
+  std::stop_source preview_job_stop;
+  std::stop_source counts_job_stop;
+  // The selected file's diff rows, parsed once per preview and file.
+  SharedBranchPreview rows_of;
+  DiffRowsMemo preview_rows;
 };
 
 // A place in the diff body; side None marks "absent".

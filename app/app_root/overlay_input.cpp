@@ -43,8 +43,8 @@ void after_query_edit(AppRoot& root) {
   std::visit(
       [&root](auto& shown) {
         using Shown = std::remove_cvref_t<decltype(shown)>;
-        if constexpr (requires { shown.after_query_edit(root); }) shown.after_query_edit(root);
         if constexpr (HasRows<Shown>) shown.row = 0;
+        if constexpr (requires { shown.after_query_edit(root); }) shown.after_query_edit(root);
       },
       root.overlay);
 }
@@ -114,7 +114,10 @@ void AppRoot::handle_overlay_key_down(const ui::Keystroke& keystroke) {
   const std::string& key = keystroke.key;
   const bool shift = keystroke.modifiers.shift;
   if (key == "escape") {
-    if (context_menu) {
+    auto* picker_state = std::get_if<BranchPickerOverlay>(&overlay) ? &branch_preview : nullptr;
+    if (picker_state && picker_state->preview_focus) {
+      picker_state->preview_focus = false;
+    } else if (context_menu) {
       context_menu.reset();
     } else {
       overlay = NoOverlay{};
@@ -122,8 +125,10 @@ void AppRoot::handle_overlay_key_down(const ui::Keystroke& keystroke) {
     redraw();
     return;
   }
+  if (handle_branch_picker_key(keystroke)) return;
   if (key == "up") {
     if (uint64_t* row = selected_row(*this); row && *row > 0) --*row;
+    if (std::holds_alternative<BranchPickerOverlay>(overlay)) preview_selected_branch();
     redraw();
     return;
   }
@@ -132,6 +137,7 @@ void AppRoot::handle_overlay_key_down(const ui::Keystroke& keystroke) {
     uint64_t* row = selected_row(*this);
     if (n == 0 || !row) return;
     *row = std::min(*row + 1, n - 1);
+    if (std::holds_alternative<BranchPickerOverlay>(overlay)) preview_selected_branch();
     redraw();
     return;
   }

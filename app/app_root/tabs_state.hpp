@@ -23,6 +23,7 @@ struct Tab {
   uint64_t cursor_column = 1;
   float scroll_y = 0.0f;
   bool dirty = false;
+  bool missing_on_disk = false;  // a clean tab whose file is gone (another branch has none)
 
   // A tab at 1, 1 with no scroll, titled after the key's file name.
   static Tab make(std::string key, bool dirty);

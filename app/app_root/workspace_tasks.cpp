@@ -197,7 +197,10 @@ bool AppRoot::reload_clean_tabs() {
   bool reloaded = false;
   for (size_t i = 0; i < std::min(tabs.size(), buffers.size()); ++i) {
     if (buffers[i].dirty() || tabs[i].path == kWelcomeKey) continue;
-    auto fresh = Buffer::open_path(root / fs::path(tabs[i].path));
+    const fs::path path = root / fs::path(tabs[i].path);
+    auto fresh = Buffer::open_path(path);
+    std::error_code ec;
+    tabs[i].missing_on_disk = !fresh && !fs::exists(path, ec) && !ec;
     if (!fresh) continue;
     // Unchanged files keep their buffer and with it their undo history.
     if (fresh->text() == buffers[i].text()) {

@@ -72,8 +72,9 @@ ui::Div tab_element(const Tab& tab, size_t index, bool active, float width, cons
       .hover([hover = theme::color_hover()](ui::StyleRefiner& s) { s.bg(hover); })
       .tooltip(full_text_tooltip(tab.path))
       .child(colored(std::string(label), theme_color_by_name(colour_class)).flex_none())
-      .child(ui::div().grow(1).shrink(1).overflow_hidden().text_ellipsis().child(single_line(tab.title)))
-      .child(close_slot(index, tab.dirty, active, group, root))
+      .child(ui::div().grow(1).shrink(1).overflow_hidden().text_ellipsis().child(single_line(tab.title)));
+  if (tab.missing_on_disk) element.child(colored("deleted", theme::color_red()).flex_none().text_size(9.5));
+  element.child(close_slot(index, tab.dirty, active, group, root))
       .on_click([root, index](const ui::ClickEvent&, ui::Window&, ui::App&) {
         if (auto self = root.lock()) self->activate_tab(index);
       });

@@ -4,6 +4,7 @@
 
 #include "base/utf8.hpp"
 #include "chrome/row_window.hpp"
+#include "git_diff_view/diff_row_colors.hpp"
 #include "theme/palette.hpp"
 
 namespace vyr {
@@ -187,25 +188,6 @@ ui::Div header(const GitDiffViewInput& input) {
       ui::div().flex_col().gap(4).padding_x(12).padding_y(6).child(std::move(titles)).child(std::move(controls)));
 }
 
-struct RowColors {
-  ui::Hsla text;
-  ui::Hsla background;
-};
-
-RowColors row_colors(DiffRowKind kind) {
-  switch (kind) {
-    case DiffRowKind::Hunk:
-      return {theme::color_accent(), theme::color_highlight()};
-    case DiffRowKind::Added:
-      return {theme::color_green(), theme::color_added_bg()};
-    case DiffRowKind::Removed:
-      return {theme::color_red(), theme::color_removed_bg()};
-    case DiffRowKind::Context:
-      break;
-  }
-  return {theme::color_text_secondary(), theme::color_background()};
-}
-
 ui::Div number_cell(std::optional<uint64_t> line) {
   return std::move(ui::div()
                        .flex_none()
@@ -250,7 +232,7 @@ void pick_rows_from(ui::Div& cell, const GitDiffViewInput& input, uint64_t row, 
 }
 
 ui::Div row_line(DiffRowKind kind, bool picked) {
-  RowColors colors = row_colors(kind);
+  DiffRowColors colors = diff_row_colors(kind);
   return std::move(ui::div()
                        .flex_row()
                        .h(kDiffRowHeight)

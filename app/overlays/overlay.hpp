@@ -5,6 +5,7 @@
 
 #include <variant>
 
+#include "overlays/branch_picker_overlay.hpp"
 #include "overlays/code_actions_overlay.hpp"
 #include "overlays/command_palette_overlay.hpp"
 #include "overlays/file_finder_overlay.hpp"
@@ -22,8 +23,8 @@ struct NoOverlay {
   static constexpr bool kEditorKeepsInput = true;
 };
 
-using Overlay =
-    std::variant<NoOverlay, FileFinderOverlay, CommandPaletteOverlay, ProjectSearchOverlay, SymbolFinderOverlay,
-                 HoverCardOverlay, CodeActionsOverlay, ReferencesOverlay, RenameBoxOverlay, SettingsPanelOverlay>;
+using Overlay = std::variant<NoOverlay, FileFinderOverlay, CommandPaletteOverlay, ProjectSearchOverlay,
+                             SymbolFinderOverlay, BranchPickerOverlay, HoverCardOverlay, CodeActionsOverlay,
+                             ReferencesOverlay, RenameBoxOverlay, SettingsPanelOverlay>;
 
 }  // namespace vyr

@@ -218,7 +218,7 @@ ui::Div overlay_text(std::string left, std::string right) {
       .bg(role(theme::color_surface))
       .text_size(10)
       .text_color(role(theme::color_muted))
-      .child(ui::div().grow(1).shrink(1).min_w(0).child(std::move(left)))
+      .child(ui::div().grow(1).shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(std::move(left)))
       .child(ui::div().flex_none().child(std::move(right)));
   return bar;
 }

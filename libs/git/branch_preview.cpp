@@ -38,8 +38,7 @@ std::vector<std::string> locally_changed_paths(std::string_view output) {
   return paths;
 }
 
-std::expected<std::vector<std::string>, std::string> conflicting_edits(const std::filesystem::path& root,
-                                                                       const BranchPreview& preview) {
+std::expected<void, std::string> read_conflicts(const std::filesystem::path& root, BranchPreview& preview) {
   auto names =
       git_output(root, {"diff", "--no-renames", "--name-only", "-z", preview.head_id, preview.target_id, "--"});
   if (!names) return std::unexpected(names.error());
@@ -52,7 +51,9 @@ std::expected<std::vector<std::string>, std::string> conflicting_edits(const std
   for (std::string& path : locally_changed_paths(*status)) {
     if (changed_set.contains(path)) conflicts.insert(std::move(path));
   }
-  return std::vector<std::string>(conflicts.begin(), conflicts.end());
+  preview.conflicts.assign(conflicts.begin(), conflicts.end());
+  preview.changed_paths.assign(changed_set.begin(), changed_set.end());
+  return {};
 }
 
 // The tip's author and age, the upstream, the counts and whether it is the current branch.
@@ -86,9 +87,7 @@ std::expected<void, std::string> read_changes(const std::filesystem::path& root,
   if (!log) return std::unexpected(log.error());
   preview.commits = read_commit_lines(*log);
 
-  auto conflicts = conflicting_edits(root, preview);
-  if (!conflicts) return std::unexpected(conflicts.error());
-  preview.conflicts = std::move(*conflicts);
+  if (auto conflicts = read_conflicts(root, preview); !conflicts) return std::unexpected(conflicts.error());
 
   auto base = run_git(root, {"merge-base", preview.head_id, preview.target_id});
   if (!base || base->empty()) {

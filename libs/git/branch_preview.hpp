@@ -34,6 +34,9 @@ struct BranchPreview {
   std::vector<PreviewCommit> commits;  // newest first, at most kPreviewCommitLimit
   std::vector<DiffFile> files;         // merge base to tip
   std::vector<std::string> conflicts;  // local changes the branch also changes, sorted, unique
+  // Paths that differ between HEAD and the tip, sorted: what a switch rewrites, which the window
+  // checks its unsaved buffers against.
+  std::vector<std::string> changed_paths;
   std::string tip_author;
   std::string tip_age;
   std::optional<std::string> upstream;

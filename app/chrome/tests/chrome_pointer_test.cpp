@@ -142,7 +142,8 @@ TEST_F(ChromePointer, TreeHandleDragSetsTheWidthAndOnlyAReleaseOnItSaves) {
   EXPECT_EQ(saved_width(), 300.0f);
 }
 
-TEST_F(ChromePointer, GitRowsOpenTheirFileAndTheSummaryOpensNoOverlayWhileTheBranchPickerIsNotBuilt) {
+// The summary runs the branch listing; outside a repository that fails with its alert.
+TEST_F(ChromePointer, GitRowsOpenTheirFileAndTheSummaryRunsTheBranchListing) {
   temp.write("p/changed.txt", "changed\n");
   launch_on(temp / "p");
   root().git_status = GitStatus{.branch = "main", .files = {{"changed.txt", FileStatus::Modified}}};
@@ -152,6 +153,8 @@ TEST_F(ChromePointer, GitRowsOpenTheirFileAndTheSummaryOpensNoOverlayWhileTheBra
   EXPECT_EQ(root().active_path(), "changed.txt");
   click("status-bar-git-summary");
   EXPECT_EQ(root().overlay_kind(), OverlayKind::None);
+  ASSERT_TRUE(window().current_prompt());
+  EXPECT_EQ(window().current_prompt()->message, "Cannot switch branch");
 }
 
 TEST_F(ChromePointer, HeadersMoveTheWindowAndDoubleClicksRunTheTitleBarAction) {

@@ -159,14 +159,21 @@ TEST_F(FinderWindow, KindsWithoutAQueryIgnoreTyping) {
   EXPECT_EQ(root->overlay_kind(), OverlayKind::RenameBox);
 }
 
-// The branch picker is not built: its command opens nothing that would swallow keys.
-TEST_F(FinderWindow, CommandsOfPanelsNotBuiltOpenNoOverlay) {
+// Outside a repository the branch listing fails: its alert shows git's error and no picker
+// opens that would swallow keys.
+TEST_F(FinderWindow, BranchesOutsideARepositoryShowTheListingErrorAndOpenNoOverlay) {
   temp.write("p/a.txt", "a\n");
   open(temp / "p");
   root->open_path("a.txt");
   idle();
-  EXPECT_FALSE(window().dispatch_action(*ui::ActionRegistry::global().build("vyr::ShowBranches", nullptr).value()));
+  EXPECT_TRUE(window().dispatch_action(*ui::ActionRegistry::global().build("vyr::ShowBranches", nullptr).value()));
+  idle();
   EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
+  const ui::PromptRequest* prompt = window().current_prompt();
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->message, "Cannot switch branch");
+  ASSERT_TRUE(prompt->detail);
+  EXPECT_NE(prompt->detail->find("not a git repository"), std::string::npos) << *prompt->detail;
 }
 
 using PaletteWindow = OverlayWindow;
@@ -193,11 +200,15 @@ TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
   root->run_palette_command("palette::ToggleMinimap");
   EXPECT_EQ(root->settings->editor.show_minimap, before);
 
-  // Row 9 is "Git: Switch Branch": the branch picker is not built, so it opens nothing.
+  // Row 9 is "Git: Switch Branch": outside a repository its listing fails with an alert.
   press("cmd-k");
   shown<CommandPaletteOverlay>().row = 9;
   key("enter");
   EXPECT_EQ(root->overlay_kind(), OverlayKind::None);
+  ASSERT_TRUE(window().current_prompt());
+  EXPECT_EQ(window().current_prompt()->message, "Cannot switch branch");
+  window().answer_prompt(0);
+  idle();
 
   // "Find in Files..." searches the whole workspace again after a find in file.
   press("cmd-f");
@@ -311,7 +322,6 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
     bool built;
     std::function<void(Effects&)> change;
   };
-  const auto nothing = [](Effects&) {};
   const auto opens = [](OverlayKind kind) { return [kind](Effects& e) { e.overlay = kind; }; };
   const Row rows[] = {
       {"System: Associate Default Extensions", true, [](Effects& e) { e.prompt = "Execution Failed"; }},
@@ -324,7 +334,7 @@ TEST_F(AssociationWindow, EveryPaletteRowDoesWhatItsCommandDoes) {
       {"Goto File...", true, opens(OverlayKind::FileFinder)},
       {"Goto Symbol in File...", true, opens(OverlayKind::SymbolFinder)},
       {"Find in Files...", true, [](Effects& e) { e.overlay = OverlayKind::ProjectSearch, e.scope = ""; }},
-      {"Git: Switch Branch", false, nothing},
+      {"Git: Switch Branch", true, [](Effects& e) { e.prompt = "Cannot switch branch"; }},
       {"Git: Diff Current File", true, [](Effects& e) { e.view = ViewMode::GitDiff; }},
       {"Git: Toggle Inline Blame", true, [](Effects& e) { e.inline_blame = !e.inline_blame; }},
       {"Git: Status", true, [](Effects& e) { e.view = ViewMode::GitDiff; }},

@@ -68,6 +68,9 @@ TEST(BranchPreview, CommitsFilesAndConflictsWithLocalEdits) {
   EXPECT_EQ(p.tip_author, "Ann Lee");
   EXPECT_NE(p.tip_age.find("ago"), std::string::npos) << p.tip_age;
   EXPECT_EQ(p.conflicts, (std::vector<std::string>{"added.txt", "shared.txt"}));
+  // HEAD to tip, main's own file included: what a switch rewrites.
+  EXPECT_EQ(p.changed_paths, (std::vector<std::string>{"added.txt", "image.bin", "main.txt", "new_name.txt",
+                                                       "old_name.txt", "shared.txt"}));
   EXPECT_FALSE(p.upstream);
   EXPECT_FALSE(p.message);
   EXPECT_FALSE(p.truncated);
