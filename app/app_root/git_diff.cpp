@@ -61,6 +61,7 @@ void AppRoot::apply_diff_files(std::expected<std::vector<DiffFile>, std::string>
     diff_error = std::move(files.error());
   }
   diff_rows_memo.forget();
+  shown_comparison.reset();
   diff_file_index = diff_files.empty() ? 0 : std::min<uint64_t>(diff_file_index, diff_files.size() - 1);
 }
 
@@ -69,10 +70,11 @@ void AppRoot::load_git_diff() {
     // merge-base and the per-file diffs can take long on a large repository: off the UI thread.
     const uint64_t generation = ++branch_diff_generation;
     BranchComparison source = *branch_comparison;
-    // A reload (a rescan, Retry) keeps the files shown until the new ones arrive.
-    if (diff_error || diff_files.empty()) {
+    // A reload of the comparison shown (a rescan, Retry) keeps its files until the new ones arrive.
+    if (shown_comparison != branch_comparison || diff_error) {
       diff_files.clear();
       diff_rows_memo.forget();
+      shown_comparison.reset();
       diff_error = "Loading branch diff…";
     }
     auto weak = weak_from_this();
@@ -82,7 +84,9 @@ void AppRoot::load_git_diff() {
           auto self = weak.lock();
           if (!self || self->view_mode != ViewMode::GitDiff || self->branch_diff_generation != generation) return;
           if (self->branch_comparison != source) return;
+          const bool loaded = files.has_value();
           self->apply_diff_files(std::move(files));
+          if (loaded) self->shown_comparison = source;
           self->redraw();
         });
     return;

@@ -85,6 +85,7 @@ struct BranchPickerState {
 struct DiffScreenState {
   std::optional<std::string> diff_base;
   std::optional<BranchComparison> branch_comparison;
+  std::optional<BranchComparison> shown_comparison;  // the comparison diff_files came from, if any
   std::vector<HistoryEntry> commit_history;
   std::optional<uint64_t> history_selection;
   std::vector<DiffFile> diff_files;

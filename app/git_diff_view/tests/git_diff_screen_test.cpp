@@ -303,11 +303,15 @@ TEST_F(GitDiffScreen, ABranchSinceItsMergeBaseWithARenameAndABinaryFile) {
   repo.write("logo.bin", std::string("\x89PNG\0\x01\x02", 8));
   repo.commit("rename and a logo");  // with the edit of src/lib.rs the fixture made
   repo.git({"checkout", "-q", "main"});
+  repo.write("scratch.txt", "not the branch's\n");
   launch(1200);
   root().show_git_diff();
+  ASSERT_EQ(root().diff_files.size(), 1u);
   root().branch_comparison =
       BranchComparison{.base_ref = "main", .target_ref = "feature", .base_label = "main", .target_label = "feature"};
   root().load_git_diff();
+  // The working tree's files give way at once; the comparison's come from the background.
+  EXPECT_TRUE(root().diff_files.empty());
   EXPECT_EQ(root().diff_error, "Loading branch diff…");
   idle();
   ASSERT_FALSE(root().diff_error) << *root().diff_error;
@@ -320,8 +324,11 @@ TEST_F(GitDiffScreen, ABranchSinceItsMergeBaseWithARenameAndABinaryFile) {
   EXPECT_TRUE(root().diff_files[1].binary);
   EXPECT_TRUE(drew("binary file changed"));
 
-  // History keys replace a comparison still loading, and its late result is dropped.
+  // A reload keeps the comparison's files shown; history keys replace it while it is still
+  // loading, and its late result is dropped.
   root().load_git_diff();
+  EXPECT_EQ(root().diff_files.size(), 3u);
+  EXPECT_FALSE(root().diff_error);
   press("]");
   EXPECT_FALSE(root().branch_comparison);
   EXPECT_EQ(root().history_selection, std::optional<uint64_t>(0));
