@@ -142,6 +142,7 @@ class AppRoot final : public ui::View,
   // ---- branch_picker.cpp: listing branches, their counts and preview, switching ----
   // Lists the branches and opens the picker on them; a listing git refuses is shown as an alert.
   void show_branches();
+  void open_branch_picker(std::vector<Branch> listed);
   // The picker's rows: indexes into `branches` matching its query, best first, local before remote.
   std::vector<uint64_t> filter_branches() const;
   // Makes the selected row's branch the previewed one; a changed selection starts its preview.

@@ -133,12 +133,22 @@ void follow_branch_switch(AppRoot& self) {
 }  // namespace
 
 void AppRoot::show_branches() {
-  auto listed = list_branches(root);
-  if (!listed) {
-    show_switch_error(std::move(listed.error()));
-    return;
-  }
-  branches = std::move(*listed);
+  // Listing reads every ref, which on a large repository or a slow disk is no job for the UI thread.
+  app().spawn_background<std::expected<std::vector<Branch>, std::string>>(
+      [root = root] { return list_branches(root); },
+      [weak = weak_from_this(), root = root](std::expected<std::vector<Branch>, std::string> listed, ui::App&) {
+        auto self = weak.lock();
+        if (!self || self->root != root) return;
+        if (!listed) {
+          self->show_switch_error(std::move(listed.error()));
+          return;
+        }
+        self->open_branch_picker(std::move(*listed));
+      });
+}
+
+void AppRoot::open_branch_picker(std::vector<Branch> listed) {
+  branches = std::move(listed);
   // Work of the last opening is dropped when it ends: the generations move on.
   branch_preview.preview_job_stop.request_stop();
   branch_preview.counts_job_stop.request_stop();
@@ -148,6 +158,7 @@ void AppRoot::show_branches() {
   fresh.counts_generation = branch_preview.counts_generation + 1;
   fresh.preview_job_running = branch_preview.preview_job_running;
   fresh.preview_job_stop = branch_preview.preview_job_stop;
+  fresh.switch_running = branch_preview.switch_running;
   branch_preview = std::move(fresh);
   open_overlay(BranchPickerOverlay{});
   preview_selected_branch();
@@ -270,15 +281,25 @@ void AppRoot::compare_selected_branch() {
 }
 
 void AppRoot::switch_branch(uint64_t branch_index) {
-  if (branch_index >= branches.size()) return;
-  const Branch branch = branches[branch_index];
-  auto outcome = vyr::switch_branch(root, branch, open_files_state(*this));
-  if (!outcome) {
-    show_switch_error(std::move(outcome.error()));
-    return;
-  }
-  close_overlay();
-  if (*outcome == SwitchOutcome::Switched) follow_branch_switch(*this);
+  if (branch_index >= branches.size() || branch_preview.switch_running) return;
+  branch_preview.switch_running = true;
+  // git rewrites the work tree: off the UI thread, one switch at a time.
+  app().spawn_background<std::expected<SwitchOutcome, std::string>>(
+      [root = root, branch = branches[branch_index], open_files = open_files_state(*this)] {
+        return vyr::switch_branch(root, branch, open_files);
+      },
+      [weak = weak_from_this(), root = root](std::expected<SwitchOutcome, std::string> outcome, ui::App&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->branch_preview.switch_running = false;
+        if (self->root != root) return;
+        if (!outcome) {
+          self->show_switch_error(std::move(outcome.error()));
+          return;
+        }
+        if (std::holds_alternative<BranchPickerOverlay>(self->overlay)) self->close_overlay();
+        if (*outcome == SwitchOutcome::Switched) follow_branch_switch(*self);
+      });
 }
 
 void AppRoot::show_switch_error(std::string detail) {

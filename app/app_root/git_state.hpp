@@ -41,6 +41,7 @@ struct BranchPreviewState {
   uint64_t job_generation = 0;  // the preview generation of the last job started
   std::stop_source preview_job_stop;
   std::stop_source counts_job_stop;
+  bool switch_running = false;  // git is switching; another Enter waits for it
   // The selected file's diff rows, parsed once per preview and file.
   SharedBranchPreview rows_of;
   DiffRowsMemo preview_rows;

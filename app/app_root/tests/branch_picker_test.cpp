@@ -185,6 +185,12 @@ TEST_F(BranchPicker, WorkForRowsTheUserLeftIsDropped) {
   press("escape");
   press("escape");
   run_command(root(), "vyr::ShowBranches");
+  // The listing arrives from the background; take it, but not yet the preview it starts.
+  for (int turn = 0; turn < 1000 && root().overlay_kind() != OverlayKind::BranchPicker; ++turn) {
+    app.wait_for_background();
+    app.run_pending();
+  }
+  ASSERT_EQ(root().overlay_kind(), OverlayKind::BranchPicker);
   ui::simulate_keystrokes(window(), "down");
   ui::simulate_keystrokes(window(), "escape");
   idle();
