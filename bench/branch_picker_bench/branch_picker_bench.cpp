@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../common/child_process.hpp"
+#include "../common/generated_repository.hpp"
 #include "app_root/app_root.hpp"
 #include "app_root/command_table.hpp"
 #include "base/process.hpp"
@@ -57,10 +58,6 @@ void add_commit(std::string& stream, const std::string& ref, int mark, int time,
   if (!from.empty()) stream += "from " + from + "\n";
 }
 
-void add_blob(std::string& stream, const std::string& path, const std::string& text) {
-  stream += "M 100644 inline " + path + "\ndata " + std::to_string(text.size()) + "\n" + text + "\n";
-}
-
 std::string history_stream() {
   std::mt19937 rng(11);
   std::string stream;
@@ -68,11 +65,11 @@ std::string history_stream() {
   for (int c = 1; c <= kMainCommits; ++c) {
     add_commit(stream, "refs/heads/main", c, c, "main " + std::to_string(c), "");
     if (c == 1) {
-      for (int i = 0; i < kFiles; ++i) add_blob(stream, file_path(i), file_text(i, 0));
+      for (int i = 0; i < kFiles; ++i) vyr::bench::add_inline_blob(stream, file_path(i), file_text(i, 0));
     } else {
       for (int n = 0; n < 3; ++n) {
         const int i = static_cast<int>(rng() % kFiles);
-        add_blob(stream, file_path(i), file_text(i, ++version));
+        vyr::bench::add_inline_blob(stream, file_path(i), file_text(i, ++version));
       }
     }
   }
@@ -87,41 +84,15 @@ std::string history_stream() {
                  c == 0 ? ":" + std::to_string(fork) : "");
       for (int n = 0; n < 4; ++n) {
         const int i = static_cast<int>(rng() % kFiles);
-        add_blob(stream, file_path(i), file_text(i, ++version));
+        vyr::bench::add_inline_blob(stream, file_path(i), file_text(i, ++version));
       }
     }
   }
   return stream;
 }
 
-bool run_git(const fs::path& cwd, const std::vector<std::string>& args, std::string_view input = {}) {
-  std::vector<std::string> argv{"git"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  auto out = vyr::run_to_completion(argv, cwd, input);
-  if (!out || !out->status.success()) {
-    std::fprintf(stderr, "branch_picker_bench: git %s failed: %s\n", args.front().c_str(),
-                 out ? out->stderr_text.c_str() : out.error().c_str());
-    return false;
-  }
-  return true;
-}
-
 std::optional<fs::path> bench_repository() {
-  const char* home = std::getenv("HOME");
-  const fs::path cache = fs::path(home != nullptr ? home : "/tmp") / ".cache/vyr-bench";
-  const fs::path repo = cache / "branch-picker-200";
-  const fs::path ready = cache / "branch-picker-200.ready";
-  if (fs::exists(ready)) return repo;
-  std::fprintf(stderr, "branch_picker_bench: generating %s (once)\n", repo.c_str());
-  fs::remove_all(repo);
-  fs::create_directories(repo);
-  if (!run_git(repo, {"init", "-q", "-b", "main"}) || !run_git(repo, {"fast-import", "--quiet"}, history_stream()) ||
-      !run_git(repo, {"checkout", "-q", "-f", "main"})) {
-    return std::nullopt;
-  }
-  std::FILE* stamp = std::fopen(ready.c_str(), "w");
-  if (stamp != nullptr) std::fclose(stamp);
-  return repo;
+  return vyr::bench::generated_repository("branch-picker-200", history_stream);
 }
 
 const fs::path& repository() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../common/child_process.hpp"
+#include "../common/generated_repository.hpp"
 #include "app_root/app_root.hpp"
 #include "base/process.hpp"
 #include "git/blame.hpp"
@@ -55,10 +56,6 @@ std::string file_text(int index, int version) {
   return text;
 }
 
-void add_blob(std::string& stream, const std::string& path, const std::string& text) {
-  stream += "M 100644 inline " + path + "\ndata " + std::to_string(text.size()) + "\n" + text + "\n";
-}
-
 // The fast-import stream of the whole history.
 std::string history_stream() {
   std::mt19937 rng(7);
@@ -73,11 +70,11 @@ std::string history_stream() {
               std::to_string(1'600'000'000 + commit * 600) + " +0000\ndata " + std::to_string(message.size()) + "\n" +
               message;
     if (commit == 0) {
-      for (int i = 0; i < kFiles; ++i) add_blob(stream, file_path(i), file_text(i, 0));
+      for (int i = 0; i < kFiles; ++i) vyr::bench::add_inline_blob(stream, file_path(i), file_text(i, 0));
     } else {
       for (int n = 0; n < 2; ++n) {
         const int i = static_cast<int>(rng() % kFiles);
-        add_blob(stream, file_path(i), file_text(i, ++versions[i]));
+        vyr::bench::add_inline_blob(stream, file_path(i), file_text(i, ++versions[i]));
       }
     }
     if (commit % kBlameEvery == 0) {
@@ -87,52 +84,27 @@ std::string history_stream() {
       }
       std::string text;
       for (const auto& line : long_lines) text += line + "\n";
-      add_blob(stream, kBlamePath, text);
+      vyr::bench::add_inline_blob(stream, kBlamePath, text);
     }
     stream += "\n";
   }
   return stream;
 }
 
-bool run_git(const fs::path& cwd, const std::vector<std::string>& args, std::string_view input = {}) {
-  std::vector<std::string> argv{"git"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  auto out = vyr::run_to_completion(argv, cwd, input);
-  if (!out || !out->status.success()) {
-    std::fprintf(stderr, "git_bench: git %s failed: %s\n", args.front().c_str(),
-                 out ? out->stderr_text.c_str() : out.error().c_str());
-    return false;
-  }
-  return true;
-}
-
 // The repository, generated on first use: the history, checked out, with some work in progress
 // (20 edited files, 2 deleted, 10 new ones).
 std::optional<fs::path> bench_repository() {
-  const char* home = std::getenv("HOME");
-  const fs::path cache = fs::path(home != nullptr ? home : "/tmp") / ".cache/vyr-bench";
-  const fs::path repo = cache / "git-bench-50k";
-  const fs::path ready = cache / "git-bench-50k.ready";
-  if (fs::exists(ready)) return repo;
-  std::fprintf(stderr, "git_bench: generating %s (once)\n", repo.c_str());
-  fs::remove_all(repo);
-  fs::create_directories(repo);
-  if (!run_git(repo, {"init", "-q", "-b", "main"}) || !run_git(repo, {"fast-import", "--quiet"}, history_stream()) ||
-      !run_git(repo, {"checkout", "-q", "-f", "main"})) {
-    return std::nullopt;
-  }
-  for (int i = 0; i < 20; ++i) {
-    const fs::path file = repo / file_path(i * 997);
-    const std::string text = file_text(i * 997, 1000) + "// work in progress\n";
-    vyr::run_to_completion({"sh", "-c", "cat > \"$0\"", file.string()}, std::nullopt, text);
-  }
-  fs::remove(repo / file_path(11));
-  fs::remove(repo / file_path(12));
-  for (int i = 0; i < 10; ++i)
-    vyr::run_to_completion({"sh", "-c", "echo new > \"$0\"", (repo / ("new_" + std::to_string(i) + ".c")).string()});
-  std::FILE* stamp = std::fopen(ready.c_str(), "w");
-  if (stamp != nullptr) std::fclose(stamp);
-  return repo;
+  return vyr::bench::generated_repository("git-bench-50k", history_stream, [](const fs::path& repo) {
+    for (int i = 0; i < 20; ++i) {
+      const fs::path file = repo / file_path(i * 997);
+      const std::string text = file_text(i * 997, 1000) + "// work in progress\n";
+      vyr::run_to_completion({"sh", "-c", "cat > \"$0\"", file.string()}, std::nullopt, text);
+    }
+    fs::remove(repo / file_path(11));
+    fs::remove(repo / file_path(12));
+    for (int i = 0; i < 10; ++i)
+      vyr::run_to_completion({"sh", "-c", "echo new > \"$0\"", (repo / ("new_" + std::to_string(i) + ".c")).string()});
+  });
 }
 
 const fs::path& repository() {
