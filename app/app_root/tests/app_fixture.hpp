@@ -40,8 +40,12 @@ class AppFixture : public ::testing::Test {
     launch_on(temp / "p", std::filesystem::path(file));
   }
   void launch_on(const std::filesystem::path& folder, std::optional<std::filesystem::path> file = {}) {
-    OpenRequest request = first_open_request({.path = std::move(file), .line = {}, .diff = {}}, folder);
-    app.on_launch([request](ui::App& a) { finish_launching(a, request, std::make_shared<Settings>()); });
+    launch_request(first_open_request({.path = std::move(file), .line = {}, .diff = {}}, folder), Settings{});
+  }
+  void launch_request(OpenRequest request, Settings settings) {
+    app.on_launch([request = std::move(request), settings = std::move(settings)](ui::App& a) {
+      finish_launching(a, request, std::make_shared<Settings>(settings));
+    });
     app.launch();
     idle();
   }

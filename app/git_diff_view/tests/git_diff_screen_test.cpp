@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app_root/app_root.hpp"
+#include "app_root/tests/app_fixture.hpp"
 #include "git/tests/git_repo.hpp"
 #include "main/launch.hpp"
 #include "main/open_request.hpp"
@@ -23,10 +24,10 @@ std::string numbered_lines(int count, const std::string& tag) {
   return text;
 }
 
-class GitDiffScreen : public ::testing::Test {
+class GitDiffScreen : public testing::AppFixture {
  protected:
   void SetUp() override {
-    pending_open_urls().take_all();
+    testing::AppFixture::SetUp();
     theme::set_theme_mode(theme::ThemeMode::Light);
     repo.write("src/lib.rs", numbered_lines(40, "line"));
     repo.write("notes.txt", "first\n");
@@ -43,18 +44,7 @@ class GitDiffScreen : public ::testing::Test {
     Settings settings;
     settings.window.width = width;
     settings.window.height = 800;
-    OpenRequest request = first_open_request({.path = {}, .line = {}, .diff = std::move(diff)}, repo.path());
-    app.on_launch(
-        [request, settings](ui::App& a) { finish_launching(a, request, std::make_shared<Settings>(settings)); });
-    app.launch();
-    idle();
-  }
-  void idle() { platform.run_until_idle(app); }
-  AppRoot& root() { return *first_app_root(app); }
-  ui::Window& window() { return *root().window(); }
-  void press(std::string_view keys) {
-    ui::simulate_keystrokes(window(), keys);
-    idle();
+    launch_request(first_open_request({.path = {}, .line = {}, .diff = std::move(diff)}, repo.path()), settings);
   }
   // A primary press on one body row, moves over others with the button held, and the release.
   void drag_rows(const std::vector<ui::ElementId>& over) {
@@ -86,8 +76,6 @@ class GitDiffScreen : public ::testing::Test {
   }
 
   testing::GitRepo repo;
-  ui::HeadlessPlatform platform;
-  ui::App app{platform};
 };
 
 TEST_F(GitDiffScreen, WorkingTreeUnifiedAndSplitWithBothLineNumbers) {
