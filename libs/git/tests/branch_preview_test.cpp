@@ -10,12 +10,7 @@ namespace {
 
 using std::string_literals::operator""s;
 using testing::GitRepo;
-
-std::string numbered_lines(int count, const std::string& tag) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += tag + " line " + std::to_string(i) + "\n";
-  return text;
-}
+using testing::numbered_lines;
 
 const DiffFile* find_file(const BranchPreview& preview, const std::string& path) {
   for (const DiffFile& file : preview.files) {

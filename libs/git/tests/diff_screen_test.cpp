@@ -10,17 +10,12 @@ namespace {
 
 using std::string_literals::operator""s;
 using testing::GitRepo;
+using testing::numbered_lines;
 
 std::vector<std::string> paths_of(const std::vector<DiffFile>& files) {
   std::vector<std::string> paths;
   for (const DiffFile& file : files) paths.push_back(file.path);
   return paths;
-}
-
-std::string numbered_lines(int count, const std::string& tag) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += tag + " line " + std::to_string(i) + "\n";
-  return text;
 }
 
 // Three commits: a root, one that renames, edits and adds a binary, one that deletes.

@@ -64,4 +64,11 @@ class GitRepo {
   TempDir dir_;
 };
 
+// `count` lines "{tag} line {i}", i from 0: texts whose diffs are easy to read.
+inline std::string numbered_lines(int count, const std::string& tag) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += tag + " line " + std::to_string(i) + "\n";
+  return text;
+}
+
 }  // namespace vyr::testing

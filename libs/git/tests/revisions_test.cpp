@@ -9,12 +9,7 @@ namespace {
 
 using std::string_literals::operator""s;
 using testing::GitRepo;
-
-std::string numbered_lines(int count, const std::string& tag) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += tag + " line " + std::to_string(i) + "\n";
-  return text;
-}
+using testing::numbered_lines;
 
 TEST(DiffRevisions, ListsFilesInNameStatusOrderWithCountsAndBodies) {
   GitRepo repo;
