@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../common/child_process.hpp"
@@ -123,6 +124,33 @@ void bm_status_refresh(benchmark::State& state) {
     paths = summary.status->files.size();
   }
   state.counters["paths"] = static_cast<double>(paths);
+}
+
+// The first refresh in a process, as the window's first sight of the repository: nothing read
+// before (no index, no trees, no pack windows). This program is started again with
+// kOneRefresh; it times the refresh itself and prints the milliseconds, so that its own start
+// (a larger program than git) is not counted against it.
+constexpr std::string_view kOneRefresh = "--one-refresh";
+
+int one_refresh(const fs::path& repo) {
+  const auto start = Clock::now();
+  vyr::RepositorySummary summary = vyr::read_repository_summary(repo);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (!summary.status) return 1;
+  std::printf("%.3f\n", ms);
+  return 0;
+}
+
+void bm_first_status_refresh(benchmark::State& state) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  for (auto _ : state) {
+    auto run = vyr::run_to_completion({self, std::string(kOneRefresh), repository().string()});
+    if (!run || !run->status.success()) {
+      state.SkipWithError("the refresh failed");
+      return;
+    }
+    state.SetIterationTime(std::strtod(run->stdout_text.c_str(), nullptr) / 1000.0);
+  }
 }
 
 void run_process(benchmark::State& state, const std::vector<std::string>& argv) {
@@ -239,6 +267,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     };
     std::printf("\nmedian ms            %-27s %10s %10s %7s\n", "", "vyr", "git", "ratio");
     row("status refresh vs git status --porcelain=v1", "status refresh", "git status --porcelain=v1");
+    row("first refresh in a process vs git status", "first status refresh", "git status --porcelain=v1");
     row("blame (ours) vs git blame --porcelain", "blame", "git blame --porcelain");
     row("blame (library) vs git blame --porcelain", "library blame", "git blame --porcelain");
     auto figure = [&](const char* name) { return ms_.count(name) != 0 ? ms_.at(name) : 0.0; };
@@ -255,12 +284,14 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && argv[1] == kOneRefresh) return one_refresh(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (repository().empty()) return 1;
   auto repeat = [](benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1);
   };
   repeat(benchmark::RegisterBenchmark("status refresh", bm_status_refresh));
+  repeat(benchmark::RegisterBenchmark("first status refresh", bm_first_status_refresh)->UseManualTime());
   repeat(benchmark::RegisterBenchmark("git status --porcelain=v1", bm_git_status)->UseManualTime());
   repeat(benchmark::RegisterBenchmark("blame", bm_blame));
   repeat(benchmark::RegisterBenchmark("library blame", bm_library_blame));

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "base/utf8.hpp"
+#include "git/cached_tree.hpp"
 #include "git/libgit2.hpp"
 #include "git/walk_handles.hpp"
+#include "git/walk_paths.hpp"
 
 namespace vyr {
 
@@ -141,11 +143,6 @@ struct PartUnit {
   size_t weight = 0;
 };
 
-bool is_child_named(std::string_view path, size_t folder_length, std::string_view name) {
-  std::string_view rest = path.substr(folder_length);
-  return rest.starts_with(name) && (rest.size() == name.size() || rest[name.size()] == '/');
-}
-
 // Cuts the work tree into units along folder lines, so that every path that HEAD, the index or
 // the work tree holds lies in exactly one unit.
 class UnitCutter {
@@ -159,23 +156,16 @@ class UnitCutter {
   // files) are units of their own.
   void add_children(std::span<const std::string_view> paths, const std::string& folder, git_tree* head_folder) {
     std::set<std::string, std::less<>> known;
-    for (size_t i = 0; i < paths.size();) {
-      std::string_view rest = paths[i].substr(folder.size());
-      const size_t slash = rest.find('/');
-      std::string_view name = rest.substr(0, slash);
-      size_t end = i + 1;
-      while (end < paths.size() && is_child_named(paths[end], folder.size(), name)) ++end;
+    for (const ChildPaths& child : child_paths(paths, folder.size())) {
       // A name met again (a file and a folder of that name) is covered by its first unit.
-      if (known.emplace(name).second) {
-        std::string path = folder + std::string(name);
-        if (slash != std::string_view::npos && end - i > limit_) {
-          GitTree child = child_tree(head_folder, name);
-          add_children(paths.subspan(i, end - i), path + "/", child.get());
-        } else {
-          units_.push_back({std::move(path), end - i});
-        }
+      if (!known.emplace(child.name).second) continue;
+      std::string path = folder + std::string(child.name);
+      if (child.folder && child.paths.size() > limit_) {
+        GitTree sub = child_tree(head_folder, child.name);
+        add_children(child.paths, path + "/", sub.get());
+      } else {
+        units_.push_back({std::move(path), child.paths.size()});
       }
-      i = end;
     }
     const size_t count = head_folder != nullptr ? git_tree_entrycount(head_folder) : 0;
     for (size_t i = 0; i < count; ++i)
@@ -210,7 +200,7 @@ class UnitCutter {
   std::vector<PartUnit> units_;
 };
 
-// The pathspecs of each part; one empty part (the whole tree) when there is nothing to cut.
+// The paths of each part; one empty part (the whole tree) when there is nothing to cut.
 std::vector<std::vector<std::string>> work_tree_parts(git_repository* repo, git_index* index,
                                                       const std::optional<git_oid>& head_tree,
                                                       const fs::path& work_tree, size_t limit) {
@@ -238,29 +228,73 @@ std::vector<std::vector<std::string>> work_tree_parts(git_repository* repo, git_
   return parts;
 }
 
+// What one part compares, each side as path lists the library walks right: one empty list is the
+// whole tree, no list nothing at all.
+struct PartLists {
+  std::vector<std::vector<std::string>> index;
+  std::vector<std::vector<std::string>> work_tree;
+};
+
+// `unlike_head`: where the index may differ from HEAD, none when that is not known.
+std::vector<PartLists> part_lists(const std::vector<std::vector<std::string>>& parts,
+                                  const std::optional<std::vector<std::string>>& unlike_head) {
+  std::vector<PartLists> lists;
+  for (const std::vector<std::string>& part : parts) {
+    PartLists& part_lists = lists.emplace_back();
+    part_lists.work_tree = part.empty() ? std::vector<std::vector<std::string>>(1) : walkable_path_lists(part);
+    if (!unlike_head) {
+      part_lists.index = part_lists.work_tree;
+    } else if (std::vector<std::string> within = paths_within(part, *unlike_head); !within.empty()) {
+      part_lists.index = walkable_path_lists(std::move(within));
+    }
+  }
+  return lists;
+}
+
 // --- Comparing the parts on several threads -------------------------------------------------
 
-using DiffResult = std::expected<GitDiff, std::string>;
+using DiffResult = std::expected<GitDiff, std::string>;  // a null diff when nothing was compared
 
 struct DiffInputs {
   git_index* index;
   std::optional<git_oid> head_tree;  // none on an unborn branch: everything in the index is new
 };
 
-git_diff_options diff_options(const std::vector<std::string>& pathspec, std::vector<char*>& strings) {
+git_diff_options diff_options(const std::vector<std::string>& paths, std::vector<char*>& strings) {
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
   options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
                   GIT_DIFF_INCLUDE_UNREADABLE;
-  if (!pathspec.empty()) {
-    // Exact paths: the library then skips the folders of other parts instead of matching globs.
+  if (!paths.empty()) {
+    // Exact paths: the library then skips the folders of other parts instead of matching globs,
+    // and never loads HEAD's trees of folders left out.
     options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
-    for (const std::string& path : pathspec) strings.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& path : paths) strings.push_back(const_cast<char*>(path.c_str()));
     options.pathspec = {strings.data(), strings.size()};
   }
   return options;
 }
 
-DiffResult head_to_index(git_repository* repo, const DiffInputs& inputs, const std::vector<std::string>& part) {
+// One comparison per list, joined.
+template <class Compare>
+DiffResult compare_lists(const std::vector<std::vector<std::string>>& lists, Compare compare) {
+  GitDiff joined;
+  for (const std::vector<std::string>& list : lists) {
+    std::vector<char*> strings;
+    git_diff_options options = diff_options(list, strings);
+    git_diff* diff = nullptr;
+    if (int code = compare(&diff, options); code != 0) return std::unexpected(libgit2_error(code));
+    if (!joined) {
+      joined.reset(diff);
+      continue;
+    }
+    GitDiff part(diff);
+    if (int code = git_diff_merge(joined.get(), part.get()); code != 0) return std::unexpected(libgit2_error(code));
+  }
+  return joined;
+}
+
+DiffResult head_to_index(git_repository* repo, const DiffInputs& inputs, const PartLists& lists) {
+  if (lists.index.empty()) return GitDiff();
   GitTree tree;
   if (inputs.head_tree) {
     git_tree* raw = nullptr;
@@ -268,21 +302,15 @@ DiffResult head_to_index(git_repository* repo, const DiffInputs& inputs, const s
       return std::unexpected(libgit2_error(code));
     tree.reset(raw);
   }
-  std::vector<char*> strings;
-  git_diff_options options = diff_options(part, strings);
-  git_diff* diff = nullptr;
-  if (int code = git_diff_tree_to_index(&diff, repo, tree.get(), inputs.index, &options); code != 0)
-    return std::unexpected(libgit2_error(code));
-  return GitDiff(diff);
+  return compare_lists(lists.index, [&](git_diff** diff, const git_diff_options& options) {
+    return git_diff_tree_to_index(diff, repo, tree.get(), inputs.index, &options);
+  });
 }
 
-DiffResult index_to_work_tree(git_repository* repo, const DiffInputs& inputs, const std::vector<std::string>& part) {
-  std::vector<char*> strings;
-  git_diff_options options = diff_options(part, strings);
-  git_diff* diff = nullptr;
-  if (int code = git_diff_index_to_workdir(&diff, repo, inputs.index, &options); code != 0)
-    return std::unexpected(libgit2_error(code));
-  return GitDiff(diff);
+DiffResult index_to_work_tree(git_repository* repo, const DiffInputs& inputs, const PartLists& lists) {
+  return compare_lists(lists.work_tree, [&](git_diff** diff, const git_diff_options& options) {
+    return git_diff_index_to_workdir(diff, repo, inputs.index, &options);
+  });
 }
 
 std::expected<void, std::string> find_renames(git_diff* diff) {
@@ -300,7 +328,7 @@ struct PartDiffs {
 
 // Thread t (the calling thread is 0) takes parts with handle t.
 std::vector<PartDiffs> run_walk_tasks(std::span<const GitRepository> handles, const DiffInputs& inputs,
-                                      const std::vector<std::vector<std::string>>& parts) {
+                                      const std::vector<PartLists>& parts) {
   std::vector<PartDiffs> diffs(parts.size());
   std::atomic<size_t> next{0};
   auto take_parts = [&](git_repository* handle) {
@@ -318,18 +346,28 @@ std::vector<PartDiffs> run_walk_tasks(std::span<const GitRepository> handles, co
   return diffs;
 }
 
-// One side of every part as one diff, so that renames are found across parts.
-std::expected<git_diff*, std::string> joined_diff(std::span<PartDiffs> parts, DiffResult PartDiffs::*side) {
-  for (const PartDiffs& part : parts) {
+// One side of every part as one diff, so that renames are found across parts; a null diff when
+// no part compared anything on that side.
+std::expected<GitDiff, std::string> joined_diff(std::span<PartDiffs> parts, DiffResult PartDiffs::*side) {
+  GitDiff joined;
+  for (PartDiffs& part : parts) {
     if (!(part.*side)) return std::unexpected((part.*side).error());
+    GitDiff& diff = *(part.*side);
+    if (!diff) continue;
+    if (!joined) {
+      joined = std::move(diff);
+    } else if (int code = git_diff_merge(joined.get(), diff.get()); code != 0) {
+      return std::unexpected(libgit2_error(code));
+    }
   }
-  git_diff* joined = (parts.front().*side)->get();
-  for (const PartDiffs& part : parts.subspan(1)) {
-    if (int code = git_diff_merge(joined, (part.*side)->get()); code != 0) return std::unexpected(libgit2_error(code));
+  if (joined) {
+    if (auto found = find_renames(joined.get()); !found) return std::unexpected(found.error());
   }
-  if (auto found = find_renames(joined); !found) return std::unexpected(found.error());
   return joined;
 }
+
+// The changes in a joined diff; a null one has none.
+size_t delta_count(git_diff* diff) { return diff == nullptr ? 0 : git_diff_num_deltas(diff); }
 
 // HEAD's tree; none on an unborn branch, where everything in the index is new.
 std::expected<std::optional<git_oid>, std::string> head_tree_id(git_repository* repo) {
@@ -351,23 +389,26 @@ std::expected<PathStatusMap, std::string> walk_with(git_repository* repo, WalkHa
   auto head_tree = head_tree_id(repo);
   if (!head_tree) return std::unexpected(head_tree.error());
   auto work_tree = work_tree_folder(repo);
-  const auto parts = work_tree_parts(repo, handles.index.get(), *head_tree, *work_tree, split.paths_per_part);
+  git_index* index = handles.index.get();
+  const auto parts = work_tree_parts(repo, index, *head_tree, *work_tree, split.paths_per_part);
   const size_t threads = std::clamp<size_t>(split.threads, 1, parts.size());
   if (auto added = add_thread_handles(repo, handles, threads); !added) return std::unexpected(added.error());
-  const DiffInputs inputs{.index = handles.index.get(), .head_tree = *head_tree};
-  std::vector<PartDiffs> diffs = run_walk_tasks(std::span(handles.threads).first(threads), inputs, parts);
+  const auto unlike_head = *head_tree ? paths_unlike_head(repo, index, **head_tree) : std::nullopt;
+  const DiffInputs inputs{.index = index, .head_tree = *head_tree};
+  std::vector<PartDiffs> diffs =
+      run_walk_tasks(std::span(handles.threads).first(threads), inputs, part_lists(parts, unlike_head));
   auto index_diff = joined_diff(diffs, &PartDiffs::index);
   if (!index_diff) return std::unexpected(index_diff.error());
   auto work_tree_diff = joined_diff(diffs, &PartDiffs::work_tree);
   if (!work_tree_diff) return std::unexpected(work_tree_diff.error());
   PathStatusMap map;
-  for (size_t i = 0; i < git_diff_num_deltas(*index_diff); ++i) {
-    const git_diff_delta& delta = *git_diff_get_delta(*index_diff, i);
+  for (size_t i = 0; i < delta_count(index_diff->get()); ++i) {
+    const git_diff_delta& delta = *git_diff_get_delta(index_diff->get(), i);
     merge_flags(map, delta_path(delta), index_flags(delta));
   }
-  for (size_t i = 0; i < git_diff_num_deltas(*work_tree_diff); ++i) {
-    const git_diff_delta& delta = *git_diff_get_delta(*work_tree_diff, i);
-    if (is_intent_to_add(handles.index.get(), delta))
+  for (size_t i = 0; i < delta_count(work_tree_diff->get()); ++i) {
+    const git_diff_delta& delta = *git_diff_get_delta(work_tree_diff->get(), i);
+    if (is_intent_to_add(index, delta))
       merge_path_status(map, delta_path(delta), Added);
     else
       merge_flags(map, delta_path(delta), work_tree_flags(repo, delta));

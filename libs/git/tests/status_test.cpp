@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "git/libgit2.hpp"
 #include "git/tests/git_repo.hpp"
 
@@ -122,6 +124,70 @@ TEST(RepositoryStatus, AWalkSeesWhatChangedSinceTheLastOne) {
   EXPECT_EQ(walk(), PathStatusMap{});
   repo.git({"rm", "-q", "b/three.txt"});  // in HEAD only now
   EXPECT_EQ(walk(), (PathStatusMap{{"b/three.txt", Deleted}}));
+}
+
+// Staged changes whatever the index cached of its folders' trees: known and HEAD's, unknown after
+// a change, known but not HEAD's after a soft reset; with a folder beside files that extend its
+// name, which the library's walk of a path list can lose.
+TEST(RepositoryStatus, StagedChangesShowWhateverTheIndexCachedOfItsTrees) {
+  struct Case {
+    const char* name;
+    std::function<void(const GitRepo&)> change;
+    PathStatusMap expected;
+  };
+  const std::vector<Case> cases = {
+      {"a change in the work tree only",
+       [](const GitRepo& r) { r.write("bar/z.txt", "changed\n"); },
+       {{"bar/z.txt", Modified}}},
+      {"git add after the commit",
+       [](const GitRepo& r) {
+         r.write("foo/y.txt", "changed\n");
+         r.git({"add", "foo/y.txt"});
+       },
+       {{"foo/y.txt", Modified}}},
+      {"git update-index after the commit",
+       [](const GitRepo& r) {
+         r.write("bar/deep/w.txt", "changed\n");
+         r.git({"update-index", "bar/deep/w.txt"});
+       },
+       {{"bar/deep/w.txt", Modified}}},
+      {"a soft reset",
+       [](const GitRepo& r) {
+         r.write("foo/y.txt", "changed\n");
+         r.commit("second");
+         r.git({"reset", "-q", "--soft", "HEAD~1"});
+       },
+       {{"foo/y.txt", Modified}}},
+      {"a file beside the folder gone from the index",
+       [](const GitRepo& r) {
+         r.git({"rm", "-q", "foo.a"});
+         r.write("foo/y.txt", "changed\n");
+         r.git({"add", "foo/y.txt"});
+       },
+       {{"foo.a", Deleted}, {"foo/y.txt", Modified}}},
+      {"a folder gone from the index",
+       [](const GitRepo& r) {
+         r.git({"rm", "-q", "-r", "bar"});
+       },
+       {{"bar/deep/w.txt", Deleted}, {"bar/z.txt", Deleted}}},
+  };
+  for (const Case& c : cases) {
+    GitRepo repo;
+    for (const char* name : {"foo/y.txt", "foo.a", "foo.b", "bar/z.txt", "bar/deep/w.txt", "top.txt"})
+      repo.write(name, std::string(name) + "\n");
+    repo.commit("base");
+    c.change(repo);
+    auto opened = discover_repository(repo.path());
+    ASSERT_TRUE(opened);
+    for (WalkSplit split :
+         {WalkSplit{}, WalkSplit{.threads = 2, .paths_per_part = 1}, WalkSplit{.threads = 2, .paths_per_part = 3},
+          WalkSplit{.threads = 1, .paths_per_part = 2}}) {
+      auto walk = status_walk(opened->get(), split);
+      ASSERT_TRUE(walk) << walk.error();
+      EXPECT_EQ(*walk, c.expected) << c.name << ", " << split.threads << " threads, " << split.paths_per_part
+                                   << " paths a part";
+    }
+  }
 }
 
 TEST(RepositoryStatus, BranchLabelNamesTheBranchOrSaysDetached) {

@@ -1,0 +1,35 @@
+#pragma once
+
+// The index file's cached trees (its "TREE" extension): for each folder, the id of the tree that
+// the index's entries under it make, as git last wrote it. A change to the index since then
+// leaves the folders above the changed path without an id. A folder whose cached id equals
+// HEAD's tree of that folder holds no staged change, so comparing HEAD with the index can skip it
+// without loading HEAD's trees under it, as git itself does.
+
+#include <git2.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyr {
+
+struct CachedTree {
+  std::string name;                  // the folder's name in its parent; empty for the top
+  std::optional<git_oid> id;         // none: not known since a change
+  std::vector<CachedTree> children;  // the sub-folders the cache has
+};
+
+// The cached trees of an index file's bytes (versions 2 to 4, SHA-1 ids); none when the file has
+// none or is malformed.
+std::optional<CachedTree> parse_cached_tree(std::string_view index_file);
+
+// The paths at or under which the index may differ from HEAD's tree `head_tree`, by the cached
+// trees of the file `index` was read from: empty when nothing differs, none when the cache cannot
+// tell (no cache, the file changed since `index` read it, conflicts, case-folding). Folders and
+// files, none inside another, relative to the work tree.
+std::optional<std::vector<std::string>> paths_unlike_head(git_repository* repo, git_index* index,
+                                                          const git_oid& head_tree);
+
+}  // namespace vyr

@@ -1,0 +1,127 @@
+#include "git/cached_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "git/libgit2.hpp"
+#include "git/tests/git_repo.hpp"
+#include "git/walk_paths.hpp"
+
+namespace vyr {
+namespace {
+
+using testing::GitRepo;
+
+std::string index_bytes(const GitRepo& repo) {
+  std::ifstream in(repo / ".git/index", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string tree_id_text(const CachedTree& tree) { return tree.id ? oid_text(&*tree.id) : "none"; }
+
+std::string rev(const GitRepo& repo, const std::string& name) {
+  std::string id = repo.git({"rev-parse", name});
+  return id.substr(0, id.find('\n'));
+}
+
+const CachedTree* child(const CachedTree& tree, std::string_view name) {
+  for (const CachedTree& c : tree.children)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// What git writes: after a commit every folder's tree is known; a staged change leaves the folders
+// above it unknown and the others as they were; the index's version does not matter.
+TEST(CachedTree, ReadsTheTreesGitWroteIntoTheIndex) {
+  GitRepo repo;
+  repo.write("a/one.txt", "1\n");
+  repo.write("a/deep/two.txt", "2\n");
+  repo.write("b/" + std::string(200, 'x') + ".txt", "3\n");
+  repo.write("top.txt", "4\n");
+  repo.commit("base");
+  for (const char* version : {"2", "3", "4"}) {
+    repo.git({"update-index", "--index-version", version});
+    auto tree = parse_cached_tree(index_bytes(repo));
+    ASSERT_TRUE(tree) << "version " << version;
+    EXPECT_EQ(tree_id_text(*tree), rev(repo, "HEAD^{tree}")) << "version " << version;
+    ASSERT_EQ(tree->children.size(), 2u);
+    EXPECT_EQ(tree_id_text(*child(*tree, "a")), rev(repo, "HEAD:a"));
+    EXPECT_EQ(tree_id_text(*child(*child(*tree, "a"), "deep")), rev(repo, "HEAD:a/deep"));
+    EXPECT_EQ(tree_id_text(*child(*tree, "b")), rev(repo, "HEAD:b"));
+  }
+  repo.write("a/deep/two.txt", "changed\n");
+  repo.git({"add", "a/deep/two.txt"});
+  auto tree = parse_cached_tree(index_bytes(repo));
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree_id_text(*tree), "none");
+  EXPECT_EQ(tree_id_text(*child(*tree, "a")), "none");
+  EXPECT_EQ(tree_id_text(*child(*child(*tree, "a"), "deep")), "none");
+  EXPECT_EQ(tree_id_text(*child(*tree, "b")), rev(repo, "HEAD:b"));
+}
+
+TEST(CachedTree, AnIndexWithoutOneOrCutShortHasNone) {
+  GitRepo repo;
+  repo.write("a/one.txt", "1\n");
+  repo.commit("base");
+  const std::string bytes = index_bytes(repo);
+  ASSERT_TRUE(parse_cached_tree(bytes));
+  for (size_t cut : {size_t{0}, size_t{11}, bytes.size() / 2, bytes.size() - 21}) {
+    EXPECT_FALSE(parse_cached_tree(std::string_view(bytes).substr(0, cut))) << cut;
+  }
+  // An index that git built entry by entry has no cached trees.
+  std::filesystem::remove(repo / ".git/index");
+  repo.git({"update-index", "--add", "a/one.txt"});
+  EXPECT_FALSE(parse_cached_tree(index_bytes(repo)));
+}
+
+// Where the index may differ from HEAD: nothing after a commit, the changed folders' other
+// entries after a staged change, everything HEAD moved away from after a soft reset.
+TEST(CachedTree, PathsUnlikeHeadSkipFoldersWhoseTreeMatches) {
+  GitRepo repo;
+  for (const char* name : {"a/one.txt", "a/deep/two.txt", "a/other/three.txt", "b/four.txt", "top.txt"})
+    repo.write(name, std::string(name) + "\n");
+  repo.commit("base");
+  auto opened = discover_repository(repo.path());
+  ASSERT_TRUE(opened);
+  auto unlike = [&](const std::string& head) -> std::optional<std::vector<std::string>> {
+    git_index* raw = nullptr;
+    EXPECT_EQ(git_index_open(&raw, (repo / ".git/index").c_str()), 0);
+    GitIndex index(raw);
+    git_oid tree;
+    EXPECT_EQ(git_oid_fromstr(&tree, rev(repo, head + "^{tree}").c_str()), 0);
+    return paths_unlike_head(opened->get(), index.get(), tree);
+  };
+  EXPECT_EQ(unlike("HEAD"), std::vector<std::string>{});
+  repo.write("a/deep/two.txt", "changed\n");
+  repo.git({"add", "a/deep/two.txt"});
+  EXPECT_EQ(unlike("HEAD"), (std::vector<std::string>{"a/deep", "a/one.txt", "top.txt"}));
+  repo.commit("second");
+  EXPECT_EQ(unlike("HEAD"), std::vector<std::string>{});
+  EXPECT_EQ(unlike("HEAD~1"), (std::vector<std::string>{"a/deep", "a/one.txt", "top.txt"}));
+  repo.git({"update-index", "--add", "--cacheinfo", "100644," + rev(repo, "HEAD:top.txt") + ",c.txt"});
+  EXPECT_EQ(unlike("HEAD"), (std::vector<std::string>{"c.txt", "top.txt"}));
+}
+
+TEST(WalkPaths, ListsNeverHoldAnEntryAndOneThatExtendsItBelowASlash) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>>> cases = {
+      {{"b", "a"}, {{"a", "b"}}},
+      {{"foo", "foo/bar", "foobar"}, {{"foo", "foo/bar", "foobar"}}},
+      {{"foo.c", "foo", "foo-bar/a", "x"}, {{"foo", "x"}, {"foo-bar/a", "foo.c"}}},
+      {{"a/b", "a/b.c", "a/b.c.d"}, {{"a/b"}, {"a/b.c"}, {"a/b.c.d"}}},
+  };
+  for (const auto& [paths, lists] : cases) EXPECT_EQ(walkable_path_lists(paths), lists) << paths.front();
+}
+
+TEST(WalkPaths, PathsWithinAPartAndAScope) {
+  const std::vector<std::string> scope = {"a/b", "c", "d/e/f"};
+  EXPECT_EQ(paths_within({}, scope), scope);
+  EXPECT_EQ(paths_within({"a", "c/x", "d/e", "d/g", "cc"}, scope), (std::vector<std::string>{"a/b", "c/x", "d/e/f"}));
+  EXPECT_EQ(paths_within({"b", "a/bc"}, scope), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace vyr
