@@ -6,9 +6,13 @@
 // - the blame of a 2,000-line file changed by 500 commits: ours (through `git blame
 //   --porcelain`, plus the commit summaries), the repository library's blame, and
 //   `git blame --porcelain` as a process;
-// - the UI thread of a real (headless) window while a refresh runs in the background: its
-//   longest turn, against the time the same refresh takes on the calling thread.
+// - the first refresh in a fresh process against the same git process;
+// - the UI thread of a real (headless) window while a refresh runs in the background and with
+//   nothing running: its longest turn, 99th percentile, share of turns over 4 ms and longest
+//   turn in its own processor time, against the time the refresh takes on the calling thread.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -202,6 +206,32 @@ void bm_git_blame(benchmark::State& state) {
   run_process(state, {"git", "blame", "--porcelain", "HEAD", "--", kBlamePath});
 }
 
+// How long one turn of the UI thread took: on the clock, and in the processor time the thread
+// itself used; and whether it was taken off its processor meanwhile for another thread (on a
+// shared machine) or waited of its own accord (a lock, a page, I/O).
+struct Turn {
+  double wall_ms = 0;
+  double cpu_ms = 0;
+  bool preempted = false;
+  bool waited = false;
+};
+
+struct ThreadClock {
+  double cpu_ms = 0;
+  long involuntary_switches = 0;
+  long voluntary_switches = 0;
+
+  static ThreadClock now() {
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return {.cpu_ms = static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
+            .involuntary_switches = usage.ru_nivcsw,
+            .voluntary_switches = usage.ru_nvcsw};
+  }
+};
+
 // A real window on the repository, turning its UI thread (tasks, timers, one frame a turn) as
 // the desktop loop would. The longest turn is the longest stall.
 struct WindowOnRepository {
@@ -211,31 +241,55 @@ struct WindowOnRepository {
     root->view_mode = vyr::ViewMode::Full;
     platform.run_until_idle(app);
   }
-  double turn_ms() {
+  Turn turn() {
     root->redraw();
     const auto start = Clock::now();
+    const ThreadClock before = ThreadClock::now();
     app.run_pending();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const ThreadClock after = ThreadClock::now();
+    return {.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+            .cpu_ms = after.cpu_ms - before.cpu_ms,
+            .preempted = after.involuntary_switches > before.involuntary_switches,
+            .waited = after.voluntary_switches > before.voluntary_switches};
   }
   vyr::ui::HeadlessPlatform platform;
   vyr::ui::App app{platform};
   std::shared_ptr<vyr::AppRoot> root;
 };
 
+constexpr double kStallMs = 4;
+
+// The longest turn is the iteration's time; beside it the 99th percentile, the share of turns
+// over kStallMs and how many of those were preempted or waited, and the longest in the thread's
+// own processor time, which tells the UI thread's work from waiting on a busy machine.
+void report_turns(benchmark::State& state, std::vector<Turn> turns) {
+  if (turns.empty()) return;
+  std::ranges::sort(turns, {}, &Turn::wall_ms);
+  const double over =
+      static_cast<double>(std::ranges::count_if(turns, [](const Turn& t) { return t.wall_ms > kStallMs; }));
+  state.SetIterationTime(turns.back().wall_ms / 1000.0);
+  state.counters["p99 ms"] = turns[(turns.size() - 1) * 99 / 100].wall_ms;
+  state.counters["over 4 ms %"] = 100 * over / static_cast<double>(turns.size());
+  auto slow_and = [&](bool Turn::*flag) {
+    return static_cast<double>(
+        std::ranges::count_if(turns, [&](const Turn& t) { return t.wall_ms > kStallMs && t.*flag; }));
+  };
+  state.counters["over 4 ms, preempted"] = slow_and(&Turn::preempted);
+  state.counters["over 4 ms, waited"] = slow_and(&Turn::waited);
+  state.counters["over 4 ms"] = over;
+  state.counters["longest cpu ms"] = std::ranges::max(turns, {}, &Turn::cpu_ms).cpu_ms;
+  state.counters["turns"] = static_cast<double>(turns.size());
+}
+
 // While a refresh runs in the background.
 void bm_ui_stall(benchmark::State& state) {
   WindowOnRepository window;
   for (auto _ : state) {
     window.root->refresh_git_status();
-    double longest = 0;
-    std::size_t turns = 0;
-    while (window.root->git_refresh_running) {
-      longest = std::max(longest, window.turn_ms());
-      ++turns;
-    }
+    std::vector<Turn> turns;
+    while (window.root->git_refresh_running) turns.push_back(window.turn());
     window.platform.run_until_idle(window.app);
-    state.SetIterationTime(longest / 1000.0);
-    state.counters["turns"] = static_cast<double>(turns);
+    report_turns(state, std::move(turns));
   }
 }
 
@@ -243,9 +297,9 @@ void bm_ui_stall(benchmark::State& state) {
 void bm_ui_turn(benchmark::State& state) {
   WindowOnRepository window;
   for (auto _ : state) {
-    double longest = 0;
-    for (int turn = 0; turn < 200; ++turn) longest = std::max(longest, window.turn_ms());
-    state.SetIterationTime(longest / 1000.0);
+    std::vector<Turn> turns;
+    for (int turn = 0; turn < 200; ++turn) turns.push_back(window.turn());
+    report_turns(state, std::move(turns));
   }
 }
 
@@ -255,6 +309,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const auto& r : runs) {
       if (r.error_occurred || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
       ms_[r.run_name.function_name] = r.GetAdjustedRealTime();
+      for (const auto& [name, counter] : r.counters) counters_[r.run_name.function_name][name] = counter.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -270,15 +325,29 @@ class TableReporter : public benchmark::ConsoleReporter {
     row("first refresh in a process vs git status", "first status refresh", "git status --porcelain=v1");
     row("blame (ours) vs git blame --porcelain", "blame", "git blame --porcelain");
     row("blame (library) vs git blame --porcelain", "library blame", "git blame --porcelain");
-    auto figure = [&](const char* name) { return ms_.count(name) != 0 ? ms_.at(name) : 0.0; };
-    std::printf(
-        "UI thread's longest turn while a refresh runs: %.2f ms (200 turns with nothing running: %.2f ms;\n"
-        "the refresh on that thread would stop it for %.1f ms)\n",
-        figure("ui thread longest turn"), figure("ui thread longest turn, idle"), figure("status refresh"));
+    auto turns = [&](const char* label, const char* name) {
+      if (ms_.count(name) == 0) return;
+      auto counter = [&](const char* key) {
+        auto run = counters_.find(name);
+        auto found = run != counters_.end() ? run->second.find(key) : decltype(run->second.find(key))();
+        return run != counters_.end() && found != run->second.end() ? found->second : 0.0;
+      };
+      std::printf(
+          "%-21s longest %6.2f ms, p99 %5.2f ms, longest in its own processor time %5.2f ms;\n"
+          "%21s %4.0f of %4.0f turns (%4.1f%%) over %.0f ms, of which %.0f preempted, %.0f waited\n",
+          label, ms_.at(name), counter("p99 ms"), counter("longest cpu ms"), "", counter("over 4 ms"), counter("turns"),
+          counter("over 4 ms %"), kStallMs, counter("over 4 ms, preempted"), counter("over 4 ms, waited"));
+    };
+    std::printf("\nUI thread's turns (medians of the runs):\n");
+    turns("during a refresh", "ui thread longest turn");
+    turns("with nothing running", "ui thread longest turn, idle");
+    if (ms_.count("status refresh") != 0)
+      std::printf("(the refresh on that thread would stop it for %.1f ms)\n", ms_.at("status refresh"));
   }
 
  private:
   std::map<std::string, double> ms_;
+  std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 }  // namespace

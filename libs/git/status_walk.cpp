@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <latch>
 #include <optional>
 #include <set>
 #include <span>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "base/utf8.hpp"
-#include "git/cached_tree.hpp"
+#include "git/index_file.hpp"
 #include "git/libgit2.hpp"
 #include "git/walk_handles.hpp"
 #include "git/walk_paths.hpp"
@@ -326,26 +327,6 @@ struct PartDiffs {
   DiffResult work_tree = std::unexpected("not compared");
 };
 
-// Thread t (the calling thread is 0) takes parts with handle t.
-std::vector<PartDiffs> run_walk_tasks(std::span<const GitRepository> handles, const DiffInputs& inputs,
-                                      const std::vector<PartLists>& parts) {
-  std::vector<PartDiffs> diffs(parts.size());
-  std::atomic<size_t> next{0};
-  auto take_parts = [&](git_repository* handle) {
-    for (size_t part = next++; part < parts.size(); part = next++) {
-      diffs[part].index = head_to_index(handle, inputs, parts[part]);
-      diffs[part].work_tree = index_to_work_tree(handle, inputs, parts[part]);
-    }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    for (size_t t = 1; t < std::min(handles.size(), parts.size()); ++t)
-      helpers.emplace_back([&take_parts, handle = handles[t].get()] { take_parts(handle); });
-    take_parts(handles.front().get());
-  }
-  return diffs;
-}
-
 // One side of every part as one diff, so that renames are found across parts; a null diff when
 // no part compared anything on that side.
 std::expected<GitDiff, std::string> joined_diff(std::span<PartDiffs> parts, DiffResult PartDiffs::*side) {
@@ -383,23 +364,74 @@ std::expected<std::optional<git_oid>, std::string> head_tree_id(git_repository* 
   return *git_object_id(tree.get());
 }
 
-// The statuses of both comparisons, found with `handles`.
-std::expected<PathStatusMap, std::string> walk_with(git_repository* repo, WalkHandles& handles,
-                                                    const WalkSplit& split) {
+// What every thread of a walk follows, made by the calling thread from its index.
+struct WalkPlan {
+  std::optional<git_oid> head_tree;
+  git_oid index_checksum{};
+  std::vector<PartLists> parts;
+};
+
+std::expected<WalkPlan, std::string> plan_walk(git_repository* repo, git_index* index, const WalkSplit& split) {
   auto head_tree = head_tree_id(repo);
   if (!head_tree) return std::unexpected(head_tree.error());
   auto work_tree = work_tree_folder(repo);
-  git_index* index = handles.index.get();
   const auto parts = work_tree_parts(repo, index, *head_tree, *work_tree, split.paths_per_part);
-  const size_t threads = std::clamp<size_t>(split.threads, 1, parts.size());
-  if (auto added = add_thread_handles(repo, handles, threads); !added) return std::unexpected(added.error());
   const auto unlike_head = *head_tree ? paths_unlike_head(repo, index, **head_tree) : std::nullopt;
-  const DiffInputs inputs{.index = index, .head_tree = *head_tree};
-  std::vector<PartDiffs> diffs =
-      run_walk_tasks(std::span(handles.threads).first(threads), inputs, part_lists(parts, unlike_head));
-  auto index_diff = joined_diff(diffs, &PartDiffs::index);
+  return WalkPlan{
+      .head_tree = *head_tree, .index_checksum = *git_index_checksum(index), .parts = part_lists(parts, unlike_head)};
+}
+
+// The comparisons of every part, on as many threads as `handles`, thread t with handle t (the
+// calling thread is 0). Each thread reads its handle's index itself, the helpers while the
+// calling thread reads its own and cuts the parts; a helper whose index is not the one the parts
+// were cut from (the file changed meanwhile) leaves its share to the others.
+struct WalkRun {
+  std::expected<WalkPlan, std::string> plan = std::unexpected("not planned");
+  git_index* index = nullptr;  // the calling thread's
+  std::vector<PartDiffs> diffs;
+};
+
+WalkRun run_walk(git_repository* repo, const RepositoryPlace& place, std::span<GitRepository> handles,
+                 const WalkSplit& split) {
+  WalkRun run;
+  std::atomic<size_t> next{0};
+  auto take_parts = [&](git_repository* handle, git_index* index) {
+    const DiffInputs inputs{.index = index, .head_tree = run.plan->head_tree};
+    for (size_t part = next++; part < run.plan->parts.size(); part = next++) {
+      run.diffs[part].index = head_to_index(handle, inputs, run.plan->parts[part]);
+      run.diffs[part].work_tree = index_to_work_tree(handle, inputs, run.plan->parts[part]);
+    }
+  };
+  std::latch planned(1);
+  std::vector<std::jthread> helpers;
+  for (GitRepository& handle : handles.subspan(1)) {
+    helpers.emplace_back([&run, &planned, &take_parts, &place, own = &handle] {
+      auto index = walk_index(place, *own);
+      planned.wait();
+      if (index && run.plan && git_oid_equal(git_index_checksum(*index), &run.plan->index_checksum))
+        take_parts(own->get(), *index);
+    });
+  }
+  auto index = walk_index(place, handles.front());
+  run.plan = index ? plan_walk(repo, *index, split) : std::unexpected(index.error());
+  if (run.plan) {
+    run.index = *index;
+    run.diffs.resize(run.plan->parts.size());
+  }
+  planned.count_down();
+  if (run.plan) take_parts(handles.front().get(), run.index);
+  helpers.clear();  // joins them
+  return run;
+}
+
+// The statuses of both comparisons, found with `handles`.
+std::expected<PathStatusMap, std::string> walk_with(git_repository* repo, const RepositoryPlace& place,
+                                                    std::span<GitRepository> handles, const WalkSplit& split) {
+  WalkRun run = run_walk(repo, place, handles, split);
+  if (!run.plan) return std::unexpected(run.plan.error());
+  auto index_diff = joined_diff(run.diffs, &PartDiffs::index);
   if (!index_diff) return std::unexpected(index_diff.error());
-  auto work_tree_diff = joined_diff(diffs, &PartDiffs::work_tree);
+  auto work_tree_diff = joined_diff(run.diffs, &PartDiffs::work_tree);
   if (!work_tree_diff) return std::unexpected(work_tree_diff.error());
   PathStatusMap map;
   for (size_t i = 0; i < delta_count(index_diff->get()); ++i) {
@@ -408,7 +440,7 @@ std::expected<PathStatusMap, std::string> walk_with(git_repository* repo, WalkHa
   }
   for (size_t i = 0; i < delta_count(work_tree_diff->get()); ++i) {
     const git_diff_delta& delta = *git_diff_get_delta(work_tree_diff->get(), i);
-    if (is_intent_to_add(index, delta))
+    if (is_intent_to_add(run.index, delta))
       merge_path_status(map, delta_path(delta), Added);
     else
       merge_flags(map, delta_path(delta), work_tree_flags(repo, delta));
@@ -416,14 +448,17 @@ std::expected<PathStatusMap, std::string> walk_with(git_repository* repo, WalkHa
   return map;
 }
 
-std::expected<PathStatusMap, std::string> walk(git_repository* repo, std::optional<WalkSplit> split) {
+std::expected<PathStatusMap, std::string> walk(git_repository* repo, std::optional<WalkSplit> given) {
   if (!work_tree_folder(repo))
     return std::unexpected("cannot status. This operation is not allowed against bare repositories.");
-  auto handles = take_walk_handles(repo);
-  if (!handles) return std::unexpected(handles.error());
-  auto map = walk_with(repo, *handles, split.value_or(default_walk_split(git_index_entrycount(handles->index.get()))));
+  const RepositoryPlace place = repository_place(repo);
+  WalkHandles handles = take_walk_handles(place);
+  const WalkSplit split = given.value_or(default_walk_split(index_file_entry_count(place.git_folder + "index")));
+  const size_t threads = std::max<size_t>(split.threads, 1);
+  handles.resize(std::max(handles.size(), threads));
+  auto map = walk_with(repo, place, std::span(handles).first(threads), split);
   // After a failure nothing is kept: the next walk starts afresh.
-  if (map) keep_walk_handles(repo, std::move(*handles));
+  if (map) keep_walk_handles(place, std::move(handles));
   return map;
 }
 

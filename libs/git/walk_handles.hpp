@@ -5,8 +5,8 @@
 
 #include <git2.h>
 
-#include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,23 +14,29 @@
 
 namespace vyr {
 
-// The index, read once and only read by the threads, and one repository handle per thread (a
-// handle is never used by two threads at once), each comparing against that index.
-struct WalkHandles {
-  GitIndex index;
-  std::vector<GitRepository> threads;
+// One repository handle per thread of a walk (used by one thread at a time), each comparing
+// against the index it read itself: threads share nothing the library changes.
+using WalkHandles = std::vector<GitRepository>;
+
+// Where a repository's handles open it: its git folder and its work tree, taken once from the
+// caller's handle so that threads never touch that handle.
+struct RepositoryPlace {
+  std::string git_folder;
+  std::optional<std::string> work_tree;
 };
 
-// The handles for walking `repo`, with the index as it is on disk now: the last walk's handles of
-// the same repository when there are any (a walk running meanwhile opens its own), new ones
-// otherwise.
-std::expected<WalkHandles, std::string> take_walk_handles(git_repository* repo);
+RepositoryPlace repository_place(git_repository* repo);
 
-// Opens thread handles up to `threads`.
-std::expected<void, std::string> add_thread_handles(git_repository* repo, WalkHandles& handles, size_t threads);
+// The handles of the last walk of `place`'s repository, none when there are none (a walk
+// running meanwhile opens its own).
+WalkHandles take_walk_handles(const RepositoryPlace& place);
 
-// Keeps the handles of `repo` for its next walk; the handles of the least recently walked
-// repositories are closed beyond a few.
-void keep_walk_handles(git_repository* repo, WalkHandles handles);
+// The index of `handle` as it is on disk now, read in by the calling thread; `handle` is opened
+// first when it is null.
+std::expected<git_index*, std::string> walk_index(const RepositoryPlace& place, GitRepository& handle);
+
+// Keeps the handles for the next walk of the same repository; the handles of the least recently
+// walked repositories are closed beyond a few.
+void keep_walk_handles(const RepositoryPlace& place, WalkHandles handles);
 
 }  // namespace vyr

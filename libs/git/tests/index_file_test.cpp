@@ -1,4 +1,4 @@
-#include "git/cached_tree.hpp"
+#include "git/index_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 
 #include <git2.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct CachedTree {
   std::optional<git_oid> id;         // none: not known since a change
   std::vector<CachedTree> children;  // the sub-folders the cache has
 };
+
+// The number of entries the index file at `path` holds, by its header alone; 0 when it cannot be
+// read.
+size_t index_file_entry_count(const std::string& path);
 
 // The cached trees of an index file's bytes (versions 2 to 4, SHA-1 ids); none when the file has
 // none or is malformed.

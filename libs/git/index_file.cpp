@@ -1,6 +1,10 @@
-#include "git/cached_tree.hpp"
+#include "git/index_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +13,7 @@
 #include <span>
 
 #include "base/read_file.hpp"
+#include "base/unique_fd.hpp"
 #include "git/libgit2.hpp"
 #include "git/walk_paths.hpp"
 
@@ -178,6 +183,15 @@ std::optional<MappedFile> index_file_as_read(git_index* index) {
 }
 
 }  // namespace
+
+size_t index_file_entry_count(const std::string& path) {
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::array<char, kHeaderSize> header{};
+  if (!file.valid() || ::read(file.get(), header.data(), header.size()) != static_cast<ssize_t>(header.size()))
+    return 0;
+  const std::string_view bytes(header.data(), header.size());
+  return bytes.starts_with("DIRC") ? big_endian(bytes, 8, 4) : 0;
+}
 
 std::optional<CachedTree> parse_cached_tree(std::string_view file) {
   if (file.size() < kHeaderSize + kOidSize || !file.starts_with("DIRC")) return std::nullopt;
