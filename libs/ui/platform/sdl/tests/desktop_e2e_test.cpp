@@ -104,6 +104,12 @@ TEST(DesktopEndToEnd, TypeChordClickClipboardScreenshotAndSecondInstance) {
   EXPECT_NE(("\n" + command_output({"xdotool", "search", "--class", "^vyr$"})).find("\n" + id + "\n"), std::string::npos);
   command_output({"xdotool", "windowfocus", "--sync", id});
 
+  // "é" is on no key of the server's keymap. xdotool would map it onto a spare key for the moment
+  // of its press only; a client that, under load, reads the new mapping after it was undone finds
+  // no symbol there and loses the char. A key of its own for the rest of the run makes it a key
+  // like any other. Mapped only now that the demo is connected: the server resets its keymap
+  // whenever its last client leaves.
+  command_output({"xmodmap", "-e", "keycode any = eacute"});
   command_output({"xdotool", "type", "--delay", "60", "héllo"});
   command_output({"xdotool", "key", "--delay", "60", "ctrl+k"});
   EXPECT_EQ(demo.wait_for("copied: "), "héllo") << "typed text, and the chord typed no \"k\"";
