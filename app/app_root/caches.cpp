@@ -34,6 +34,7 @@ ParseJob parse_job_of(const AppRoot& root) {
 void apply_parse_result(AppRoot& root, ParseResult result) {
   root.active_buffer_mut().set_tree(copy_tree(result.tree.get()));
   root.outline_cache = {result.path, result.version, std::move(result.symbols)};
+  ++root.outline_generation;
   root.fold_cache = {result.path, result.version, std::move(result.folds)};
   root.parse_cache = {std::move(result.path), result.version, std::move(result.text),
                       std::move(result.tree)};
@@ -145,6 +146,7 @@ std::vector<HiddenRange> AppRoot::hidden_ranges() const {
 
 void AppRoot::invalidate_language_caches() {
   outline_cache = {};
+  ++outline_generation;
   parse_cache = {};
   highlight_cache = {};
   minimap_cache = {};

@@ -58,6 +58,7 @@ struct MinimapSummaryCache {
 struct CachesState {
   ParseCache parse_cache;
   OutlineCache outline_cache;
+  uint64_t outline_generation = 0;  // changes whenever outline_cache is replaced, for what derives from it
   uint64_t current_symbol = 0;
   FoldCache fold_cache;
   HighlightCache highlight_cache;

@@ -11,7 +11,7 @@ namespace {
 void apply_outcome(AppRoot& root, uint64_t generation, search::SearchOutcome outcome) {
   search::SearchResults results;
   if (!search::apply_search_outcome(root.search_state, results, generation, std::move(outcome))) return;
-  root.search_hits = std::move(results.hits);
+  root.search_hits.assign(std::move(results.hits));
   root.search_file_count = results.file_count;
   root.search_line_count = results.line_count;
   root.clamp_overlay_selection();

@@ -8,10 +8,4 @@ std::vector<fuzzy::FuzzyHit<PaletteEntry>> palette_hits(std::string_view query) 
   return hits;
 }
 
-std::vector<uint64_t> palette_results(std::string_view query) {
-  std::vector<uint64_t> rows;
-  for (const auto& hit : palette_hits(query)) rows.push_back(hit.index);
-  return rows;
-}
-
 }  // namespace vyr

@@ -14,7 +14,4 @@ namespace vyr {
 // The palette's rows for `query`: hits over the titles, best first.
 std::vector<fuzzy::FuzzyHit<PaletteEntry>> palette_hits(std::string_view query);
 
-// The same rows as indexes into the palette entries.
-std::vector<uint64_t> palette_results(std::string_view query);
-
 }  // namespace vyr

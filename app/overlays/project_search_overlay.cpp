@@ -101,33 +101,37 @@ ui::Div hit_row(AppRoot& root, const search::SearchHit& hit, size_t index, bool 
   return r;
 }
 
-// A row of the list: a hit, or the header of its file before the first hit of each file.
-struct SearchRow {
-  size_t hit;
-  bool header;
-};
+// Finding where each file starts compares the paths of every pair of neighbours: once per change
+// of the hits, not per frame.
+const SearchRowLayout& row_layout(const SearchHitList& hits, SearchRowLayout& layout) {
+  if (layout.revision == hits.revision()) return layout;
+  layout = {.revision = hits.revision(), .rows = {}, .tops = {0}, .row_of_hit = {}};
+  float bottom = 0;
+  for (size_t i = 0; i < hits.size(); ++i) {
+    if (i == 0 || hits[i - 1].path != hits[i].path) {
+      layout.rows.push_back({i, true});
+      bottom += kHeaderMargin + kHeaderHeight;
+      layout.tops.push_back(bottom);
+    }
+    layout.row_of_hit.push_back(layout.rows.size());
+    layout.rows.push_back({i, false});
+    bottom += kHitHeight;
+    layout.tops.push_back(bottom);
+  }
+  return layout;
+}
 
-ListBody hit_rows(AppRoot& root, uint64_t selected_row) {
-  const std::vector<search::SearchHit>& hits = root.search_hits;
+ListBody hit_rows(AppRoot& root, uint64_t selected_row, SearchRowLayout& kept) {
+  const SearchHitList& hits = root.search_hits;
+  const SearchRowLayout& layout = row_layout(hits, kept);
   ListBody body{.rows = {},
                 .selected = std::nullopt,
                 .right_text = std::to_string(root.search_line_count) + " matches · " +
                               std::to_string(root.search_file_count) + " files"};
-  std::vector<SearchRow> order;
-  float bottom = 0;
-  for (size_t i = 0; i < hits.size(); ++i) {
-    if (i == 0 || hits[i - 1].path != hits[i].path) {
-      order.push_back({i, true});
-      bottom += kHeaderMargin + kHeaderHeight;
-      body.rows.tops.push_back(bottom);
-    }
-    if (i == selected_row) body.selected = order.size();
-    order.push_back({i, false});
-    bottom += kHitHeight;
-    body.rows.tops.push_back(bottom);
-  }
-  body.rows.build = [&root, &hits, selected_row, order = std::move(order)](size_t k) {
-    const SearchRow& row = order[k];
+  if (selected_row < hits.size()) body.selected = layout.row_of_hit[selected_row];
+  body.rows.tops = layout.tops;
+  body.rows.build = [&root, &hits, &layout, selected_row](size_t k) {
+    const SearchRowLayout::Row& row = layout.rows[k];
     if (row.header) return ui::into_any(file_header(hits[row.hit].path));
     return ui::into_any(hit_row(root, hits[row.hit], row.hit, row.hit == selected_row));
   };
@@ -159,7 +163,7 @@ std::optional<std::string> ProjectSearchOverlay::copied_text(const AppRoot& root
 }
 
 ui::AnyElement ProjectSearchOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
-  ListBody body = hit_rows(root, row);
+  ListBody body = hit_rows(root, row, layout);
   ui::Div middle = ui::div();
   middle.flex_col().child(toggle_bar(root));
   if (search::is_blank(root.search_query)) {

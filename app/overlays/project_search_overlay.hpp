@@ -6,11 +6,26 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/generation.hpp"
 #include "overlays/overlay_type.hpp"
 #include "ui/element.hpp"
 
 namespace vyr {
+
+// The result list's rows for one revision of the hits: the header of each file before its first
+// hit, then its hits.
+struct SearchRowLayout {
+  struct Row {
+    size_t hit;  // the hit shown, or the first hit of the file headed
+    bool header;
+  };
+  uint64_t revision = kNoGeneration;
+  std::vector<Row> rows;
+  std::vector<float> tops{0};
+  std::vector<size_t> row_of_hit;
+};
 
 struct ProjectSearchOverlay {
   static constexpr OverlayKind kKind = OverlayKind::ProjectSearch;
@@ -25,6 +40,9 @@ struct ProjectSearchOverlay {
   // The selected hit's line.
   std::optional<std::string> copied_text(const AppRoot& root) const;
   ui::AnyElement render(AppRoot& root, const OverlayCanvas& canvas) const;
+
+  // Worked out again only when the hits change.
+  mutable SearchRowLayout layout;
 };
 
 }  // namespace vyr

@@ -30,9 +30,11 @@ SymbolLook symbol_look(SymbolKind kind) {
   }
 }
 
+bool outline_is_active(const AppRoot& root) { return root.outline_cache.path == root.active_path(); }
+
 // The outline of the active file, none while the cache holds another file's.
 std::span<const OutlineSymbol> active_outline(const AppRoot& root) {
-  if (root.outline_cache.path != root.active_path()) return {};
+  if (!outline_is_active(root)) return {};
   return root.outline_cache.symbols;
 }
 
@@ -53,17 +55,21 @@ ui::Div path_line(const AppRoot& root) {
 
 }  // namespace
 
-std::vector<fuzzy::FuzzyHit<OutlineSymbol>> SymbolFinderOverlay::hits(const AppRoot& root) const {
-  auto found =
-      fuzzy::fuzzy_hits(query, active_outline(root), [](const OutlineSymbol& s) -> std::string_view { return s.name; });
-  fuzzy::rank_hits(found);
-  return found;
+const std::vector<fuzzy::FuzzyHit<OutlineSymbol>>& SymbolFinderOverlay::hits(const AppRoot& root) const {
+  // Another file's outline is another list, and so is every outline that replaces the cached one.
+  const uint64_t list_version = outline_is_active(root) ? root.outline_generation : kNoGeneration;
+  return kept_hits.get(query, list_version, [&root](std::string_view q) {
+    auto found =
+        fuzzy::fuzzy_hits(q, active_outline(root), [](const OutlineSymbol& s) -> std::string_view { return s.name; });
+    fuzzy::rank_hits(found);
+    return found;
+  });
 }
 
 uint64_t SymbolFinderOverlay::row_count(const AppRoot& root) const { return hits(root).size(); }
 
 void SymbolFinderOverlay::confirm(AppRoot& root) {
-  auto found = hits(root);
+  const auto& found = hits(root);
   if (row >= found.size()) return;
   const uint64_t line = found[row].candidate->line;
   root.close_overlay();
@@ -71,7 +77,7 @@ void SymbolFinderOverlay::confirm(AppRoot& root) {
 }
 
 ui::AnyElement SymbolFinderOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
-  auto found = hits(root);
+  const auto& found = hits(root);
   auto symbol_row = [&](size_t i) {
     const OutlineSymbol& symbol = *found[i].candidate;
     const SymbolLook look = symbol_look(symbol.kind);

@@ -198,11 +198,13 @@ void BM_FrameWithSearchHits(benchmark::State& state) {
   root.show_search();
   root.search_query = "count";  // shown as typed; no run starts
   const auto hits = static_cast<size_t>(state.range(0));
+  std::vector<search::SearchHit> found;
   for (size_t i = 0; i < hits; ++i)
-    root.search_hits.push_back({.path = "src/module_" + std::to_string(i / 20) + ".rs",
-                                .line_number = i % 20 * 5 + 3,
-                                .text = "    count * 2 + " + std::to_string(i) + " // tail",
-                                .ranges = {{4, 9}}});
+    found.push_back({.path = "src/module_" + std::to_string(i / 20) + ".rs",
+                     .line_number = i % 20 * 5 + 3,
+                     .text = "    count * 2 + " + std::to_string(i) + " // tail",
+                     .ranges = {{4, 9}}});
+  root.search_hits.assign(std::move(found));
   root.search_state.status = search::SearchStatus::Done;
   root.search_line_count = hits;
   root.search_file_count = hits / 20;

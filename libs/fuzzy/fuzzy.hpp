@@ -67,4 +67,29 @@ void rank_hits(std::vector<FuzzyHit<T>>& hits) {
   });
 }
 
+// A list's ranked hits for one query, kept until the query or the list changes: the frames of an
+// overlay read them, and only an edit of either matches again.
+template <class T>
+class KeptHits {
+ public:
+  // The hits `rank(query)` gives, from the last call when `query` and `list_version` are its
+  // own. The caller changes `list_version` whenever the records change.
+  template <class Rank>
+  const std::vector<FuzzyHit<T>>& get(std::string_view query, std::uint64_t list_version, Rank rank) {
+    if (!done_ || list_version != list_version_ || query != query_) {
+      hits_ = rank(query);
+      done_ = true;
+      list_version_ = list_version;
+      query_.assign(query);
+    }
+    return hits_;
+  }
+
+ private:
+  bool done_ = false;
+  std::uint64_t list_version_ = 0;
+  std::string query_;
+  std::vector<FuzzyHit<T>> hits_;
+};
+
 }  // namespace vyr::fuzzy

@@ -176,6 +176,40 @@ TEST_F(FinderWindow, BranchesOutsideARepositoryShowTheListingErrorAndOpenNoOverl
   EXPECT_NE(prompt->detail->find("not a git repository"), std::string::npos) << *prompt->detail;
 }
 
+std::vector<std::string> symbol_names(const AppRoot& root) {
+  std::vector<std::string> names;
+  for (const auto& hit : std::get<SymbolFinderOverlay>(root.overlay).hits(root)) names.push_back(hit.candidate->name);
+  return names;
+}
+
+// The symbol finder keeps its ranked rows from frame to frame: an outline that arrives while it
+// is open, and every edit of the query, give the rows a fresh match would.
+TEST_F(FinderWindow, SymbolRowsFollowEveryNewOutlineAndQuery) {
+  temp.write("p/a.rs", "fn alpha() {}\nfn beta() {}\n");
+  open(temp / "p");
+  root->open_path("a.rs");
+  idle();
+  press("cmd-r");
+  type("al");
+  EXPECT_EQ(symbol_names(*root), (std::vector<std::string>{"alpha"}));
+  window().draw();
+
+  // The text changes behind the open finder, as a reload or a late parse would change it.
+  root->active_buffer_mut().edit(0, 0, "fn alpine() {}\n");
+  root->refresh_outline();
+  EXPECT_EQ(symbol_names(*root), (std::vector<std::string>{"alpine", "alpha"}));
+  EXPECT_EQ(root->overlay_row_count(), 2u);
+  EXPECT_TRUE(drew("fn · 2"));
+  type("i");
+  EXPECT_EQ(symbol_names(*root), (std::vector<std::string>{"alpine"}));
+  key("backspace");
+  key("backspace");
+  EXPECT_EQ(symbol_names(*root), (std::vector<std::string>{"alpine", "alpha", "beta"}));
+  key("down");
+  key("enter");
+  EXPECT_EQ(root->cursor_line, 2u);
+}
+
 using PaletteWindow = OverlayWindow;
 
 TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
@@ -185,9 +219,9 @@ TEST_F(PaletteWindow, FiltersTitlesAndRunsTheChosenCommand) {
   idle();
   press("cmd-k");
   ASSERT_EQ(root->overlay_kind(), OverlayKind::CommandPalette);
-  auto all = palette_results("");
+  auto all = palette_hits("");
   ASSERT_EQ(all.size(), 19u);
-  for (uint64_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], i);
+  for (uint64_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].index, i);
   EXPECT_TRUE(drew("19 commands"));
 
   type("togminimap");

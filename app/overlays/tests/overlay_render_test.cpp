@@ -44,7 +44,7 @@ TEST_F(OverlayRender, ListOverlaysDrawTheirCardsAndCloseOnlyFromTheBackdrop) {
   shoot("palette");
   EXPECT_TRUE(drew("cmd shift D"));
   EXPECT_TRUE(drew("commands"));
-  EXPECT_TRUE(drew(std::to_string(palette_results("git").size()) + " commands"));
+  EXPECT_TRUE(drew(std::to_string(palette_hits("git").size()) + " commands"));
   // A click on a row runs its command: "Goto File..." opens the file finder.
   key("backspace");
   key("backspace");
@@ -94,11 +94,13 @@ TEST_F(OverlayRender, LongListsBuildTheRowsInViewAndFollowTheSelection) {
   press("cmd-shift-f");
   root->search_query = "needle";
   constexpr size_t kHits = 3000;
+  std::vector<search::SearchHit> hits;
   for (size_t i = 0; i < kHits; ++i)
-    root->search_hits.push_back({.path = "f" + std::to_string(i / 3) + ".txt",
-                                 .line_number = i % 3 + 1,
-                                 .text = "a needle " + std::to_string(i),
-                                 .ranges = {{2, 8}}});
+    hits.push_back({.path = "f" + std::to_string(i / 3) + ".txt",
+                    .line_number = i % 3 + 1,
+                    .text = "a needle " + std::to_string(i),
+                    .ranges = {{2, 8}}});
+  root->search_hits.assign(std::move(hits));
   root->search_state.status = search::SearchStatus::Done;
   shown<ProjectSearchOverlay>().row = 1500;
   window().draw();  // the frame that lays out the list; the next one scrolls to the selection
