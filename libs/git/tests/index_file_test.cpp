@@ -34,8 +34,8 @@ const CachedTree* child(const CachedTree& tree, std::string_view name) {
   return nullptr;
 }
 
-// What git writes: after a commit every folder's tree is known; a staged change leaves the folders
-// above it unknown and the others as they were; the index's version does not matter.
+// What git writes: the entry count in the header; after a commit every folder's tree is known; a staged change leaves
+// the folders above it unknown and the others as they were; the index's version does not matter.
 TEST(CachedTree, ReadsTheTreesGitWroteIntoTheIndex) {
   GitRepo repo;
   repo.write("a/one.txt", "1\n");
@@ -45,6 +45,7 @@ TEST(CachedTree, ReadsTheTreesGitWroteIntoTheIndex) {
   repo.commit("base");
   for (const char* version : {"2", "3", "4"}) {
     repo.git({"update-index", "--index-version", version});
+    EXPECT_EQ(index_file_entry_count((repo / ".git/index").string()), 4u) << "version " << version;
     auto tree = parse_cached_tree(index_bytes(repo));
     ASSERT_TRUE(tree) << "version " << version;
     EXPECT_EQ(tree_id_text(*tree), rev(repo, "HEAD^{tree}")) << "version " << version;
