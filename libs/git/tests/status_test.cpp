@@ -246,6 +246,36 @@ TEST(RepositoryStatus, SummaryCountsLinesAndTheUpstreamDistance) {
   EXPECT_FALSE(read_repository_summary(repo.path()).ahead_behind);
 }
 
+// Before the first commit everything in the index is new: staged files are added whatever the
+// work tree did to them since, and no upstream can be ahead or behind.
+TEST(RepositoryStatus, OnAnUnbornBranchTheIndexIsAllNew) {
+  GitRepo repo;
+  repo.write("staged.txt", "one\ntwo\n");
+  repo.write("docs/staged_then_edited.txt", "a\n");
+  repo.git({"add", "staged.txt", "docs/staged_then_edited.txt"});
+  repo.write("docs/staged_then_edited.txt", "a\nb\n");
+  repo.write("untracked.txt", "new\n");
+
+  const PathStatusMap expected = {
+      {"docs/staged_then_edited.txt", Modified},
+      {"staged.txt", Added},
+      {"untracked.txt", Added},
+  };
+  auto opened = discover_repository(repo.path());
+  ASSERT_TRUE(opened);
+  for (WalkSplit split : {WalkSplit{}, WalkSplit{.threads = 2, .paths_per_part = 1}}) {
+    auto walk = status_walk(opened->get(), split);
+    ASSERT_TRUE(walk) << walk.error();
+    EXPECT_EQ(*walk, expected) << split.threads << " threads";
+  }
+  RepositorySummary summary = read_repository_summary(repo.path());
+  ASSERT_TRUE(summary.status);
+  EXPECT_EQ(summary.status->branch, "main");
+  EXPECT_EQ(summary.status->files, expected);
+  EXPECT_EQ(summary.added + summary.removed, 0u);  // no HEAD to count lines against
+  EXPECT_FALSE(summary.ahead_behind);
+}
+
 TEST(RepositoryStatus, OutsideARepositoryThereIsNothing) {
   testing::TempDir dir;
   RepositorySummary summary = read_repository_summary(dir.path());
