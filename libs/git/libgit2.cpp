@@ -4,11 +4,18 @@
 
 #include "base/path_parts.hpp"
 #include "base/utf8.hpp"
+#include "git/libgit2_allocator.hpp"
 
 namespace vyr {
 
 void ensure_libgit2() {
-  static const int initialised = git_libgit2_init();
+  static const int initialised = [] {
+    const git_allocator allocator = libgit2_allocator();  // the library copies it
+    git_libgit2_opts(GIT_OPT_SET_ALLOCATOR, &allocator);
+    const int count = git_libgit2_init();
+    mark_libgit2_initialised();
+    return count;
+  }();
   (void)initialised;
 }
 
