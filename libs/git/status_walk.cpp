@@ -453,7 +453,9 @@ std::expected<PathStatusMap, std::string> walk(git_repository* repo, std::option
     return std::unexpected("cannot status. This operation is not allowed against bare repositories.");
   const RepositoryPlace place = repository_place(repo);
   WalkHandles handles = take_walk_handles(place);
-  const WalkSplit split = given.value_or(default_walk_split(index_file_entry_count(place.git_folder + "index")));
+  const WalkProcessors processors = handles.empty() ? WalkProcessors::Any : WalkProcessors::Idle;
+  const WalkSplit split =
+      given.value_or(default_walk_split(index_file_entry_count(place.git_folder + "index"), processors));
   const size_t threads = std::max<size_t>(split.threads, 1);
   handles.resize(std::max(handles.size(), threads));
   auto map = walk_with(repo, place, std::span(handles).first(threads), split);
@@ -469,16 +471,14 @@ void merge_path_status(PathStatusMap& map, const std::string& path, FileStatus s
   if (!inserted) it->second = merged(it->second, status);
 }
 
-WalkSplit default_walk_split(size_t tracked_paths) {
+WalkSplit default_walk_split(size_t tracked_paths, WalkProcessors processors) {
   constexpr size_t kSmallIndex = 4'000;
   constexpr size_t kMostThreads = 4;
-  // Helpers only on processors that are idle now, one left for the UI thread: on a busy machine
-  // they would only take turns with it and with each other.
   const double cores = std::thread::hardware_concurrency();
-  double load = cores;
-  if (::getloadavg(&load, 1) != 1) load = cores;
-  const double idle = cores - load - 1;
-  const size_t threads = idle < 1 ? 1 : std::min(static_cast<size_t>(idle), kMostThreads);
+  double load = 0;
+  if (processors == WalkProcessors::Idle && ::getloadavg(&load, 1) != 1) load = cores;
+  const double spare = cores - load - 1;
+  const size_t threads = spare < 1 ? 1 : std::min(static_cast<size_t>(spare), kMostThreads);
   if (tracked_paths <= kSmallIndex || threads == 1 || (git_libgit2_features() & GIT_FEATURE_THREADS) == 0) return {};
   return {.threads = threads, .paths_per_part = std::max<size_t>(tracked_paths / (threads * 3), 500)};
 }

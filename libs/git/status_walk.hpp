@@ -28,9 +28,20 @@ struct WalkSplit {
   size_t paths_per_part = 0;  // 0: one part
 };
 
-// Three parts a thread (for balance), on as many threads as the machine has idle processors less
-// one (at most 4); one part on one thread for a small index or a busy machine.
-WalkSplit default_walk_split(size_t tracked_paths);
+// Which processors a walk's helpers may take.
+enum class WalkProcessors {
+  // Those idle at the time: a later walk, which finds its handles' indexes and trees already
+  // read, stays off a busy machine's processors and so out of the UI thread's way.
+  Idle,
+  // Any but one, busy or not, as git's own status does: the first walk of a repository reads
+  // every index and tree afresh and is what the window waits on before it shows any status; on
+  // a busy machine each of its threads still gets its turn.
+  Any,
+};
+
+// Three parts a thread (for balance), on as many threads as `processors` allows less one for the
+// UI thread (at most 4); one part on one thread for a small index or when no processor is left.
+WalkSplit default_walk_split(size_t tracked_paths, WalkProcessors processors);
 
 // HEAD against the index, the index against the work tree and the untracked files, each report
 // merged with merge_path_status.
