@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vyr {
@@ -19,5 +20,9 @@ bool lies_inside(const std::filesystem::path& candidate, const std::filesystem::
 // `candidate` relative to `base`, component by component, when it lies inside.
 std::optional<std::filesystem::path> relative_inside(const std::filesystem::path& candidate,
                                                      const std::filesystem::path& base);
+
+// Orders "/"-separated paths component by component, the order of a walk that visits each
+// folder's entries by name: "a/b" sorts before "a-b", and a folder before everything inside it.
+bool path_less(std::string_view a, std::string_view b);
 
 }  // namespace vyr

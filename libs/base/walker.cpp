@@ -15,6 +15,7 @@
 
 #include "base/git_config.hpp"
 #include "base/ignore_levels.hpp"
+#include "base/path_parts.hpp"
 #include "base/unique_fd.hpp"
 
 namespace vyr {
@@ -101,10 +102,11 @@ struct Walker::Folder {
 };
 
 // Folders waiting to be read, shared by the threads of one walk; taken newest first, so the
-// walk stays close to depth first and the queue stays short.
+// walk stays close to depth first and the queue stays short. A sorted walk takes the smallest
+// path first instead, which keeps it as close to path order as the threads allow.
 class Walker::Parallel {
  public:
-  explicit Parallel(Folder root) { pending_.push_back(std::move(root)); }
+  Parallel(Folder root, bool by_path) : by_path_(by_path) { pending_.push_back(std::move(root)); }
 
   void run(const Walker& walker, const WalkVisitor& visit) {
     const std::function<bool(Folder)> enter = [this](Folder folder) {
@@ -131,6 +133,7 @@ class Walker::Parallel {
     ready_.wait(lock, [this] { return !pending_.empty() || busy_ == 0 || quit_; });
     if (pending_.empty() || quit_) return std::nullopt;
     ++busy_;
+    if (by_path_) std::ranges::pop_heap(pending_, later);
     Folder folder = std::move(pending_.back());
     pending_.pop_back();
     return folder;
@@ -140,15 +143,20 @@ class Walker::Parallel {
     {
       std::lock_guard lock(mutex_);
       pending_.push_back(std::move(folder));
+      if (by_path_) std::ranges::push_heap(pending_, later);
     }
     ready_.notify_one();
   }
+
+  // Orders the heap of a sorted walk so that its top is the smallest path.
+  static bool later(const Folder& a, const Folder& b) { return path_less(b.path, a.path); }
 
   void finish() {
     std::lock_guard lock(mutex_);
     if (--busy_ == 0 && pending_.empty()) ready_.notify_all();
   }
 
+  const bool by_path_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<Folder> pending_;
@@ -257,7 +265,7 @@ void Walker::walk_parallel(std::size_t threads, const std::function<WalkVisitor(
   for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) visitors.push_back(make_visitor());
   for (const auto& e : setup_errors_)
     if (visitors.front()(std::unexpected(e)) == WalkStep::Quit) return;
-  Parallel parallel(Folder{root_text_, 0, parents_});
+  Parallel parallel(Folder{root_text_, 0, parents_}, options_.sorted);
   std::vector<std::jthread> helpers;
   for (std::size_t i = 1; i < visitors.size(); ++i) helpers.emplace_back([&, i] { parallel.run(*this, visitors[i]); });
   parallel.run(*this, visitors.front());

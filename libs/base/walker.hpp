@@ -62,8 +62,9 @@ class Walker {
   // Visits every entry on the calling thread, depth first.
   void walk(const WalkVisitor& visit) const;
   // Visits from `threads` threads at once (the calling thread is one of them), each with a
-  // visitor of its own made by `make_visitor`; folders are shared out as they are found, so
-  // `sorted` orders only the entries of one folder. Returns once every thread is done.
+  // visitor of its own made by `make_visitor`. Folders are shared out as they are found; with
+  // `sorted`, each folder's entries are visited by name and the folders are handed out smallest
+  // path first, so the walk runs roughly in path order. Returns once every thread is done.
   void walk_parallel(std::size_t threads, const std::function<WalkVisitor()>& make_visitor) const;
 
   // Whether the walk would leave `path` (a path below the root) out by the ignore rules,

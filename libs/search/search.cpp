@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/glob_set.hpp"
+#include "base/path_parts.hpp"
 #include "base/utf8.hpp"
 #include "search/line_searcher.hpp"
 
@@ -43,13 +44,86 @@ std::vector<ByteRange> ranges_in_lossy_text(std::string_view raw, const std::vec
   return out;
 }
 
-// Component by component, as the workspace lists paths: "a/b" sorts before "a-b".
-bool path_less(std::string_view a, std::string_view b) {
-  const auto key = [](char c) { return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u; };
-  return std::ranges::lexicographical_compare(a, b, std::less{}, key, key);
-}
-
 std::size_t default_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// The first `limit` hits of a run in path order, then line order, whichever threads find them.
+// Once it is full, its last hit's path is the cut: no hit of a file or folder whose path sorts
+// after it can get in any more.
+class FirstHits {
+ public:
+  explicit FirstHits(std::uint64_t limit) : limit_(limit) {}
+
+  // A thread's copy of the cut, refreshed only when the cut moves.
+  struct CutView {
+    std::uint64_t version = 0;
+    std::optional<std::string> path;
+  };
+
+  // Takes the hits of one file (in line order, at most `limit`) and keeps the first of all.
+  void add(std::vector<SearchHit>& file_hits) {
+    std::lock_guard lock(mutex_);
+    const std::string& path = file_hits.front().path;
+    if (cut_ && path_less(*cut_, path)) return;
+    const auto at = std::ranges::upper_bound(kept_, path, path_less, &SearchHit::path);
+    kept_.insert(at, std::make_move_iterator(file_hits.begin()), std::make_move_iterator(file_hits.end()));
+    if (kept_.size() < limit_) return;
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(limit_), kept_.end());
+    if (cut_ == kept_.back().path) return;
+    cut_ = kept_.back().path;
+    version_.fetch_add(1, std::memory_order_release);
+  }
+
+  // Whether `path` sorts after the cut, as seen through `view`.
+  bool past_cut(std::string_view path, CutView& view) const {
+    if (version_.load(std::memory_order_acquire) != view.version) {
+      std::lock_guard lock(mutex_);
+      view = {version_.load(std::memory_order_relaxed), cut_};
+    }
+    return view.path && path_less(*view.path, path);
+  }
+
+  // Once every thread is done.
+  const std::optional<std::string>& cut() const { return cut_; }
+  std::vector<SearchHit> take() { return std::move(kept_); }
+
+ private:
+  const std::uint64_t limit_;
+  mutable std::mutex mutex_;
+  std::vector<SearchHit> kept_;
+  std::optional<std::string> cut_;
+  std::atomic<std::uint64_t> version_ = 0;
+};
+
+// The paths one thread searched, or left out, so that a limited run can count once it is done
+// only those up to its cut: what a walk in path order meets before it stops.
+class PathTally {
+ public:
+  explicit PathTally(bool keep_paths) : keep_paths_(keep_paths) {}
+
+  void add(std::string_view path) {
+    ++count_;
+    if (!keep_paths_) return;
+    paths_ += path;
+    ends_.push_back(paths_.size());
+  }
+
+  std::uint64_t count_up_to(const std::optional<std::string>& cut) const {
+    if (!cut) return count_;
+    std::uint64_t count = 0;
+    std::size_t start = 0;
+    for (const auto end : ends_) {
+      count += !path_less(*cut, std::string_view(paths_).substr(start, end - start));
+      start = end;
+    }
+    return count;
+  }
+
+ private:
+  bool keep_paths_;
+  std::uint64_t count_ = 0;
+  std::string paths_;  // back to back
+  std::vector<std::size_t> ends_;
+};
 
 // What the threads of one run share.
 struct RunShared {
@@ -57,70 +131,85 @@ struct RunShared {
   const SearchCancel& cancel;
   const GlobSet& excluded;
   const HitSink& sink;
-  std::mutex sink_mutex;
-  std::atomic<std::uint64_t> files_searched = 0;
+  const std::string& root;  // canonical, empty for "/"
+  std::optional<FirstHits> first_hits;  // with a limit
+  std::mutex sink_mutex;                // without one
   std::atomic<std::uint64_t> matching_lines = 0;
-  std::atomic<std::uint64_t> skipped = 0;
-  std::atomic<bool> stop = false;  // the limit is reached
 
-  // Takes one line of the limit; false once it is spent.
-  bool take_line() {
-    const auto taken = matching_lines.fetch_add(1, std::memory_order_relaxed);
-    if (!request.limit) return true;
-    if (taken + 1 >= *request.limit) stop.store(true, std::memory_order_relaxed);
-    return taken < *request.limit;
+  // Takes the hits of one file.
+  void take(std::vector<SearchHit>& hits) {
+    if (first_hits) return first_hits->add(hits);
+    matching_lines.fetch_add(hits.size(), std::memory_order_relaxed);
+    std::lock_guard lock(sink_mutex);
+    sink(hits);
   }
-  bool over() const { return stop.load(std::memory_order_relaxed) || cancel.cancelled(); }
 };
 
 // One thread's part of a run, with its own matcher and read buffer.
 class FileSearcher {
  public:
-  FileSearcher(RunShared& run, LineMatcher matcher) : run_(run), matcher_(std::move(matcher)) {}
+  FileSearcher(RunShared& run, LineMatcher matcher)
+      : run_(run), matcher_(std::move(matcher)), searched_(run.request.limit.has_value()),
+        skipped_(run.request.limit.has_value()) {}
 
   WalkStep visit(const WalkItem& item) {
-    if (run_.over()) return WalkStep::Quit;
+    if (run_.cancel.cancelled()) return WalkStep::Quit;
     if (!item) {
-      run_.skipped.fetch_add(1, std::memory_order_relaxed);  // unreadable: left out, as the scan does
+      skipped_.add(relative_to_root(item.error().path));  // unreadable: left out, as the scan does
       return WalkStep::Continue;
     }
-    if (item->kind == EntryKind::Dir) return not_git_dir(*item) ? WalkStep::Continue : WalkStep::Skip;
+    if (item->kind == EntryKind::Dir) {
+      return not_git_dir(*item) && !past_cut(utf8_lossy(item->rel_path)) ? WalkStep::Continue : WalkStep::Skip;
+    }
     if (item->kind != EntryKind::File) return WalkStep::Continue;
     path_ = utf8_lossy(item->rel_path);
-    if (run_.excluded.is_match(path_)) return WalkStep::Continue;
+    if (past_cut(path_) || run_.excluded.is_match(path_)) return WalkStep::Continue;
     const auto& include = run_.request.include;
     if (!include.empty() && std::ranges::find(include, path_) == include.end()) return WalkStep::Continue;
     search(item->path);
-    return run_.over() ? WalkStep::Quit : WalkStep::Continue;
+    return WalkStep::Continue;
   }
+
+  const PathTally& searched() const { return searched_; }
+  const PathTally& skipped() const { return skipped_; }
 
  private:
   void search(std::string_view path) {
-    run_.files_searched.fetch_add(1, std::memory_order_relaxed);
+    searched_.add(path_);
     failed_ = false;
     const auto searched = search_file(std::filesystem::path(path), matcher_, sink_, buffer_);
     // A file that cannot be read, or on which the matcher gives up, keeps the hits found before.
-    if (!searched || failed_) run_.skipped.fetch_add(1, std::memory_order_relaxed);
+    if (!searched || failed_) skipped_.add(path_);
     if (hits_.empty()) return;
-    std::lock_guard lock(run_.sink_mutex);
-    run_.sink(hits_);
+    run_.take(hits_);
     hits_.clear();
   }
 
   bool matched(std::uint64_t line_number, std::string_view line) {
+    if (run_.cancel.cancelled() || past_cut(path_)) return false;
     const auto content = without_line_end(line);
     auto ranges = matcher_.find_all(content);
     if (!ranges) {
       failed_ = true;
       return false;
     }
-    if (!run_.take_line()) return false;
     if (is_valid_utf8(content)) {
       hits_.push_back(SearchHit{path_, line_number, std::string(content), std::move(*ranges)});
     } else {
       hits_.push_back(SearchHit{path_, line_number, utf8_lossy(content), ranges_in_lossy_text(content, *ranges)});
     }
-    return !run_.stop.load(std::memory_order_relaxed);
+    return !run_.request.limit || hits_.size() < *run_.request.limit;
+  }
+
+  // Whether nothing at `path` can be among a limited run's first hits any more.
+  bool past_cut(std::string_view path) { return run_.first_hits && run_.first_hits->past_cut(path, cut_); }
+
+  // The path of an error (a folder's or an ignore file's) relative to the root; empty for the
+  // root itself and what lies outside it, which a walk meets first.
+  std::string relative_to_root(std::string_view path) const {
+    const auto& root = run_.root;
+    if (path.size() <= root.size() || !path.starts_with(root) || path[root.size()] != '/') return {};
+    return utf8_lossy(path.substr(root.size() + 1));
   }
 
   RunShared& run_;
@@ -130,6 +219,9 @@ class FileSearcher {
   std::string path_;  // the file's relative path, lossy UTF-8
   std::vector<SearchHit> hits_;
   bool failed_ = false;
+  FirstHits::CutView cut_;
+  PathTally searched_;
+  PathTally skipped_;
 };
 
 }  // namespace
@@ -161,17 +253,30 @@ SearchOutcome search_workspace(const SearchRequest& request, const SearchCancel&
     return outcome;
   }
 
-  RunShared run{request, cancel, *excluded, sink};
+  std::string root_text = root.string();
+  if (root_text == "/") root_text.clear();  // as the walk spells paths below it: "/a", not "//a"
+  RunShared run{request, cancel, *excluded, sink, root_text};
+  if (request.limit) run.first_hits.emplace(*request.limit);
   std::vector<std::unique_ptr<FileSearcher>> searchers;
-  Walker::open(root).walk_parallel(threads, [&]() -> WalkVisitor {
+  // Sorted, so that each thread meets a folder's files in path order and the cut comes early.
+  Walker::open(root, {.sorted = request.limit.has_value()}).walk_parallel(threads, [&]() -> WalkVisitor {
     auto& searcher = searchers.emplace_back(std::make_unique<FileSearcher>(run, std::move(matchers.back())));
     matchers.pop_back();
     return [searcher = searcher.get()](const WalkItem& item) { return searcher->visit(item); };
   });
-  outcome.files_searched = run.files_searched;
-  outcome.matching_lines =
-      request.limit ? std::min(run.matching_lines.load(), *request.limit) : run.matching_lines.load();
-  outcome.skipped = run.skipped;
+  std::optional<std::string> cut;
+  if (run.first_hits) {
+    cut = run.first_hits->cut();
+    auto hits = run.first_hits->take();
+    outcome.matching_lines = hits.size();
+    if (!hits.empty()) sink(hits);
+  } else {
+    outcome.matching_lines = run.matching_lines;
+  }
+  for (const auto& searcher : searchers) {
+    outcome.files_searched += searcher->searched().count_up_to(cut);
+    outcome.skipped += searcher->skipped().count_up_to(cut);
+  }
   return outcome;
 }
 

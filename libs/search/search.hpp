@@ -59,13 +59,17 @@ inline constexpr std::chrono::milliseconds kSearchDebounce{150};
 
 bool not_git_dir(const WalkEntry& entry);
 
-// Takes the hits of one file at a time, from one thread at a time.
+// Takes hits from one thread at a time: those of one file as it is done, or all of a limited
+// run's at its end.
 using HitSink = std::function<void(std::vector<SearchHit>& hits)>;
 
 // Walks the workspace as its scan does (ignore files, hidden entries, no links, no ".git") and
-// searches its files on `threads` threads (the calling one included), handing each file's hits
-// to `sink` as the file is done, in no particular order of files. Stops once the limit is
-// reached or the run is cancelled. Only a run that cannot start sets `last_error`.
+// searches its files on `threads` threads (the calling one included). Without a limit, hands
+// each file's hits to `sink` as the file is done, in no particular order of files. With one, the
+// result is that of one thread walking in path order and stopping at the limit, whatever the
+// threads: the first `limit` matching lines by path, then line, handed to `sink` at the end in
+// that order, and the files searched and left out up to the last of them. Stops early when the
+// run is cancelled. Only a run that cannot start sets `last_error`.
 SearchOutcome search_workspace(const SearchRequest& request, const SearchCancel& cancel, std::size_t threads,
                                const HitSink& sink);
 

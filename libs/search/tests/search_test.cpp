@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 
 #include "base/testing/temp_dir.hpp"
@@ -77,6 +78,106 @@ TEST(ProjectSearch, HitsComeSortedByPath) {
   EXPECT_EQ(hit_paths(spawn_search(all)), expected);
 }
 
+// Paths split into their components, compared as lists: "a/b" before "a-b".
+bool component_less(const std::string& a, const std::string& b) {
+  const auto parts = [](const std::string& path) {
+    std::vector<std::string> out(1);
+    for (const char c : path) {
+      if (c == '/') {
+        out.emplace_back();
+      } else {
+        out.back() += c;
+      }
+    }
+    return out;
+  };
+  return parts(a) < parts(b);
+}
+
+// More matching lines than the limit, spread over nested folders searched by several threads,
+// and one file with 200 of them.
+class ManyHitsTree {
+ public:
+  ManyHitsTree() {
+    const auto small = [&](const std::string& folder, int count) {
+      for (int i = 0; i < count; ++i) add(folder + "f" + std::to_string(10 + i), 2);
+    };
+    small("a/", 20);
+    small("a/sub/", 10);
+    small("a-b/", 10);
+    add("big.txt", 200);
+    small("c/", 30);
+    small("c/d/", 30);
+    small("e/", 30);
+  }
+  const fs::path& root() const { return dir_.path(); }
+
+  struct Expected {
+    std::vector<std::string> hits;  // "path:line"
+    std::uint64_t files_searched = 0;
+  };
+  // The first `limit` matching lines in path order, then line order, of the files `kept` lets in,
+  // and how many of those files come up to the last of them.
+  Expected first(std::size_t limit, const std::function<bool(const std::string&)>& kept) const {
+    std::vector<std::pair<std::string, int>> lines;
+    for (const auto& [path, count] : files_)
+      for (int i = 0; i < count && kept(path); ++i) lines.emplace_back(path, 2 * i + 1);
+    std::ranges::sort(lines, [](const auto& a, const auto& b) {
+      return a.first != b.first ? component_less(a.first, b.first) : a.second < b.second;
+    });
+    lines.resize(std::min(limit, lines.size()));
+    Expected out;
+    for (const auto& [path, line] : lines) out.hits.push_back(path + ":" + std::to_string(line));
+    for (const auto& [path, count] : files_) out.files_searched += kept(path) && !component_less(lines.back().first, path);
+    return out;
+  }
+
+ private:
+  // A file whose odd lines match "hit" and whose even lines do not.
+  void add(const std::string& path, int hits) {
+    std::string text;
+    for (int i = 0; i < hits; ++i) text += "hit " + std::to_string(i) + "\nmiss\n";
+    dir_.write(path, text);
+    files_.emplace_back(path, hits);
+  }
+
+  vyr::testing::TempDir dir_;
+  std::vector<std::pair<std::string, int>> files_;
+};
+
+// Which lines a limited run shows does not depend on which threads find them first: always the
+// first ones in path order, as one thread walking in path order finds them.
+TEST(ProjectSearch, TheLimitKeepsTheFirstHitsInPathOrderOnAnyNumberOfThreads) {
+  const ManyHitsTree tree;
+  struct Case {
+    const char* exclude;
+    std::function<bool(const std::string&)> kept;
+    std::size_t hits_from_big_file;
+  };
+  const std::vector<Case> cases = {
+      {"", [](const std::string&) { return true; }, 40},
+      {"a*", [](const std::string& path) { return !path.starts_with("a"); }, 120},  // the big file comes first
+      {"big.txt", [](const std::string& path) { return path != "big.txt"; }, 0},      // the cut falls in c/d/
+  };
+  for (const auto& c : cases) {
+    auto limited = request(tree.root(), "hit");
+    if (*c.exclude != '\0') limited.exclude = {c.exclude};
+    const auto expected = tree.first(kSearchHitLimit, c.kept);
+    ASSERT_EQ(std::ranges::count_if(expected.hits, [](const auto& h) { return h.starts_with("big.txt:"); }),
+              static_cast<std::ptrdiff_t>(c.hits_from_big_file));
+    for (const std::size_t threads : {1, 8, 8, 8, 8, 8}) {
+      std::vector<SearchHit> hits;
+      auto outcome = search_workspace(limited, {}, threads, [&](std::vector<SearchHit>& file_hits) {
+        std::ranges::move(file_hits, std::back_inserter(hits));
+      });
+      outcome.hits = std::move(hits);
+      EXPECT_EQ(hit_paths(outcome), expected.hits) << c.exclude << ", " << threads << " threads";
+      EXPECT_EQ(outcome.matching_lines, kSearchHitLimit);
+      EXPECT_EQ(outcome.files_searched, expected.files_searched) << c.exclude << ", " << threads << " threads";
+    }
+  }
+}
+
 TEST(ProjectSearch, ScopeIsALiteralPathAndExcludeIsOneGlob) {
   vyr::testing::TempDir dir;
   for (const char* name : {"pages/[id].tsx", "pages/i.tsx", "target/out.txt", "src/x.log", "src/x.txt"}) {
@@ -148,10 +249,16 @@ TEST(ProjectSearch, UnsearchableEntriesAreSkippedAndCounted) {
   const auto run = begin_search_run(state, results, {dir.path(), "hit", "", "", {}});
   ASSERT_TRUE(run.has_value());
   auto outcome = spawn_search(*run);
+  auto first_only = *run;
+  first_only.limit = 1;  // what comes after "a.txt" is not counted: the run ends there
+  const auto first = spawn_search(first_only);
   ::chmod((dir / "closed").c_str(), 0700);
   EXPECT_EQ(hit_paths(outcome), (std::vector<std::string>{"a.txt:1", "z.txt:1"}));
   EXPECT_EQ(outcome.files_searched, 3u);
   EXPECT_EQ(outcome.skipped, 2u);
+  EXPECT_EQ(hit_paths(first), std::vector<std::string>{"a.txt:1"});
+  EXPECT_EQ(first.files_searched, 1u);
+  EXPECT_EQ(first.skipped, 0u);
   ASSERT_TRUE(apply_search_outcome(state, results, state.generation, std::move(outcome)));
   EXPECT_EQ(state.status, SearchStatus::Done);
   EXPECT_EQ(results.hits.size(), 2u);
