@@ -236,7 +236,7 @@ struct ThreadClock {
 // the desktop loop would. The longest turn is the longest stall.
 struct WindowOnRepository {
   WindowOnRepository() {
-    vyr::OpenRequest request{.line = {}, .root = repository(), .file = fs::path(file_path(0)), .diff = {}};
+    vyr::OpenRequest request{.line = {}, .root = repository(), .file = repository() / file_path(0), .diff = {}};
     root = vyr::open_workspace_window(app, std::make_shared<vyr::Settings>(), request);
     root->view_mode = vyr::ViewMode::Full;
     platform.run_until_idle(app);
