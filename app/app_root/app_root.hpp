@@ -360,6 +360,10 @@ class AppRoot final : public ui::View,
   void show_pending_save_error(ui::Window& window);
   // Recounts the rows that fit; a changed count scrolls the cursor back into view.
   void update_visible_rows(float viewport_height);
+  // How far views read into a line, for a viewport this wide.
+  void update_line_chars_drawn(ui::Window& window, float viewport_width);
+  // A row ran out of text before it was filled: this frame is rendered again, reading further.
+  void read_more_of_long_lines(ui::Window& window);
   void refresh_explorer_rows();
   // Brings the active tab into view when the active tab, tab count or window width changed.
   void update_tab_scroll(float window_width);

@@ -40,8 +40,14 @@ struct CursorState {
   std::optional<MarkedRange> marked_range;
   uint64_t first_row = 0;
   uint64_t visible_rows = 43;  // until the first render measures the window
-  // How many chars of a line the rows can show (`drawn_line_chars`); views read no more of a line.
+  // How many chars of a line the rows can show (`drawn_line_chars` times the scale below); views
+  // read no more of a line.
   uint64_t line_chars_drawn = uint64_t{1} << 16;
+  // Grows while rows of the file at `line_chars_path` run out of text before they are filled
+  // (chars narrower than the code font's cell, long runs of spaces); starts over for another file.
+  std::string line_chars_path;
+  uint64_t line_chars_scale = 1;
+  uint64_t line_chars_drawn_scale = 1;  // the scale of the frame being drawn
   float scroll_y = 0.0f;
   std::map<std::string, std::set<uint64_t>> folded_lines;  // path -> 0-based fold starts
 };

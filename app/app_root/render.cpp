@@ -213,7 +213,7 @@ ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
   show_pending_save_error(window);
   ui::Size viewport = window.viewport_size();
   update_visible_rows(viewport.height);
-  line_chars_drawn = drawn_line_chars(viewport.width, visible_rows, settings->editor.soft_wrap);
+  update_line_chars_drawn(window, viewport.width);
   refresh_language_caches();
   refresh_visible_highlights();
   refresh_minimap_samples();

@@ -3,12 +3,17 @@
 
 #include "app_root/render_steps.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "app_root/app_root.hpp"
 #include "app_root/display_rows.hpp"
 #include "chrome/explorer_filter.hpp"
+#include "code_view/code_view.hpp"
+#include "editor_row/editor_row.hpp"
+#include "minimal_layout/minimal_layout.hpp"
 #include "theme/fonts.hpp"
 #include "ui/text/text_system.hpp"
 
@@ -17,6 +22,8 @@ namespace {
 
 constexpr uint64_t kFallbackRows = 43;
 constexpr float kHoverFontSize = 12.0f;
+// Past this the bound covers any line a buffer can hold.
+constexpr uint64_t kMaxLineCharsScale = uint64_t{1} << 40;
 
 // Drawn width of the cursor line's text before the cursor, in the code font.
 float cursor_text_width(const AppRoot& root, ui::Window& window) {
@@ -55,6 +62,25 @@ void AppRoot::update_visible_rows(float viewport_height) {
   if (rows == visible_rows) return;
   visible_rows = rows;
   scroll_to_cursor();
+}
+
+void AppRoot::update_line_chars_drawn(ui::Window& window, float viewport_width) {
+  if (line_chars_path != active_path()) {
+    line_chars_path = active_path();
+    line_chars_scale = 1;
+  }
+  float size = view_mode == ViewMode::Minimal ? kMinimalTextSize : kCodeTextSize;
+  float cell = window.text_system().metrics(window.text_system().font_id({.family = theme::kUiFontFamily}), size).advance;
+  uint64_t chars = drawn_line_chars(viewport_width, visible_rows, settings->editor.soft_wrap, cell);
+  line_chars_drawn = chars > std::numeric_limits<uint64_t>::max() / line_chars_scale ? std::numeric_limits<uint64_t>::max()
+                                                                                      : chars * line_chars_scale;
+  line_chars_drawn_scale = line_chars_scale;
+}
+
+void AppRoot::read_more_of_long_lines(ui::Window& window) {
+  // Every short row of a frame asks: the scale grows once per frame.
+  line_chars_scale = std::max(line_chars_scale, std::min(line_chars_drawn_scale, kMaxLineCharsScale) * 4);
+  window.render_again();
 }
 
 void AppRoot::refresh_explorer_rows() {

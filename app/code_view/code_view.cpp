@@ -150,6 +150,7 @@ EditorRow row_text(const CodePaneInput& in, const CodeLine& line) {
 ui::Div code_row(const CodePaneInput& in, const CodeLine& line, const std::weak_ptr<AppRoot>& root) {
   bool cursor_row = line.line + 1 == in.cursor_line;
   EditorRow editor_row = row_text(in, line);
+  read_more_when_short(root, editor_row);
   std::shared_ptr<const RowLayout> layout = editor_row.layout();
   ui::Div text = ui::div();
   text.basis(0).grow().min_w(0).padding_left(kTextGap).padding_right(kTextPaddingRight).child(std::move(editor_row));
@@ -203,7 +204,7 @@ ui::Div render_code_pane(const CodePaneInput& in, std::weak_ptr<AppRoot> root) {
       .overflow_hidden()
       .bg(theme::color_background())
       .font_family(theme::kUiFontFamily)
-      .text_size(12)
+      .text_size(kCodeTextSize)
       .line_height(kRowHeight);
   body.child(ui::div().basis(0).grow().min_h(0).overflow_hidden().flex_col().child(std::move(rows)));
   if (in.total_display_rows > in.visible_row_count) body.child(footer(in));

@@ -23,6 +23,9 @@ namespace vyr {
 
 class AppRoot;
 
+// The size of the code text, in the code font.
+inline constexpr float kCodeTextSize = 12.0f;
+
 // One visible buffer line with what is drawn on it.
 struct CodeLine {
   uint64_t line = 0;        // 0-based buffer line

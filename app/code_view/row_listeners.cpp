@@ -28,6 +28,12 @@ ui::Div& attach_row_listeners(std::weak_ptr<AppRoot> root, ui::Div& row, uint64_
   return row;
 }
 
+EditorRow& read_more_when_short(std::weak_ptr<AppRoot> root, EditorRow& row) {
+  return row.on_short([root](ui::Window& window) {
+    if (auto self = root.lock()) self->read_more_of_long_lines(window);
+  });
+}
+
 ui::Div& attach_wheel_listener(std::weak_ptr<AppRoot> root, ui::Div& pane) {
   return pane.on_scroll_wheel([root](const ui::ScrollWheelEvent& e, ui::Window&, ui::App&) {
     if (auto self = root.lock()) self->scroll_code_pane(e.delta);

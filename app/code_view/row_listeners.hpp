@@ -16,6 +16,9 @@ class AppRoot;
 ui::Div& attach_row_listeners(std::weak_ptr<AppRoot> root, ui::Div& row, uint64_t line_number,
                               std::shared_ptr<const RowLayout> layout);
 
+// A row whose text ran out before it was filled has the root read further into long lines.
+EditorRow& read_more_when_short(std::weak_ptr<AppRoot> root, EditorRow& row);
+
 // Wheel events over `pane` scroll the code.
 ui::Div& attach_wheel_listener(std::weak_ptr<AppRoot> root, ui::Div& pane);
 

@@ -20,7 +20,6 @@ constexpr float kUnderlineThickness = 1.5f;
 constexpr float kUnderlineMinWidth = 6.0f;
 // How far past its edge an unwrapped row is shaped: its glyphs still show in the pane's padding.
 constexpr float kOverhang = 64.0f;
-constexpr float kNarrowestAdvance = 3.0f;
 // Used while the window's width is unknown.
 constexpr float kFallbackWidth = 4096.0f;
 
@@ -70,9 +69,9 @@ std::vector<uint64_t> wrap_points(const std::vector<std::pair<size_t, float>>& s
   return wrap.starts();
 }
 
-uint64_t drawn_line_chars(float width, uint64_t visible_rows, bool soft_wrap) {
+uint64_t drawn_line_chars(float width, uint64_t visible_rows, bool soft_wrap, float char_width) {
   float w = std::isfinite(width) && width > 0 ? width : kFallbackWidth;
-  auto per_line = static_cast<uint64_t>(std::ceil((w + kOverhang) / kNarrowestAdvance));
+  auto per_line = static_cast<uint64_t>(std::ceil((w + kOverhang) / std::max(char_width, 1.0f)));
   // A wrapped row shows as many visual lines as fit, plus the partly shown one at each end.
   uint64_t lines = soft_wrap ? std::min<uint64_t>(visible_rows, 1u << 20) + 2 : 1;
   return per_line * lines;
@@ -125,6 +124,11 @@ EditorRow& EditorRow::truncated(bool truncated) {
   return *this;
 }
 
+EditorRow& EditorRow::on_short(std::function<void(ui::Window&)> handler) {
+  on_short_ = std::move(handler);
+  return *this;
+}
+
 ui::LayoutId EditorRow::request_layout(ui::Window& window, ui::App&) {
   const ui::TextStyle& style = window.text_style();
   line_height_ = style.resolved_line_height();
@@ -157,12 +161,14 @@ const EditorRow::Wrapped& EditorRow::wrap_at(float width) {
     shaping.reach_x(width + kOverhang);
     wrapped_.starts = {0};
     wrapped_.end = shaping.stops().size() - 1;
+    wrapped_.filled = shaping.stops().back().second > width + kOverhang;
     return wrapped_;
   }
   LineWrap wrap(std::max(width, 1.0f));
   while (wrap.starts().size() <= max_lines_ && shaping.reach_stop(wrap.next() + 1)) wrap.feed(shaping.stops(), text_);
   wrapped_.starts = wrap.starts();
-  if (wrapped_.starts.size() > max_lines_) {
+  wrapped_.filled = wrapped_.starts.size() > max_lines_;
+  if (wrapped_.filled) {
     wrapped_.end = wrapped_.starts[max_lines_];
     wrapped_.starts.resize(max_lines_);
   } else {
@@ -176,6 +182,7 @@ void EditorRow::prepaint(ui::Bounds bounds, ui::Window& window, ui::App&) {
   const Wrapped& wrapped = wrap_at(bounds.size.width);
   const auto& stops = shaping_->stops();
   shows_end_ = !truncated_ && shaping_->complete() && wrapped.end + 1 == stops.size();
+  if (truncated_ && !wrapped.filled && on_short_) on_short_(window);
   // Filled in place: listeners hold this handle from before the frame was laid out.
   RowLayout& layout = *layout_;
   layout.origin = bounds.origin;

@@ -7,8 +7,9 @@
 // little more, or `max_lines` visual lines), whatever the length of its text.
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,9 +75,11 @@ class LineWrap {
 std::vector<uint64_t> wrap_points(const std::vector<std::pair<size_t, float>>& stops, std::string_view text,
                                   float max_width);
 
-// How many chars of a line the rows of a pane `width` px wide showing `visible_rows` rows can draw:
-// no glyph of the code fonts is narrower than kNarrowestAdvance, so views read no more of a line.
-uint64_t drawn_line_chars(float width, uint64_t visible_rows, bool soft_wrap);
+// How many chars of a line the rows of a pane `width` px wide showing `visible_rows` rows draw
+// when no char is narrower than `char_width` (the code font's cell): views read no more of a
+// line. Narrower chars, or spaces hanging past the edge at a break, fit more: a row whose text
+// runs out before it is filled says so (`on_short`), and its view reads further.
+uint64_t drawn_line_chars(float width, uint64_t visible_rows, bool soft_wrap, float char_width);
 
 class EditorRow final : public ui::Element {
  public:
@@ -86,6 +89,9 @@ class EditorRow final : public ui::Element {
   EditorRow& max_lines(size_t lines);
   // The text is the start of a longer line: its end is not the line's end.
   EditorRow& truncated(bool truncated);
+  // Called at prepaint when the text, truncated, ended before the row was filled: more of the
+  // line would show than its view read.
+  EditorRow& on_short(std::function<void(ui::Window&)> handler);
   EditorRow& carets(std::vector<RowCaret> carets);
   EditorRow& underlines(std::vector<RowUnderline> underlines);
   // Blame of 1-based `line` shown after the end of the last visual line, as far as the room allows.
@@ -104,6 +110,7 @@ class EditorRow final : public ui::Element {
     float width = -1;
     std::vector<uint64_t> starts;
     uint64_t end = 0;
+    bool filled = false;  // the text reaches past what is drawn
   };
 
   ui::Size measure(std::optional<float> width, float available_width);
@@ -117,6 +124,7 @@ class EditorRow final : public ui::Element {
   bool wrap_;
   size_t max_lines_ = std::numeric_limits<size_t>::max();
   bool truncated_ = false;
+  std::function<void(ui::Window&)> on_short_;
   std::vector<RowCaret> carets_;
   std::vector<RowUnderline> underlines_;
   std::optional<RowBlame> blame_;

@@ -24,8 +24,10 @@ RowShaping::RowShaping(std::string_view text, std::span<const ui::TextRun> runs,
                        ui::TextSystem& system)
     : text_(text), runs_(runs), font_size_(font_size), system_(system) {
   // One baseline for the whole row, whichever pieces are shaped: the tallest of the runs' fonts.
-  for (const ui::TextRun& run : runs_) {
-    ui::FontMetrics m = system_.metrics(system_.font_id(run.font), font_size_);
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const ui::FontDesc& font = runs_[i].font;
+    if (i > 0 && font == runs_[i - 1].font) continue;  // runs mostly differ in colour only
+    ui::FontMetrics m = system_.metrics(system_.font_id(font), font_size_);
     ascent_ = std::max(ascent_, m.ascent);
     descent_ = std::max(descent_, m.descent);
   }

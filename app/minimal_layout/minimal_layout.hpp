@@ -22,8 +22,9 @@ namespace vyr {
 
 class AppRoot;
 
-// The text size of the line numbers.
+// The text size of the line numbers and of the code.
 inline constexpr float kMinimalNumberSize = 10.5f;
+inline constexpr float kMinimalTextSize = 13.5f;
 
 // What the minimal layout draws, copied out of the window by the root render.
 struct MinimalInput {

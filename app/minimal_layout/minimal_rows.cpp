@@ -87,6 +87,7 @@ ui::Div minimal_row(const MinimalInput& input, uint64_t line, const std::weak_pt
   text.padding_left(cell + kBulletWidth).padding_right(10).text_color(theme::color_text());
   if (!input.soft_wrap) text.overflow_hidden();
   EditorRow editor_row = line_text(input, line, input.buffer->line_start(line));
+  read_more_when_short(root, editor_row);
   attach_row_listeners(root, row, number, editor_row.layout());
   text.child(std::move(editor_row));
   return std::move(row.child(std::move(text))
@@ -123,7 +124,7 @@ ui::Div minimal_text_area(const MinimalInput& input, const std::weak_ptr<AppRoot
                        .bottom(36)
                        .left(96)
                        .overflow_hidden()
-                       .text_size(13.5f)
+                       .text_size(kMinimalTextSize)
                        .line_height(18)
                        .text_color(theme::color_text())
                        .child(std::move(column)));

@@ -73,7 +73,7 @@ void Window::focus(FocusHandle handle) {
 
 void Window::begin_frame() {
   next_ = Frame{};
-  next_.number = ++frame_number_;
+  next_.number = frame_number_;
   layout_.clear();
   text_styles_.assign(1, base_text_style_);
   hitbox_parents_.clear();
@@ -94,10 +94,17 @@ void Window::layout_and_prepaint_layer(AnyElement& layer, Bounds& bounds) {
 void Window::draw() {
   if (!root_) fatal("window drawn without a root view");
   dirty_ = false;
-  begin_frame();
-  AnyElement root = root_->render(*this, app_);
+  ++frame_number_;
+  AnyElement root;
   Bounds root_bounds;
-  layout_and_prepaint_layer(root, root_bounds);
+  may_render_again_ = true;
+  for (;;) {
+    begin_frame();
+    root = root_->render(*this, app_);
+    layout_and_prepaint_layer(root, root_bounds);
+    if (!std::exchange(render_again_, false) || !std::exchange(may_render_again_, false)) break;
+  }
+  may_render_again_ = false;
   std::vector<AnyElement> deferred = std::exchange(deferred_, {});
   std::vector<Bounds> deferred_bounds(deferred.size());
   for (size_t i = 0; i < deferred.size(); ++i) layout_and_prepaint_layer(deferred[i], deferred_bounds[i]);
@@ -136,6 +143,14 @@ void Window::draw() {
   platform_window_->set_cursor(rendered_.cursor);
   platform_window_->present(rendered_.scene);
   app_.text_system().finish_frame();
+}
+
+void Window::render_again() {
+  if (may_render_again_) {
+    render_again_ = true;
+  } else {
+    refresh();
+  }
 }
 
 void Window::push_text_style(const TextStyleRefinement& refinement) {

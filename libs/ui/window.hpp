@@ -92,6 +92,10 @@ class Window {
   void refresh() { dirty_ = true; }
   bool dirty() const { return dirty_; }
   void draw();
+  // From layout or prepaint: what was laid out shows that the view rendered too little (say, a
+  // row ran out of text before it was filled). The frame is rendered and laid out once more
+  // before it is painted; a request during that second pass waits for the next frame.
+  void render_again();
   uint64_t frames_drawn() const { return frame_number_; }
   const Scene& scene() const { return rendered_.scene; }
   const std::vector<DrawnText>& drawn_texts() const { return rendered_.texts; }
@@ -265,6 +269,8 @@ class Window {
   bool resizable_ = true;
   std::shared_ptr<View> root_;
   bool dirty_ = true;
+  bool may_render_again_ = false;
+  bool render_again_ = false;
 
   LayoutEngine layout_;
   Frame rendered_;

@@ -278,6 +278,23 @@ TEST_F(CodePane, LongWrappedLineDrawsOnlyTheVisualLinesThatShow) {
   shot("code_pane_long_line.png");
 }
 
+// Views read a long line as far as its rows can show at a cell per char. Spaces hang past the
+// edge at a break, so a long run of them fits in one visual line: the row runs out of text, and
+// the view reads further until the row is filled.
+TEST_F(CodePane, RowShortOfTextReadsFurtherIntoItsLine) {
+  std::string line = "a" + std::string(30'000, ' ') + "tail";
+  for (int i = 0; line.size() < 100'000; ++i) line += " word" + std::to_string(i);
+  AppRoot& r = open_file("spaces.txt", line);
+  ASSERT_TRUE(r.settings->editor.soft_wrap);
+  ui::Bounds row = bounds(ui::ElementId("coderow", 1));
+  EXPECT_EQ(row.size.height, (38 + 2) * 18.0f) << "the visible rows and the partly shown ones";
+  auto second_visual_line = std::ranges::find_if(window().drawn_texts(), [&](const ui::DrawnText& t) {
+    return t.bounds.top() == row.top() + 18 && t.bounds.left() == row.left() + 57;
+  });
+  ASSERT_NE(second_visual_line, window().drawn_texts().end());
+  EXPECT_TRUE(second_visual_line->text.starts_with("tail word0 ")) << second_visual_line->text;
+}
+
 // A tab reaches the next stop, four cells on: the caret after it, a selection of it, a click on
 // it and wrapping all use that width.
 TEST_F(CodePane, TabsAreBlankUpToTheNextStop) {

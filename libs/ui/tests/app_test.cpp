@@ -17,6 +17,31 @@ struct EmptyView final : View {
   }
 };
 
+// A box that, at prepaint, asks for its frame again while its view has asks left.
+struct AskingBox final : Element {
+  explicit AskingBox(int& asks) : asks(&asks) {}
+  int* asks;
+  LayoutId request_layout(Window& window, App&) override {
+    return window.layout().add_leaf({}, [](std::optional<float>, std::optional<float>, float) { return Size{10, 10}; });
+  }
+  void prepaint(Bounds, Window& window, App&) override {
+    if (*asks > 0) {
+      --*asks;
+      window.render_again();
+    }
+  }
+  void paint(Bounds, Window&, App&) override {}
+};
+
+struct AskingView final : View {
+  int asks = 0;
+  int renders = 0;
+  AnyElement render(Window&, App&) override {
+    ++renders;
+    return into_any(div().size_full().child(AskingBox(asks)));
+  }
+};
+
 class AppTest : public ::testing::Test {
  protected:
   std::shared_ptr<Window> open(const char* title) {
@@ -80,6 +105,29 @@ TEST_F(AppTest, WindowsKeepCreationOrderAndWeakHandlesExpireOnClose) {
   first.reset();
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(app.windows().size(), 1u);
+}
+
+// A frame laid out from too little is rendered once more before it is painted; a second ask in
+// the same draw waits for the next frame.
+TEST_F(AppTest, AFrameAskedForAgainAtPrepaintIsRenderedOnceMore) {
+  auto window = app.open_window({"asks", {200, 100}}, [](Window&, App&) { return std::make_shared<AskingView>(); });
+  auto& view = static_cast<AskingView&>(*window->root());
+  platform.run_until_idle(app);
+  ASSERT_EQ(view.renders, 1);
+  struct Case {
+    int asks;
+    int renders;
+    bool dirty;
+  };
+  for (Case c : {Case{0, 1, false}, Case{1, 2, false}, Case{2, 2, true}, Case{3, 2, true}}) {
+    view.asks = c.asks;
+    view.renders = 0;
+    const uint64_t frames = window->frames_drawn();
+    window->draw();
+    EXPECT_EQ(view.renders, c.renders) << c.asks << " asks";
+    EXPECT_EQ(window->frames_drawn(), frames + 1) << c.asks << " asks";
+    EXPECT_EQ(window->dirty(), c.dirty) << c.asks << " asks";
+  }
 }
 
 TEST_F(AppTest, CloseRequestIsTheHandlersToDecide) {
