@@ -42,11 +42,13 @@ void apply_parse_result(AppRoot& root, ParseResult result) {
   root.highlight_cache.version = kNoGeneration;
 }
 
-void start_background_parse(AppRoot& root) {
-  if (root.parse_in_flight) {
-    return;  // its completion starts the next one
-  }
-  root.parse_in_flight = true;
+bool needs_parse(const AppRoot& root) {
+  return root.active_index < root.buffers.size() &&
+         !(root.parse_cache.path == root.active_path() &&
+           root.parse_cache.version == root.active_buffer().version());
+}
+
+void spawn_parse(AppRoot& root) {
   // std::function needs copyable callables; the job holds an owned tree.
   auto job = std::make_shared<ParseJob>(parse_job_of(root));
   root.app().spawn_background<std::shared_ptr<ParseResult>>(
@@ -67,10 +69,29 @@ void start_background_parse(AppRoot& root) {
       });
 }
 
-bool needs_parse(const AppRoot& root) {
-  return root.active_index < root.buffers.size() &&
-         !(root.parse_cache.path == root.active_path() &&
-           root.parse_cache.version == root.active_buffer().version());
+// The parse starts once the frame showing the edit is drawn: a parse thread that starts with
+// the frame competes with it for the machine, and the edited tree colours that frame anyway.
+void start_background_parse(AppRoot& root) {
+  if (root.parse_in_flight) {
+    return;  // its completion starts the next one
+  }
+  root.parse_in_flight = true;
+  const auto window = root.window();
+  if (!window) {
+    spawn_parse(root);
+    return;
+  }
+  window->after_next_draw([weak = root.weak_from_this()] {
+    const auto owner = weak.lock();
+    if (!owner) {
+      return;
+    }
+    if (needs_parse(*owner)) {
+      spawn_parse(*owner);
+    } else {
+      owner->parse_in_flight = false;  // the tab went away, or a parse on the UI thread caught up
+    }
+  });
 }
 
 // Rows of lines [first, end). Rows of the cached window stay valid while the text is unchanged

@@ -143,6 +143,12 @@ void Window::draw() {
   platform_window_->set_cursor(rendered_.cursor);
   platform_window_->present(rendered_.scene);
   app_.text_system().finish_frame();
+  for (auto& task : std::exchange(after_draw_, {})) task();
+}
+
+void Window::after_next_draw(std::function<void()> task) {
+  after_draw_.push_back(std::move(task));
+  refresh();
 }
 
 void Window::render_again() {

@@ -96,6 +96,9 @@ class Window {
   // row ran out of text before it was filled). The frame is rendered and laid out once more
   // before it is painted; a request during that second pass waits for the next frame.
   void render_again();
+  // Runs `task` once the next frame is drawn, and asks for that frame: work that would compete
+  // with drawing (a background job an edit starts) waits until the edit is on screen.
+  void after_next_draw(std::function<void()> task);
   uint64_t frames_drawn() const { return frame_number_; }
   const Scene& scene() const { return rendered_.scene; }
   const std::vector<DrawnText>& drawn_texts() const { return rendered_.texts; }
@@ -271,6 +274,7 @@ class Window {
   bool dirty_ = true;
   bool may_render_again_ = false;
   bool render_again_ = false;
+  std::vector<std::function<void()>> after_draw_;
 
   LayoutEngine layout_;
   Frame rendered_;

@@ -211,10 +211,14 @@ std::string large_rust_file() {
   return text;
 }
 
-TEST_F(Caches, LargeFilesParseInTheBackgroundAndStaleResultsAreDropped) {
+// The parse starts once the frame showing the edit is drawn, and asks for that frame.
+TEST_F(Caches, LargeFilesParseInTheBackgroundAfterTheFrameAndStaleResultsAreDropped) {
+  platform.run_until_idle(app);
   Buffer& buffer = open("big.rs", large_rust_file());
   root->refresh_outline();
   EXPECT_TRUE(root->parse_in_flight);
+  EXPECT_FALSE(app.background_busy());
+  EXPECT_TRUE(root->window()->dirty());
   EXPECT_NE(root->parse_cache.version, buffer.version());
   // Without a tree yet the rows are lexical.
   EXPECT_EQ(root->highlighted_rows(1, 2)[0], highlight_line("    g();", Language::Rust));
@@ -227,6 +231,8 @@ TEST_F(Caches, LargeFilesParseInTheBackgroundAndStaleResultsAreDropped) {
   // Edits while a parse runs: its result is for an old version and must not be applied.
   buffer.edit(0, 0, "struct S;\n");
   root->ensure_syntax_tree();
+  root->window()->draw();
+  EXPECT_TRUE(root->parse_in_flight);
   buffer.edit(buffer.char_count(), buffer.char_count(), "fn last() {}\n");
   // Meanwhile the edited tree keeps the colours in place.
   EXPECT_EQ(root->highlighted_rows(2, 3)[0][1], (StyledSegment{"g", C::Function}));
