@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -254,20 +255,31 @@ void BM_HighlightWholeView(benchmark::State& state) {
 }
 BENCHMARK(BM_HighlightWholeView)->Unit(benchmark::kMicrosecond);
 
+// CPU time of the calling thread: a loaded machine stretches it less than the wall time.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // One keystroke to the finished frame: the key-down and its text through the input handler, the
 // edit with its outline refresh, then the render (caches, visible rows coloured from the edited
 // tree), layout, prepaint and paint into the Scene; nothing is rasterised. Typing and deleting
 // alternate so the text keeps its size. Between keystrokes, untimed, the background parse of
-// the edit finishes and is applied, as it does while the user types.
+// the edit finishes and is applied, as it does while the user types. Besides the wall time, the
+// median CPU time of the UI thread.
 void measure_keystrokes(benchmark::State& state, AppFixture& fixture) {
   ui::Window& window = *fixture.root->window();
   const uint64_t version = fixture.root->active_buffer().version();
   std::vector<double> times;
+  std::vector<double> cpu_times;
   bool typing = true;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_cpu_ms();
     ui::simulate_keystrokes(window, typing ? "x" : "backspace");
     window.draw();
+    cpu_times.push_back(thread_cpu_ms() - cpu_start);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
     times.push_back(took.count() * 1e3);
@@ -278,6 +290,8 @@ void measure_keystrokes(benchmark::State& state, AppFixture& fixture) {
   std::ranges::sort(times);
   state.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2];
   state.counters["p95_ms"] = times.empty() ? 0 : times[times.size() * 95 / 100];
+  std::ranges::sort(cpu_times);
+  state.counters["cpu_median_ms"] = cpu_times.empty() ? 0 : cpu_times[cpu_times.size() / 2];
 }
 
 void BM_KeystrokeToScene(benchmark::State& state) {
