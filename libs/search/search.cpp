@@ -131,7 +131,7 @@ struct RunShared {
   const SearchCancel& cancel;
   const GlobSet& excluded;
   const HitSink& sink;
-  const std::string& root;  // canonical, empty for "/"
+  const std::string& root;              // canonical, empty for "/"
   std::optional<FirstHits> first_hits;  // with a limit
   std::mutex sink_mutex;                // without one
   std::atomic<std::uint64_t> matching_lines = 0;
@@ -149,7 +149,9 @@ struct RunShared {
 class FileSearcher {
  public:
   FileSearcher(RunShared& run, LineMatcher matcher)
-      : run_(run), matcher_(std::move(matcher)), searched_(run.request.limit.has_value()),
+      : run_(run),
+        matcher_(std::move(matcher)),
+        searched_(run.request.limit.has_value()),
         skipped_(run.request.limit.has_value()) {}
 
   WalkStep visit(const WalkItem& item) {

@@ -43,8 +43,8 @@ TEST(PathParts, InsideAndRelative) {
 // A folder's whole content sorts right after it, before any name that merely extends its own.
 TEST(PathParts, PathLessGoesComponentByComponent) {
   const std::tuple<std::string_view, std::string_view, bool> cases[] = {
-      {"a/b", "a-b", true},   {"a-b", "a/b", false}, {"a/zz", "a.txt", true}, {"a", "a/b", true},
-      {"a/b", "a", false},    {"a", "a", false},     {"b", "a/z", false},     {"z", "\xC3\xA9", true},
+      {"a/b", "a-b", true}, {"a-b", "a/b", false}, {"a/zz", "a.txt", true}, {"a", "a/b", true},
+      {"a/b", "a", false},  {"a", "a", false},     {"b", "a/z", false},     {"z", "\xC3\xA9", true},
   };
   for (const auto& [a, b, less] : cases) EXPECT_EQ(path_less(a, b), less) << a << " < " << b;
 }

@@ -128,7 +128,8 @@ class ManyHitsTree {
     lines.resize(std::min(limit, lines.size()));
     Expected out;
     for (const auto& [path, line] : lines) out.hits.push_back(path + ":" + std::to_string(line));
-    for (const auto& [path, count] : files_) out.files_searched += kept(path) && !component_less(lines.back().first, path);
+    for (const auto& [path, count] : files_)
+      out.files_searched += kept(path) && !component_less(lines.back().first, path);
     return out;
   }
 
@@ -157,7 +158,7 @@ TEST(ProjectSearch, TheLimitKeepsTheFirstHitsInPathOrderOnAnyNumberOfThreads) {
   const std::vector<Case> cases = {
       {"", [](const std::string&) { return true; }, 40},
       {"a*", [](const std::string& path) { return !path.starts_with("a"); }, 120},  // the big file comes first
-      {"big.txt", [](const std::string& path) { return path != "big.txt"; }, 0},      // the cut falls in c/d/
+      {"big.txt", [](const std::string& path) { return path != "big.txt"; }, 0},    // the cut falls in c/d/
   };
   for (const auto& c : cases) {
     auto limited = request(tree.root(), "hit");
