@@ -62,15 +62,6 @@ bool is_protected_folder(const fs::path& path) {
   return std::ranges::find(kProtectedFolders, utf8_lossy(joined_components(parts))) != kProtectedFolders.end();
 }
 
-bool entry_path_less(std::string_view a, std::string_view b) {
-  auto [ia, ib] = std::ranges::mismatch(a, b);
-  if (ia == a.end() || ib == b.end()) return a.size() < b.size();
-  // A separator ends a component, which sorts before any longer one.
-  if (*ia == '/') return true;
-  if (*ib == '/') return false;
-  return static_cast<unsigned char>(*ia) < static_cast<unsigned char>(*ib);
-}
-
 std::expected<WorkspaceScan, std::string> scan_workspace(const fs::path& root) {
   std::error_code ec;
   fs::path canonical = fs::canonical(root, ec);
@@ -99,7 +90,7 @@ std::expected<WorkspaceScan, std::string> scan_workspace(const fs::path& root) {
   });
   if (error) return std::unexpected(std::move(*error));
   // The walk visits in path order already; the check keeps that an assumption, not a rule.
-  auto by_path = [](const WorkspaceEntry& a, const WorkspaceEntry& b) { return entry_path_less(a.path, b.path); };
+  auto by_path = [](const WorkspaceEntry& a, const WorkspaceEntry& b) { return path_less(a.path, b.path); };
   if (!std::ranges::is_sorted(scan.entries, by_path)) std::ranges::stable_sort(scan.entries, by_path);
   scan.entries.shrink_to_fit();  // the listing is kept as long as the window: no growth slack
   return scan;

@@ -26,9 +26,6 @@ std::string workspace_display_name(const std::filesystem::path& root);
 // The record of a workspace that has not been scanned: the root's own entry alone.
 WorkspaceScan root_only_scan(const std::filesystem::path& root);
 
-// Slash paths compared component by component, so "a/b" sorts before "a-b".
-bool entry_path_less(std::string_view a, std::string_view b);
-
 // The paths of every folder entry that is neither a file nor excluded, the root as "".
 std::set<std::string> expanded_folder_set(std::span<const WorkspaceEntry> entries);
 

@@ -140,15 +140,6 @@ TEST(WorkspaceNames, DisplayNameIsTheLastValidComponent) {
   for (const auto& [root, name] : cases) EXPECT_EQ(workspace_display_name(root), name) << root;
 }
 
-TEST(WorkspaceNames, PathsCompareComponentByComponent) {
-  const std::tuple<std::string_view, std::string_view, bool> cases[] = {
-      {"", "a", true},       {"a", "", false},        {"a/b", "a-b", true}, {"a-b", "a/b", false},
-      {"a", "a/b", true},    {"a/b", "a.b", true},    {"a/z", "aa", true},  {"b", "a/z", false},
-      {"a/b", "a/b", false}, {"\xc3\xa9", "z", false},
-  };
-  for (auto [a, b, less] : cases) EXPECT_EQ(entry_path_less(a, b), less) << a << " < " << b;
-}
-
 TEST(WorkspaceNames, ExpandedFolderSetHoldsTheListedFolders) {
   const std::vector<WorkspaceEntry> entries = {
       {"p", "", 0, false, false},    {"a", "a", 1, false, false},  {"f", "a/f", 2, true, false},

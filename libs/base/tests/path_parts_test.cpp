@@ -45,6 +45,8 @@ TEST(PathParts, PathLessGoesComponentByComponent) {
   const std::tuple<std::string_view, std::string_view, bool> cases[] = {
       {"a/b", "a-b", true}, {"a-b", "a/b", false}, {"a/zz", "a.txt", true}, {"a", "a/b", true},
       {"a/b", "a", false},  {"a", "a", false},     {"b", "a/z", false},     {"z", "\xC3\xA9", true},
+      {"", "a", true},      {"a", "", false},      {"a/z", "aa", true},
+      {"src/drivers/net/a", "src/drivers/net-b", true}, {"src/drivers/net-b", "src/drivers/net/a", false},
   };
   for (const auto& [a, b, less] : cases) EXPECT_EQ(path_less(a, b), less) << a << " < " << b;
 }
