@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_count.hpp"
 #include "search/block_reader.hpp"
 
 namespace vyr::search {
@@ -10,8 +11,10 @@ namespace {
 
 enum class Flow { Continue, Stop };
 
+// Every block is counted through, hit or not: with byte-wide partial sums the loop vectorises.
 std::uint64_t count_newlines(std::string_view text) {
-  return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  return count_bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                     [](unsigned char b) { return b == '\n'; });
 }
 
 // Searches whole lines of `block`; `line_number` is the number of its first line and moves past it.
