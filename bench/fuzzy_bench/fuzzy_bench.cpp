@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -118,6 +119,30 @@ void BM_MatchOnly(benchmark::State& state) {
   state.SetLabel(query);
 }
 
+// The query typed a letter at a time into one search, as the window's finder meets it; the time is
+// that of the whole query, the counters the mean and the slowest keystroke. The first letter
+// matches every candidate; later ones narrow what the one before matched.
+void BM_FinderTyping(benchmark::State& state) {
+  const std::string query = query_text(state.range(0));
+  double slowest_ms = 0;
+  double total_ms = 0;
+  for (auto _ : state) {
+    vyr::fuzzy::FinderSearch search;
+    for (std::size_t typed = 1; typed <= query.size(); ++typed) {
+      const auto start = std::chrono::steady_clock::now();
+      search.update(std::string_view(query).substr(0, typed), candidates(), 1, 200);
+      benchmark::DoNotOptimize(search.hits().data());
+      const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+      state.SetIterationTime(took.count() / 1000.0);
+      slowest_ms = std::max(slowest_ms, took.count());
+      total_ms += took.count();
+    }
+  }
+  state.counters["mean_key_ms"] = total_ms / static_cast<double>(state.iterations() * query.size());
+  state.counters["slowest_key_ms"] = slowest_ms;
+  state.SetLabel(query + " typed letter by letter");
+}
+
 void run_command(benchmark::State& state, const std::vector<std::string>& argv) {
   const auto last = vyr::bench::time_child_runs(state, argv, ".", path_list());
   if (!last) return;
@@ -167,6 +192,7 @@ class TableReporter : public benchmark::ConsoleReporter {
 BENCHMARK(BM_FinderRows)->DenseRange(0, kQueryCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CandidatesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchOnly)->DenseRange(0, kQueryCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinderTyping)->DenseRange(0, kQueryCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindCommand)
     ->DenseRange(0, kQueryCount - 1)
     ->UseManualTime()
