@@ -141,6 +141,7 @@ void FinderSearch::update(std::string_view query, std::span<const FinderCandidat
   const bool narrowing = same_list && query.starts_with(query_);
   const FuzzyQuery prepared(query);
   std::vector<Ranked> ranked;
+  ranked.reserve(narrowing ? matched_.size() : candidates.size());
   auto try_candidate = [&](std::size_t i) {
     if (const auto score = prepared.score(candidates[i].path)) ranked.push_back({*score, i});
   };
