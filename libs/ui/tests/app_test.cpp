@@ -19,7 +19,7 @@ struct EmptyView final : View {
 
 // A box that, at prepaint, asks for its frame again while its view has asks left.
 struct AskingBox final : Element {
-  explicit AskingBox(int& asks) : asks(&asks) {}
+  explicit AskingBox(int& asks_left) : asks(&asks_left) {}
   int* asks;
   LayoutId request_layout(Window& window, App&) override {
     return window.layout().add_leaf({}, [](std::optional<float>, std::optional<float>, float) { return Size{10, 10}; });
