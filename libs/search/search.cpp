@@ -131,7 +131,7 @@ struct RunShared {
   const SearchCancel& cancel;
   const GlobSet& excluded;
   const HitSink& sink;
-  const std::string& root;              // canonical, empty for "/"
+  const std::filesystem::path& root;    // canonical
   std::optional<FirstHits> first_hits;  // with a limit
   std::mutex sink_mutex;                // without one
   std::atomic<std::uint64_t> matching_lines = 0;
@@ -209,9 +209,8 @@ class FileSearcher {
   // The path of an error (a folder's or an ignore file's) relative to the root; empty for the
   // root itself and what lies outside it, which a walk meets first.
   std::string relative_to_root(std::string_view path) const {
-    const auto& root = run_.root;
-    if (path.size() <= root.size() || !path.starts_with(root) || path[root.size()] != '/') return {};
-    return utf8_lossy(path.substr(root.size() + 1));
+    const auto rest = relative_inside(std::filesystem::path(path), run_.root);
+    return rest ? utf8_lossy(rest->string()) : std::string();
   }
 
   RunShared& run_;
@@ -255,9 +254,7 @@ SearchOutcome search_workspace(const SearchRequest& request, const SearchCancel&
     return outcome;
   }
 
-  std::string root_text = root.string();
-  if (root_text == "/") root_text.clear();  // as the walk spells paths below it: "/a", not "//a"
-  RunShared run{request, cancel, *excluded, sink, root_text};
+  RunShared run{request, cancel, *excluded, sink, root};
   if (request.limit) run.first_hits.emplace(*request.limit);
   std::vector<std::unique_ptr<FileSearcher>> searchers;
   // Sorted, so that each thread meets a folder's files in path order and the cut comes early.
