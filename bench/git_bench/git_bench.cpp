@@ -27,6 +27,7 @@
 
 #include "../common/child_process.hpp"
 #include "../common/generated_repository.hpp"
+#include "../common/thread_cpu.hpp"
 #include "app_root/app_root.hpp"
 #include "base/process.hpp"
 #include "git/blame.hpp"
@@ -222,11 +223,9 @@ struct ThreadClock {
   long voluntary_switches = 0;
 
   static ThreadClock now() {
-    timespec cpu{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     rusage usage{};
     ::getrusage(RUSAGE_THREAD, &usage);
-    return {.cpu_ms = static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
+    return {.cpu_ms = vyr::bench::thread_cpu_ms(),
             .involuntary_switches = usage.ru_nivcsw,
             .voluntary_switches = usage.ru_nvcsw};
   }

@@ -20,13 +20,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "../common/thread_cpu.hpp"
 #include "app_root/app_root.hpp"
 #include "lsp/client.hpp"
 #include "main/bundled_fonts.hpp"
@@ -255,13 +255,6 @@ void BM_HighlightWholeView(benchmark::State& state) {
 }
 BENCHMARK(BM_HighlightWholeView)->Unit(benchmark::kMicrosecond);
 
-// CPU time of the calling thread: a loaded machine stretches it less than the wall time.
-double thread_cpu_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // One keystroke to the finished frame: the key-down and its text through the input handler, the
 // edit with its outline refresh, then the render (caches, visible rows coloured from the edited
 // tree), layout, prepaint and paint into the Scene; nothing is rasterised. Typing and deleting
@@ -276,10 +269,10 @@ void measure_keystrokes(benchmark::State& state, AppFixture& fixture) {
   bool typing = true;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    const double cpu_start = thread_cpu_ms();
+    const double cpu_start = bench::thread_cpu_ms();
     ui::simulate_keystrokes(window, typing ? "x" : "backspace");
     window.draw();
-    cpu_times.push_back(thread_cpu_ms() - cpu_start);
+    cpu_times.push_back(bench::thread_cpu_ms() - cpu_start);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
     times.push_back(took.count() * 1e3);
