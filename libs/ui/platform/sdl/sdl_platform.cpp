@@ -10,6 +10,7 @@
 #include "ui/platform/sdl/gl_driver_preload.hpp"
 #include "ui/platform/sdl/render_choice.hpp"
 #include "ui/platform/sdl/x11_clipboard.hpp"
+#include "ui/platform/sdl/x11_errors.hpp"
 
 namespace vyr::ui {
 namespace {
@@ -37,6 +38,7 @@ std::expected<std::unique_ptr<SdlPlatform>, std::string> SdlPlatform::create() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  let_events_to_vanished_windows_pass();
   // The GLES2 renderer compiles each shader on first use; the desktop GL one compiles all of
   // them up front, which costs a software GL tens of milliseconds before the first frame. SDL
   // falls back to the others where GLES2 is missing. Naming a driver turns batching off unless

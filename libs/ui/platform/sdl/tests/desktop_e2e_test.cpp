@@ -1,6 +1,7 @@
 // The demo program on the real desktop backend under a virtual X server (the test runs inside
 // xvfb-run): typing, a bound chord, a click, the clipboard, a screenshot, and a path handed
-// over by a second instance.
+// over by a second instance; and the X error handler that keeps a late event to a closed window from
+// ending the process.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,6 +15,10 @@
 #include "base/process.hpp"
 #include "base/testing/command_output.hpp"
 #include "base/testing/temp_dir.hpp"
+#include "ui/platform/sdl/x11_errors.hpp"
+
+// Last: its macros would rename words in the headers above.
+#include <X11/Xlib.h>
 
 namespace vyr {
 namespace {
@@ -139,6 +144,37 @@ TEST(DesktopEndToEnd, TypeChordClickClipboardScreenshotAndSecondInstance) {
   auto end = demo.child().wait();
   ASSERT_TRUE(end);
   EXPECT_TRUE(end->success());
+}
+
+int errors_passed_on = 0;
+int count_error(Display*, XErrorEvent*) {
+  ++errors_passed_on;
+  return 0;
+}
+
+TEST(X11Errors, AnEventToAVanishedWindowPassesAndOtherErrorsGoOn) {
+  ASSERT_TRUE(std::getenv("DISPLAY")) << "run under xvfb-run";
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_TRUE(display);
+  XSetErrorHandler(count_error);
+  ui::let_events_to_vanished_windows_pass();
+  ::Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(display, gone);
+
+  XEvent wake{};
+  wake.xclient.type = ClientMessage;
+  wake.xclient.window = gone;
+  wake.xclient.format = 32;
+  XSendEvent(display, gone, False, NoEventMask, &wake);
+  XSync(display, False);
+  EXPECT_EQ(errors_passed_on, 0) << "the send to a closed window passed";
+
+  XMapWindow(display, gone);
+  XSync(display, False);
+  EXPECT_EQ(errors_passed_on, 1) << "any other error reaches the handler found before";
+
+  XCloseDisplay(display);
+  XSetErrorHandler(nullptr);
 }
 
 }  // namespace
