@@ -1,5 +1,7 @@
 #include "git/status_walk.hpp"
 
+#include <git2/sys/repository.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -367,7 +369,6 @@ std::expected<std::optional<git_oid>, std::string> head_tree_id(git_repository* 
 // What every thread of a walk follows, made by the calling thread from its index.
 struct WalkPlan {
   std::optional<git_oid> head_tree;
-  git_oid index_checksum{};
   std::vector<PartLists> parts;
 };
 
@@ -377,17 +378,17 @@ std::expected<WalkPlan, std::string> plan_walk(git_repository* repo, git_index* 
   auto work_tree = work_tree_folder(repo);
   const auto parts = work_tree_parts(repo, index, *head_tree, *work_tree, split.paths_per_part);
   const auto unlike_head = *head_tree ? paths_unlike_head(repo, index, **head_tree) : std::nullopt;
-  return WalkPlan{
-      .head_tree = *head_tree, .index_checksum = *git_index_checksum(index), .parts = part_lists(parts, unlike_head)};
+  return WalkPlan{.head_tree = *head_tree, .parts = part_lists(parts, unlike_head)};
 }
 
 // The comparisons of every part, on as many threads as `handles`, thread t with handle t (the
-// calling thread is 0). Each thread reads its handle's index itself, the helpers while the
-// calling thread reads its own and cuts the parts; a helper whose index is not the one the parts
-// were cut from (the file changed meanwhile) leaves its share to the others.
+// calling thread is 0). The calling thread reads the index and cuts the parts while the helpers
+// open their handles. Every thread then compares against that one index, which comparing only
+// reads: a handle opened by this walk is given it as its own, or the library would read the
+// index file again for it on its first comparison.
 struct WalkRun {
   std::expected<WalkPlan, std::string> plan = std::unexpected("not planned");
-  git_index* index = nullptr;  // the calling thread's
+  git_index* index = nullptr;
   std::vector<PartDiffs> diffs;
 };
 
@@ -395,31 +396,39 @@ WalkRun run_walk(git_repository* repo, const RepositoryPlace& place, std::span<G
                  const WalkSplit& split) {
   WalkRun run;
   std::atomic<size_t> next{0};
-  auto take_parts = [&](git_repository* handle, git_index* index) {
-    const DiffInputs inputs{.index = index, .head_tree = run.plan->head_tree};
+  auto take_parts = [&](git_repository* handle) {
+    const DiffInputs inputs{.index = run.index, .head_tree = run.plan->head_tree};
     for (size_t part = next++; part < run.plan->parts.size(); part = next++) {
       run.diffs[part].index = head_to_index(handle, inputs, run.plan->parts[part]);
       run.diffs[part].work_tree = index_to_work_tree(handle, inputs, run.plan->parts[part]);
     }
   };
-  std::latch planned(1);
+  const std::span<GitRepository> helper_handles = handles.subspan(1);
+  std::vector<char> opened_now(helper_handles.size(), false);
+  std::vector<char> usable(helper_handles.size(), false);
+  std::latch opened(static_cast<std::ptrdiff_t>(helper_handles.size())), planned(1);
   std::vector<std::jthread> helpers;
-  for (GitRepository& handle : handles.subspan(1)) {
-    helpers.emplace_back([&run, &planned, &take_parts, &place, own = &handle] {
-      auto index = walk_index(place, *own);
+  for (size_t h = 0; h < helper_handles.size(); ++h) {
+    helpers.emplace_back([&, h] {
+      opened_now[h] = !helper_handles[h];
+      usable[h] = open_walk_handle(place, helper_handles[h]).has_value();
+      opened.count_down();
       planned.wait();
-      if (index && run.plan && git_oid_equal(git_index_checksum(*index), &run.plan->index_checksum))
-        take_parts(own->get(), *index);
+      if (usable[h] && run.plan) take_parts(helper_handles[h].get());
     });
   }
   auto index = walk_index(place, handles.front());
   run.plan = index ? plan_walk(repo, *index, split) : std::unexpected(index.error());
+  opened.wait();
   if (run.plan) {
     run.index = *index;
     run.diffs.resize(run.plan->parts.size());
+    for (size_t h = 0; h < helper_handles.size(); ++h) {
+      if (usable[h] && opened_now[h]) usable[h] = git_repository_set_index(helper_handles[h].get(), run.index) == 0;
+    }
   }
   planned.count_down();
-  if (run.plan) take_parts(handles.front().get(), run.index);
+  if (run.plan) take_parts(handles.front().get());
   helpers.clear();  // joins them
   return run;
 }
@@ -473,7 +482,7 @@ void merge_path_status(PathStatusMap& map, const std::string& path, FileStatus s
 
 WalkSplit default_walk_split(size_t tracked_paths, WalkProcessors processors) {
   constexpr size_t kSmallIndex = 4'000;
-  constexpr size_t kMostThreads = 4;
+  constexpr size_t kMostThreads = 8;
   const double cores = std::thread::hardware_concurrency();
   double load = 0;
   if (processors == WalkProcessors::Idle && ::getloadavg(&load, 1) != 1) load = cores;

@@ -40,7 +40,7 @@ enum class WalkProcessors {
 };
 
 // Three parts a thread (for balance), on as many threads as `processors` allows less one for the
-// UI thread (at most 4); one part on one thread for a small index or when no processor is left.
+// UI thread (at most 8); one part on one thread for a small index or when no processor is left.
 WalkSplit default_walk_split(size_t tracked_paths, WalkProcessors processors);
 
 // HEAD against the index, the index against the work tree and the untracked files, each report

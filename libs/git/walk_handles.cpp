@@ -69,12 +69,16 @@ RepositoryPlace repository_place(git_repository* repo) {
 
 WalkHandles take_walk_handles(const RepositoryPlace& place) { return kept_handles().take(repository_key(place)); }
 
+std::expected<void, std::string> open_walk_handle(const RepositoryPlace& place, GitRepository& handle) {
+  if (handle) return {};
+  auto opened = open_handle(place);
+  if (!opened) return std::unexpected(opened.error());
+  handle = std::move(*opened);
+  return {};
+}
+
 std::expected<git_index*, std::string> walk_index(const RepositoryPlace& place, GitRepository& handle) {
-  if (!handle) {
-    auto opened = open_handle(place);
-    if (!opened) return std::unexpected(opened.error());
-    handle = std::move(*opened);
-  }
+  if (auto opened = open_walk_handle(place, handle); !opened) return std::unexpected(opened.error());
   // The handle's own index, read with case folding and file modes as the configuration says; the
   // handle keeps it, so an unchanged file is not read again on the next walk.
   git_index* raw = nullptr;

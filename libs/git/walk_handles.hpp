@@ -14,8 +14,8 @@
 
 namespace vyr {
 
-// One repository handle per thread of a walk (used by one thread at a time), each comparing
-// against the index it read itself: threads share nothing the library changes.
+// One repository handle per thread of a walk (used by one thread at a time); the first one's index
+// is the one every thread compares against.
 using WalkHandles = std::vector<GitRepository>;
 
 // Where a repository's handles open it: its git folder and its work tree, taken once from the
@@ -30,6 +30,9 @@ RepositoryPlace repository_place(git_repository* repo);
 // The handles of the last walk of `place`'s repository, none when there are none (a walk
 // running meanwhile opens its own).
 WalkHandles take_walk_handles(const RepositoryPlace& place);
+
+// Opens `handle` when it is null.
+std::expected<void, std::string> open_walk_handle(const RepositoryPlace& place, GitRepository& handle);
 
 // The index of `handle` as it is on disk now, read in by the calling thread; `handle` is opened
 // first when it is null.
