@@ -36,30 +36,6 @@ uint32_t big_endian(std::string_view bytes, size_t at, size_t size) {
   return value;
 }
 
-// The offset just past the entries, which end before `end`; none when they run past it.
-std::optional<size_t> end_of_entries(std::string_view file, uint32_t version, uint32_t count, size_t end) {
-  size_t at = kHeaderSize;
-  for (uint32_t i = 0; i < count; ++i) {
-    const size_t start = at;
-    if (end - at < kEntryFixedSize) return std::nullopt;
-    const auto flags = static_cast<uint16_t>(big_endian(file, at + kFlagsOffset, 2));
-    at += kEntryFixedSize;
-    if ((flags & kExtendedFlag) != 0) at += 2;
-    if (version == 4) {
-      // How much of the previous path to drop, a number of 7-bit groups, then the rest of it.
-      while (at < end && (static_cast<unsigned char>(file[at]) & 0x80) != 0) ++at;
-      ++at;
-    }
-    if (at >= end) return std::nullopt;
-    const size_t nul = file.find('\0', at);
-    if (nul == std::string_view::npos || nul >= end) return std::nullopt;
-    // Before version 4 the path is padded with NULs to a multiple of 8 bytes of the entry.
-    at = version == 4 ? nul + 1 : start + (nul - start + 8) / 8 * 8;
-    if (at > end) return std::nullopt;
-  }
-  return at;
-}
-
 // Reads the "TREE" extension's data: each folder as its name, NUL, its entry count (-1 when not
 // known), a space, its number of sub-folders, a newline and, when known, its id; its sub-folders
 // follow it.
@@ -113,6 +89,73 @@ class CachedTreeReader {
   size_t at_ = 0;
 };
 
+// A number in git's variable-length offset encoding at `at`, moved past it; none when it runs
+// past `end` or overflows.
+std::optional<size_t> offset_number(std::string_view file, size_t& at, size_t end) {
+  if (at >= end) return std::nullopt;
+  auto byte = static_cast<unsigned char>(file[at++]);
+  size_t value = byte & 0x7f;
+  while ((byte & 0x80) != 0) {
+    if (at >= end || value > (SIZE_MAX >> 8)) return std::nullopt;
+    byte = static_cast<unsigned char>(file[at++]);
+    value = ((value + 1) << 7) | (byte & 0x7f);
+  }
+  return value;
+}
+
+// Walks the entries, which end before `end`, handing each one's whole path and its stage to
+// `visit`; the offset just past them, none when they run past `end` or are malformed.
+template <class Visit>
+std::optional<size_t> read_entries(std::string_view file, uint32_t version, uint32_t count, size_t end, Visit visit) {
+  size_t at = kHeaderSize;
+  std::string path;  // in version 4 each path is told as a change to the one before
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t start = at;
+    if (end - at < kEntryFixedSize) return std::nullopt;
+    const auto flags = static_cast<uint16_t>(big_endian(file, at + kFlagsOffset, 2));
+    at += kEntryFixedSize;
+    if ((flags & kExtendedFlag) != 0) at += 2;
+    std::optional<size_t> dropped = 0;
+    if (version == 4) dropped = offset_number(file, at, end);  // bytes to drop from the path before
+    if (!dropped || *dropped > path.size() || at >= end) return std::nullopt;
+    const size_t nul = file.find('\0', at);
+    if (nul == std::string_view::npos || nul >= end) return std::nullopt;
+    const std::string_view rest = file.substr(at, nul - at);
+    if (version == 4) {
+      path.resize(path.size() - *dropped);
+      path += rest;
+      visit(std::string_view(path), (flags >> 12) & 3u);
+    } else {
+      visit(rest, (flags >> 12) & 3u);
+    }
+    // Before version 4 the path is padded with NULs to a multiple of 8 bytes of the entry.
+    at = version == 4 ? nul + 1 : start + (nul - start + 8) / 8 * 8;
+    if (at > end) return std::nullopt;
+  }
+  return at;
+}
+
+// The header's version when the file is an index of a version this reads; none otherwise.
+std::optional<uint32_t> index_version(std::string_view file) {
+  if (file.size() < kHeaderSize + kOidSize || !file.starts_with("DIRC")) return std::nullopt;
+  const uint32_t version = big_endian(file, 4, 4);
+  if (version < 2 || version > 4) return std::nullopt;
+  return version;
+}
+
+// The cached trees among the extensions from `at` to `end`; none when there are none.
+std::optional<CachedTree> cached_tree_after(std::string_view file, size_t at, size_t end) {
+  while (end - at >= 8) {
+    std::string_view signature = file.substr(at, 4);
+    const uint32_t size = big_endian(file, at + 4, 4);
+    at += 8;
+    if (size > end - at) return std::nullopt;
+    if (signature == "TREE") return CachedTreeReader(file.substr(at, size)).folder();
+    at += size;
+  }
+  return std::nullopt;
+}
+
 // Finds where the index differs from HEAD, folder by folder, loading HEAD's trees only where the
 // cached tree does not already match.
 class UnlikeHead {
@@ -120,6 +163,25 @@ class UnlikeHead {
   explicit UnlikeHead(git_repository* repo) : repo_(repo) {}
 
   enum class Found { Nothing, Whole, Some };
+
+  // What `collect` finds from the top, as paths_unlike_head answers; `index_paths` gives the
+  // index's paths, which nothing staged, the usual case, never needs.
+  template <class IndexPaths>
+  std::optional<std::vector<std::string>> paths(const CachedTree& cached, const git_oid& head_tree,
+                                                IndexPaths index_paths) {
+    if (cached.id && git_oid_equal(&*cached.id, &head_tree)) return std::vector<std::string>{};
+    const std::vector<std::string_view> paths = index_paths();
+    std::vector<std::string> unlike;
+    switch (collect(cached, head_tree, "", paths, unlike)) {
+      case Found::Nothing:
+        return std::vector<std::string>{};
+      case Found::Whole:
+        return std::nullopt;
+      case Found::Some:
+        break;
+    }
+    return unlike;
+  }
 
   // What of `folder` ("" or ending in "/") may differ, its parts added to `out` when Some.
   // `paths` are the index's paths under it, sorted; `head_id` is HEAD's tree of it.
@@ -194,21 +256,35 @@ size_t index_file_entry_count(const std::string& path) {
 }
 
 std::optional<CachedTree> parse_cached_tree(std::string_view file) {
-  if (file.size() < kHeaderSize + kOidSize || !file.starts_with("DIRC")) return std::nullopt;
-  const uint32_t version = big_endian(file, 4, 4);
-  if (version < 2 || version > 4) return std::nullopt;
+  const auto version = index_version(file);
+  if (!version) return std::nullopt;
   const size_t end = file.size() - kOidSize;
-  auto at = end_of_entries(file, version, big_endian(file, 8, 4), end);
+  auto at = read_entries(file, *version, big_endian(file, 8, 4), end, [](std::string_view, unsigned) {});
+  return at ? cached_tree_after(file, *at, end) : std::nullopt;
+}
+
+std::optional<IndexFileContents> read_index_file(const std::string& path) {
+  auto mapped = MappedFile::open(path.c_str());
+  if (!mapped) return std::nullopt;
+  const std::string_view file = mapped->bytes();
+  const auto version = index_version(file);
+  if (!version) return std::nullopt;
+  const size_t end = file.size() - kOidSize;
+  IndexFileContents contents;
+  contents.path_bytes.reserve(file.size());  // never more than the file: no reallocation moves the paths
+  std::vector<std::pair<size_t, size_t>> spans;
+  spans.reserve(big_endian(file, 8, 4));
+  auto at = read_entries(file, *version, big_endian(file, 8, 4), end, [&](std::string_view entry_path, unsigned stage) {
+    spans.emplace_back(contents.path_bytes.size(), entry_path.size());
+    contents.path_bytes.insert(contents.path_bytes.end(), entry_path.begin(), entry_path.end());
+    contents.conflicts = contents.conflicts || stage != 0;
+  });
   if (!at) return std::nullopt;
-  while (end - *at >= 8) {
-    std::string_view signature = file.substr(*at, 4);
-    const uint32_t size = big_endian(file, *at + 4, 4);
-    *at += 8;
-    if (size > end - *at) return std::nullopt;
-    if (signature == "TREE") return CachedTreeReader(file.substr(*at, size)).folder();
-    *at += size;
-  }
-  return std::nullopt;
+  contents.paths.reserve(spans.size());
+  for (const auto& [offset, length] : spans) contents.paths.emplace_back(contents.path_bytes.data() + offset, length);
+  contents.cached_tree = cached_tree_after(file, *at, end);
+  std::memcpy(contents.checksum.id, file.data() + end, kOidSize);
+  return contents;
 }
 
 std::optional<std::vector<std::string>> paths_unlike_head(git_repository* repo, git_index* index,
@@ -219,21 +295,18 @@ std::optional<std::vector<std::string>> paths_unlike_head(git_repository* repo, 
   auto file = index_file_as_read(index);
   auto cached = file ? parse_cached_tree(file->bytes()) : std::nullopt;
   if (!cached) return std::nullopt;
-  // Nothing staged, the usual case, needs none of the index's paths.
-  if (cached->id && git_oid_equal(&*cached->id, &head_tree)) return std::vector<std::string>{};
-  std::vector<std::string_view> paths;
-  paths.reserve(git_index_entrycount(index));
-  for (size_t i = 0; i < git_index_entrycount(index); ++i) paths.emplace_back(git_index_get_byindex(index, i)->path);
-  std::vector<std::string> unlike;
-  switch (UnlikeHead(repo).collect(*cached, head_tree, "", paths, unlike)) {
-    case UnlikeHead::Found::Nothing:
-      return std::vector<std::string>{};
-    case UnlikeHead::Found::Whole:
-      return std::nullopt;
-    case UnlikeHead::Found::Some:
-      break;
-  }
-  return unlike;
+  return UnlikeHead(repo).paths(*cached, head_tree, [index] {
+    std::vector<std::string_view> paths;
+    paths.reserve(git_index_entrycount(index));
+    for (size_t i = 0; i < git_index_entrycount(index); ++i) paths.emplace_back(git_index_get_byindex(index, i)->path);
+    return paths;
+  });
+}
+
+std::optional<std::vector<std::string>> paths_unlike_head(git_repository* repo, const IndexFileContents& index,
+                                                          const git_oid& head_tree) {
+  if (index.conflicts || !index.cached_tree) return std::nullopt;
+  return UnlikeHead(repo).paths(*index.cached_tree, head_tree, [&index] { return index.paths; });
 }
 
 }  // namespace vyr

@@ -30,11 +30,31 @@ size_t index_file_entry_count(const std::string& path);
 // none or is malformed.
 std::optional<CachedTree> parse_cached_tree(std::string_view index_file);
 
+// An index file as read without the library, so that a status walk can plan its work while the
+// library reads the same file: the paths in the file's order (git writes them sorted), whether
+// any entry is a conflict's, the cached trees and the checksum that ends the file.
+struct IndexFileContents {
+  std::vector<char> path_bytes;           // every path, back to back
+  std::vector<std::string_view> paths;    // into path_bytes
+  bool conflicts = false;
+  std::optional<CachedTree> cached_tree;  // none when the file has none
+  git_oid checksum{};
+};
+
+// The index file at `path` (versions 2 to 4); none when it cannot be read or is malformed. Its
+// checksum is taken as written, not verified: compare it with the library's reading of the file.
+std::optional<IndexFileContents> read_index_file(const std::string& path);
+
 // The paths at or under which the index may differ from HEAD's tree `head_tree`, by the cached
 // trees of the file `index` was read from: empty when nothing differs, none when the cache cannot
 // tell (no cache, the file changed since `index` read it, conflicts, case-folding). Folders and
 // files, none inside another, relative to the work tree.
 std::optional<std::vector<std::string>> paths_unlike_head(git_repository* repo, git_index* index,
+                                                          const git_oid& head_tree);
+
+// The same by an index file read without the library; none also when it holds conflicts. Valid
+// only where the library's index is that same file and does not fold case.
+std::optional<std::vector<std::string>> paths_unlike_head(git_repository* repo, const IndexFileContents& index,
                                                           const git_oid& head_tree);
 
 }  // namespace vyr

@@ -203,15 +203,12 @@ class UnitCutter {
   std::vector<PartUnit> units_;
 };
 
-// The paths of each part; one empty part (the whole tree) when there is nothing to cut.
-std::vector<std::vector<std::string>> work_tree_parts(git_repository* repo, git_index* index,
+// The paths of each part; one empty part (the whole tree) when there is nothing to cut. `paths`
+// are the index's, sorted.
+std::vector<std::vector<std::string>> work_tree_parts(git_repository* repo, std::span<const std::string_view> paths,
                                                       const std::optional<git_oid>& head_tree,
                                                       const fs::path& work_tree, size_t limit) {
-  const size_t count = git_index_entrycount(index);
-  if (limit == 0 || count <= limit) return {{}};
-  std::vector<std::string_view> paths;
-  paths.reserve(count);
-  for (size_t i = 0; i < count; ++i) paths.emplace_back(git_index_get_byindex(index, i)->path);
+  if (limit == 0 || paths.size() <= limit) return {{}};
   GitTree root;
   git_tree* raw_root = nullptr;
   if (head_tree && git_tree_lookup(&raw_root, repo, &*head_tree) == 0) root.reset(raw_root);
@@ -366,26 +363,67 @@ std::expected<std::optional<git_oid>, std::string> head_tree_id(git_repository* 
   return *git_object_id(tree.get());
 }
 
-// What every thread of a walk follows, made by the calling thread from its index.
+// The index's paths, as the library read them.
+std::vector<std::string_view> index_paths(git_index* index) {
+  std::vector<std::string_view> paths;
+  paths.reserve(git_index_entrycount(index));
+  for (size_t i = 0; i < git_index_entrycount(index); ++i) paths.emplace_back(git_index_get_byindex(index, i)->path);
+  return paths;
+}
+
+// What every thread of a walk follows.
 struct WalkPlan {
   std::optional<git_oid> head_tree;
   std::vector<PartLists> parts;
 };
 
-std::expected<WalkPlan, std::string> plan_walk(git_repository* repo, git_index* index, const WalkSplit& split) {
+// A plan from the index's paths and where the index may differ from HEAD (`unlike_head` finds that
+// for HEAD's tree).
+template <class UnlikeHeadOf>
+std::expected<WalkPlan, std::string> plan_walk(git_repository* repo, std::span<const std::string_view> paths,
+                                               const WalkSplit& split, UnlikeHeadOf unlike_head) {
   auto head_tree = head_tree_id(repo);
   if (!head_tree) return std::unexpected(head_tree.error());
   auto work_tree = work_tree_folder(repo);
-  const auto parts = work_tree_parts(repo, index, *head_tree, *work_tree, split.paths_per_part);
-  const auto unlike_head = *head_tree ? paths_unlike_head(repo, index, **head_tree) : std::nullopt;
-  return WalkPlan{.head_tree = *head_tree, .parts = part_lists(parts, unlike_head)};
+  const auto parts = work_tree_parts(repo, paths, *head_tree, *work_tree, split.paths_per_part);
+  const auto unlike = *head_tree ? unlike_head(**head_tree) : std::nullopt;
+  return WalkPlan{.head_tree = *head_tree, .parts = part_lists(parts, unlike)};
+}
+
+// The plan from the library's index.
+std::expected<WalkPlan, std::string> plan_from_index(git_repository* repo, git_index* index, const WalkSplit& split) {
+  return plan_walk(repo, index_paths(index), split,
+                   [&](const git_oid& head_tree) { return paths_unlike_head(repo, index, head_tree); });
+}
+
+// A plan made from the index file while the library reads it, with the checksum of the file it
+// was made from.
+struct FilePlan {
+  std::expected<WalkPlan, std::string> plan = std::unexpected("not planned");
+  git_oid checksum{};
+};
+
+FilePlan plan_from_file(git_repository* repo, const RepositoryPlace& place, const WalkSplit& split) {
+  auto file = read_index_file(place.git_folder + "index");
+  if (!file) return {};
+  return {.plan = plan_walk(repo, file->paths, split,
+                            [&](const git_oid& head_tree) { return paths_unlike_head(repo, *file, head_tree); }),
+          .checksum = file->checksum};
+}
+
+// The file's plan when it was made from the file the library read, which folds no case.
+bool plan_fits(const FilePlan& file_plan, git_index* index) {
+  const git_oid* checksum = git_index_checksum(index);
+  return file_plan.plan && checksum != nullptr && git_oid_equal(checksum, &file_plan.checksum) &&
+         (git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE) == 0;
 }
 
 // The comparisons of every part, on as many threads as `handles`, thread t with handle t (the
-// calling thread is 0). The calling thread reads the index and cuts the parts while the helpers
-// open their handles. Every thread then compares against that one index, which comparing only
-// reads: a handle opened by this walk is given it as its own, or the library would read the
-// index file again for it on its first comparison.
+// calling thread is 0). The calling thread reads the index while the helpers open their handles
+// and the first of them plans the walk from the index file; the calling thread plans from its
+// index instead when that file has changed meanwhile. Every thread then compares against that
+// one index, which comparing only reads: a handle opened by this walk is given it as its own, or
+// the library would read the index file again for it on its first comparison.
 struct WalkRun {
   std::expected<WalkPlan, std::string> plan = std::unexpected("not planned");
   git_index* index = nullptr;
@@ -406,20 +444,27 @@ WalkRun run_walk(git_repository* repo, const RepositoryPlace& place, std::span<G
   const std::span<GitRepository> helper_handles = handles.subspan(1);
   std::vector<char> opened_now(helper_handles.size(), false);
   std::vector<char> usable(helper_handles.size(), false);
+  FilePlan file_plan;
   std::latch opened(static_cast<std::ptrdiff_t>(helper_handles.size())), planned(1);
   std::vector<std::jthread> helpers;
   for (size_t h = 0; h < helper_handles.size(); ++h) {
     helpers.emplace_back([&, h] {
       opened_now[h] = !helper_handles[h];
       usable[h] = open_walk_handle(place, helper_handles[h]).has_value();
+      if (h == 0) file_plan = plan_from_file(repo, place, split);
       opened.count_down();
       planned.wait();
       if (usable[h] && run.plan) take_parts(helper_handles[h].get());
     });
   }
   auto index = walk_index(place, handles.front());
-  run.plan = index ? plan_walk(repo, *index, split) : std::unexpected(index.error());
   opened.wait();
+  if (!index)
+    run.plan = std::unexpected(index.error());
+  else if (plan_fits(file_plan, *index))
+    run.plan = std::move(file_plan.plan);
+  else
+    run.plan = plan_from_index(repo, *index, split);
   if (run.plan) {
     run.index = *index;
     run.diffs.resize(run.plan->parts.size());

@@ -107,6 +107,63 @@ TEST(CachedTree, PathsUnlikeHeadSkipFoldersWhoseTreeMatches) {
   EXPECT_EQ(unlike("HEAD"), (std::vector<std::string>{"c.txt", "top.txt"}));
 }
 
+// The paths and stages as git lists them, for comparing with what was read from the file.
+std::vector<std::string> listed_paths(const GitRepo& repo, bool& conflicts) {
+  std::vector<std::string> paths;
+  conflicts = false;
+  std::istringstream lines(repo.git({"ls-files", "--stage"}));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    conflicts = conflicts || line[tab - 1] != '0';
+    paths.push_back(line.substr(tab + 1));
+  }
+  return paths;
+}
+
+// Read without the library: every path in every version (version 4 tells each as a change to the
+// one before), the extended flags of an intent-to-add entry, the stages of a conflict, the
+// cached trees, and the checksum the library reads.
+TEST(IndexFile, ReadsThePathsStagesTreesAndChecksumOfEveryVersion) {
+  ensure_libgit2();
+  GitRepo repo;
+  for (const char* name : {"a/deep/one.txt", "a/deep/onetwo.txt", "a/other.txt", "b.txt", "c/" "long_name_x.txt"})
+    repo.write(name, std::string(name) + "\n");
+  repo.write(std::string(300, 'z') + ".txt", "long\n");
+  repo.commit("base");
+  repo.git({"checkout", "-q", "-b", "side"});
+  repo.write("b.txt", "side\n");
+  repo.commit("side");
+  repo.git({"checkout", "-q", "main"});
+  repo.write("b.txt", "main\n");
+  repo.commit("main");
+  auto merge = run_to_completion({"git", "merge", "-q", "side"}, repo.path());
+  ASSERT_TRUE(merge && !merge->status.success()) << "b.txt conflicts";
+  repo.write("new.txt", "new\n");
+  repo.git({"add", "-N", "new.txt"});
+  for (const char* version : {"2", "3", "4"}) {
+    repo.git({"update-index", "--index-version", version});
+    bool conflicts = false;
+    const std::vector<std::string> expected = listed_paths(repo, conflicts);
+    ASSERT_TRUE(conflicts);
+    auto read = read_index_file((repo / ".git/index").string());
+    ASSERT_TRUE(read) << "version " << version;
+    EXPECT_EQ(std::vector<std::string>(read->paths.begin(), read->paths.end()), expected) << "version " << version;
+    EXPECT_TRUE(read->conflicts) << "version " << version;
+    git_index* raw = nullptr;
+    ASSERT_EQ(git_index_open(&raw, (repo / ".git/index").c_str()), 0);
+    GitIndex index(raw);
+    EXPECT_TRUE(git_oid_equal(git_index_checksum(index.get()), &read->checksum)) << "version " << version;
+  }
+  repo.git({"reset", "-q", "--hard"});
+  repo.git({"update-index", "--index-version", "4"});
+  auto read = read_index_file((repo / ".git/index").string());
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->conflicts);
+  ASSERT_TRUE(read->cached_tree);
+  EXPECT_EQ(tree_id_text(*read->cached_tree), rev(repo, "HEAD^{tree}"));
+  EXPECT_FALSE(read_index_file((repo / "b.txt").string())) << "not an index";
+}
+
 TEST(WalkPaths, ListsNeverHoldAnEntryAndOneThatExtendsItBelowASlash) {
   const std::vector<std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>>> cases = {
       {{"b", "a"}, {{"a", "b"}}},

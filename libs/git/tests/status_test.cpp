@@ -171,21 +171,25 @@ TEST(RepositoryStatus, StagedChangesShowWhateverTheIndexCachedOfItsTrees) {
        },
        {{"bar/deep/w.txt", Deleted}, {"bar/z.txt", Deleted}}},
   };
+  // A repository that folds case keeps its index in another order, which the cached trees cannot follow.
   for (const Case& c : cases) {
-    GitRepo repo;
-    for (const char* name : {"foo/y.txt", "foo.a", "foo.b", "bar/z.txt", "bar/deep/w.txt", "top.txt"})
-      repo.write(name, std::string(name) + "\n");
-    repo.commit("base");
-    c.change(repo);
-    auto opened = discover_repository(repo.path());
-    ASSERT_TRUE(opened);
-    for (WalkSplit split :
-         {WalkSplit{}, WalkSplit{.threads = 2, .paths_per_part = 1}, WalkSplit{.threads = 2, .paths_per_part = 3},
-          WalkSplit{.threads = 1, .paths_per_part = 2}}) {
-      auto walk = status_walk(opened->get(), split);
-      ASSERT_TRUE(walk) << walk.error();
-      EXPECT_EQ(*walk, c.expected) << c.name << ", " << split.threads << " threads, " << split.paths_per_part
-                                   << " paths a part";
+    for (const char* folds_case : {"false", "true"}) {
+      GitRepo repo;
+      repo.git({"config", "core.ignorecase", folds_case});
+      for (const char* name : {"foo/y.txt", "foo.a", "foo.b", "bar/z.txt", "bar/deep/w.txt", "top.txt"})
+        repo.write(name, std::string(name) + "\n");
+      repo.commit("base");
+      c.change(repo);
+      auto opened = discover_repository(repo.path());
+      ASSERT_TRUE(opened);
+      for (WalkSplit split :
+           {WalkSplit{}, WalkSplit{.threads = 2, .paths_per_part = 1}, WalkSplit{.threads = 2, .paths_per_part = 3},
+            WalkSplit{.threads = 1, .paths_per_part = 2}}) {
+        auto walk = status_walk(opened->get(), split);
+        ASSERT_TRUE(walk) << walk.error();
+        EXPECT_EQ(*walk, c.expected) << c.name << ", folding case " << folds_case << ", " << split.threads
+                                     << " threads, " << split.paths_per_part << " paths a part";
+      }
     }
   }
 }
