@@ -134,11 +134,16 @@ void follow_branch_switch(AppRoot& self) {
 
 void AppRoot::show_branches() {
   // Listing reads every ref, which on a large repository or a slow disk is no job for the UI thread.
+  const uint64_t request = ++branch_listing_request;
+  branch_listing_pending = true;
   app().spawn_background<std::expected<std::vector<Branch>, std::string>>(
       [root = root] { return list_branches(root); },
-      [weak = weak_from_this(), root = root](std::expected<std::vector<Branch>, std::string> listed, ui::App&) {
+      [weak = weak_from_this(), root = root, request](std::expected<std::vector<Branch>, std::string> listed,
+                                                      ui::App&) {
         auto self = weak.lock();
-        if (!self || self->root != root) return;
+        if (!self || self->root != root || !self->branch_listing_pending || self->branch_listing_request != request)
+          return;
+        self->branch_listing_pending = false;
         if (!listed) {
           self->show_switch_error(std::move(listed.error()));
           return;

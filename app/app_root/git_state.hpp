@@ -81,6 +81,10 @@ struct GitState {
 struct BranchPickerState {
   std::vector<Branch> branches;
   BranchPreviewState branch_preview;
+  // The picker asked for while its listing is read: it opens when the listing arrives unless a
+  // later request, another overlay or Escape came first.
+  uint64_t branch_listing_request = 0;
+  bool branch_listing_pending = false;
 };
 
 struct DiffScreenState {

@@ -11,6 +11,10 @@ namespace vyr {
 namespace {
 
 void escape(AppRoot& root) {
+  if (root.branch_listing_pending) {
+    root.branch_listing_pending = false;  // closes the picker before it opens
+    return;
+  }
   if (root.context_menu) {
     root.context_menu.reset();
   } else {

@@ -24,6 +24,7 @@ void AppRoot::reset_query_cursor() {
 }
 
 void AppRoot::open_overlay(Overlay shown) {
+  branch_listing_pending = false;  // the user went elsewhere: a picker still being listed stays shut
   overlay = std::move(shown);
   reset_query_cursor();
   redraw();

@@ -199,6 +199,25 @@ TEST_F(BranchPicker, WorkForRowsTheUserLeftIsDropped) {
   EXPECT_TRUE(state().preview_loading);
 }
 
+// The picker opens when its listing arrives, unless the user pressed Escape or opened another
+// overlay while it was read.
+TEST_F(BranchPicker, EscapeOrAnotherOverlayBeforeTheListingArrivesKeepsThePickerShut) {
+  launch("a.txt");
+  run_command(root(), "vyr::ShowBranches");
+  ui::simulate_keystrokes(window(), "escape");
+  idle();
+  EXPECT_EQ(root().overlay_kind(), OverlayKind::None);
+  EXPECT_EQ(root().view_mode, ViewMode::Full) << "the Escape closed the picker, not the full layout";
+
+  run_command(root(), "vyr::ShowBranches");
+  ui::simulate_keystrokes(window(), "cmd-p");
+  idle();
+  EXPECT_EQ(root().overlay_kind(), OverlayKind::FileFinder);
+
+  press("escape");
+  open_picker();  // asked for and left alone, it opens
+}
+
 TEST_F(BranchPicker, SwitchingIsRefusedWithUnsavedBuffersStaleTabsAndByGit) {
   launch("a.txt");
   struct Case {
