@@ -120,7 +120,11 @@ class AppRoot final : public ui::View,
   void show_git_diff();
   // The first view of a window opened with a diff base: the working tree against `diff_base`.
   void show_git_diff_against_base();
+  // Reads the screen's files (the branch comparison, the selected commit or the work tree) in the
+  // background; they replace the shown ones when they arrive, if nothing newer was asked for.
   void load_git_diff();
+  // Reads the history the screen steps through in the background.
+  void load_diff_history();
   void step_diff_history(bool older);
   void toggle_diff_layout();
   void select_diff_file(uint64_t index);

@@ -119,7 +119,7 @@ void follow_branch_switch(AppRoot& self) {
   self.rescan_workspace_task(self.root);
   self.refresh_git_status();
   if (self.view_mode == ViewMode::GitDiff) {
-    self.commit_history = load_commit_history(self.root).value_or(std::vector<HistoryEntry>{});
+    self.load_diff_history();
     self.history_selection.reset();
     self.branch_comparison.reset();
     self.load_git_diff();
@@ -282,6 +282,7 @@ void AppRoot::compare_selected_branch() {
   diff_error.reset();
   branch_comparison = std::move(comparison);
   load_git_diff();
+  if (commit_history.empty()) load_diff_history();  // for stepping from the comparison into the history
   redraw();
 }
 

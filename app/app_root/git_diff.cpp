@@ -1,6 +1,7 @@
 // The git diff screen's state: loading its source, stepping through history, its layout.
 
 #include <algorithm>
+#include <utility>
 
 #include "app_root/app_root.hpp"
 #include "git/diff_sources.hpp"
@@ -11,10 +12,6 @@ namespace vyr {
 
 namespace {
 
-std::vector<HistoryEntry> history_or_empty(const std::filesystem::path& root) {
-  return load_commit_history(root).value_or(std::vector<HistoryEntry>{});
-}
-
 // The active file as the diff lists it: relative to the repository's work tree.
 std::optional<std::string> work_tree_path(const std::filesystem::path& root, std::string_view active) {
   if (active.empty()) return std::nullopt;
@@ -24,6 +21,18 @@ std::optional<std::string> work_tree_path(const std::filesystem::path& root, std
   if (!work_tree) return std::nullopt;
   return work_tree_relative(std::filesystem::path(active), *work_tree);
 }
+
+std::expected<std::vector<DiffFile>, std::string> read_source(const std::filesystem::path& root,
+                                                              const DiffSource& source) {
+  if (source.commit) return commit_diff(root, *source.commit);
+  return source.base ? working_tree_diff_entries(root, *source.base) : working_tree_diff(root);
+}
+
+// What a load read: the files, and where the active file sits among them.
+struct DiffLoad {
+  std::expected<std::vector<DiffFile>, std::string> files;
+  std::optional<std::string> active;
+};
 
 }  // namespace
 
@@ -37,19 +46,29 @@ void AppRoot::show_git_diff() {
   history_selection.reset();
   diff_press = {};
   diff_selection = {};
-  commit_history = history_or_empty(root);
+  diff_select_on_load = std::string(active_path());
+  load_diff_history();
   load_git_diff();
-  if (auto active = work_tree_path(root, active_path())) {
-    auto it = std::ranges::find(diff_files, *active, &DiffFile::path);
-    if (it != diff_files.end()) diff_file_index = static_cast<uint64_t>(it - diff_files.begin());
-  }
   redraw();
 }
 
 void AppRoot::show_git_diff_against_base() {
   view_mode = ViewMode::GitDiff;
-  commit_history = history_or_empty(root);
+  load_diff_history();
   load_git_diff();
+}
+
+void AppRoot::load_diff_history() {
+  // The history walk sorts the whole history before it yields a commit: no work for the UI thread.
+  const uint64_t generation = ++history_generation;
+  app_.spawn_background<std::vector<HistoryEntry>>(
+      [root = root] { return load_commit_history(root).value_or(std::vector<HistoryEntry>{}); },
+      [weak = weak_from_this(), root = root, generation](std::vector<HistoryEntry> history, ui::App&) {
+        auto self = weak.lock();
+        if (!self || self->root != root || self->history_generation != generation) return;
+        self->commit_history = std::move(history);
+        self->redraw();
+      });
 }
 
 void AppRoot::apply_diff_files(std::expected<std::vector<DiffFile>, std::string> files) {
@@ -62,27 +81,29 @@ void AppRoot::apply_diff_files(std::expected<std::vector<DiffFile>, std::string>
   }
   diff_rows_memo.forget();
   shown_comparison.reset();
+  shown_source.reset();
   diff_file_index = diff_files.empty() ? 0 : std::min<uint64_t>(diff_file_index, diff_files.size() - 1);
 }
 
 void AppRoot::load_git_diff() {
+  // Reading a diff walks the work tree or compares trees, which on a large repository takes long:
+  // off the UI thread. A reload of the files shown (a rescan, Retry) keeps them until the new ones
+  // arrive; other files show nothing of what was there before.
+  const uint64_t generation = ++diff_load_generation;
   if (branch_comparison) {
-    // merge-base and the per-file diffs can take long on a large repository: off the UI thread.
-    const uint64_t generation = ++branch_diff_generation;
     BranchComparison source = *branch_comparison;
-    // A reload of the comparison shown (a rescan, Retry) keeps its files until the new ones arrive.
     if (shown_comparison != branch_comparison || diff_error) {
       diff_files.clear();
       diff_rows_memo.forget();
       shown_comparison.reset();
       diff_error = "Loading branch diff…";
     }
-    auto weak = weak_from_this();
     app_.spawn_background<std::expected<std::vector<DiffFile>, std::string>>(
         [root = root, source] { return branch_diff(root, source.base_ref, source.target_ref); },
-        [weak, generation, source](std::expected<std::vector<DiffFile>, std::string> files, ui::App&) {
+        [weak = weak_from_this(), generation, source](std::expected<std::vector<DiffFile>, std::string> files,
+                                                      ui::App&) {
           auto self = weak.lock();
-          if (!self || self->view_mode != ViewMode::GitDiff || self->branch_diff_generation != generation) return;
+          if (!self || self->view_mode != ViewMode::GitDiff || self->diff_load_generation != generation) return;
           if (self->branch_comparison != source) return;
           const bool loaded = files.has_value();
           self->apply_diff_files(std::move(files));
@@ -91,21 +112,44 @@ void AppRoot::load_git_diff() {
         });
     return;
   }
+  DiffSource source{.base = diff_base};
   if (history_selection) {
     if (*history_selection >= commit_history.size()) {
       apply_diff_files(std::unexpected(std::string("selected commit is unavailable")));
-    } else {
-      apply_diff_files(commit_diff(root, commit_history[*history_selection].commit_id));
+      return;
     }
-    return;
+    source = {.commit = commit_history[*history_selection].commit_id};
   }
-  apply_diff_files(diff_base ? working_tree_diff_entries(root, *diff_base) : working_tree_diff(root));
+  if (shown_source != source || diff_error) {
+    diff_files.clear();
+    diff_rows_memo.forget();
+    shown_source.reset();
+    diff_error = "Loading diff…";
+  }
+  app_.spawn_background<DiffLoad>(
+      [root = root, source, active = std::exchange(diff_select_on_load, std::nullopt)] {
+        return DiffLoad{.files = read_source(root, source),
+                        .active = active ? work_tree_path(root, *active) : std::nullopt};
+      },
+      [weak = weak_from_this(), generation, source](DiffLoad load, ui::App&) {
+        auto self = weak.lock();
+        if (!self || self->view_mode != ViewMode::GitDiff || self->diff_load_generation != generation) return;
+        const bool loaded = load.files.has_value();
+        self->apply_diff_files(std::move(load.files));
+        if (loaded) self->shown_source = source;
+        if (load.active) {
+          auto it = std::ranges::find(self->diff_files, *load.active, &DiffFile::path);
+          if (it != self->diff_files.end())
+            self->diff_file_index = static_cast<uint64_t>(it - self->diff_files.begin());
+        }
+        self->redraw();
+      });
 }
 
 void AppRoot::step_diff_history(bool older) {
   const bool leaving_branch = branch_comparison.has_value();
   branch_comparison.reset();
-  if (commit_history.empty()) commit_history = history_or_empty(root);
+  if (commit_history.empty()) return;  // still being read: the step buttons are off until it arrives
   std::optional<HistoryStep> next = step_history(history_selection, commit_history.size(), older, leaving_branch);
   if (!next) return;
   history_selection = next->selection;

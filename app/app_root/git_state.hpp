@@ -87,11 +87,23 @@ struct BranchPickerState {
   bool branch_listing_pending = false;
 };
 
+// Where the diff screen's files come from when no branch comparison is shown: the work tree
+// (against HEAD or a base revision) or one commit of the history.
+struct DiffSource {
+  std::optional<std::string> base;
+  std::optional<std::string> commit;
+  bool operator==(const DiffSource&) const = default;
+};
+
 struct DiffScreenState {
   std::optional<std::string> diff_base;
   std::optional<BranchComparison> branch_comparison;
   std::optional<BranchComparison> shown_comparison;  // the comparison diff_files came from, if any
+  std::optional<DiffSource> shown_source;            // or the source they came from
+  // The file to select once the files being read arrive (work-tree relative), if any.
+  std::optional<std::string> diff_select_on_load;
   std::vector<HistoryEntry> commit_history;
+  uint64_t history_generation = 0;  // wraps; a history read for an older request is dropped
   std::optional<uint64_t> history_selection;
   std::vector<DiffFile> diff_files;
   std::optional<std::string> diff_error;
@@ -101,7 +113,7 @@ struct DiffScreenState {
   bool diff_split = false;
   DiffPoint diff_press;
   DiffSelection diff_selection;
-  uint64_t branch_diff_generation = 0;  // wraps
+  uint64_t diff_load_generation = 0;    // wraps; files read for an older request are dropped
   DiffRowsMemo diff_rows_memo;          // rows of the selected file; forgotten whenever diff_files is replaced
   ui::ScrollHandle diff_file_scroll;    // the file list's
 };

@@ -84,8 +84,9 @@ struct DiffScreenFixture {
     settings.window.height = 800;
     OpenRequest request = first_open_request({.path = {}, .line = {}, .diff = {}}, repo);
     root = open_workspace_window(app, std::make_shared<Settings>(settings), request);
-    platform.run_until_idle(app);  // the workspace is listed
+    settle();  // the workspace is listed
     root->show_git_diff();
+    settle();
     draw();
   }
   ~DiffScreenFixture() {
@@ -97,10 +98,14 @@ struct DiffScreenFixture {
     root->redraw();
     root->window()->draw();
   }
+  // Until the background reads asked for have arrived and are applied.
+  void settle() { platform.run_until_idle(app); }
   // The commit shown, its middle file selected.
   void show_commit() {
     root->show_git_diff();
+    settle();
     root->step_diff_history(true);
+    settle();
     root->select_diff_file(static_cast<uint64_t>(files / 2));
     draw();
   }
@@ -126,16 +131,18 @@ DiffScreenFixture& fixture(int64_t files) {
   return *slot;
 }
 
-// From the working tree, one step older onto the commit: its 2,000 file diffs are read and the
-// frame is drawn.
+// From the working tree, one step older onto the commit: its 2,000 file diffs are read in the
+// background, applied, and the frame is drawn.
 void BM_FirstFrameStepOntoCommit(benchmark::State& state) {
   DiffScreenFixture& f = fixture(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     f.root->show_git_diff();
+    f.settle();
     f.draw();
     state.ResumeTiming();
     f.root->step_diff_history(true);
+    f.settle();
     f.draw();
   }
   f.count(state);
@@ -151,9 +158,9 @@ BENCHMARK(BM_FirstFrameStepOntoCommit)
 void BM_FirstFrameAgainstBase(benchmark::State& state) {
   DiffScreenFixture& f = fixture(state.range(0));
   for (auto _ : state) {
-    f.root->show_git_diff();
     f.root->diff_base = "HEAD~1";
-    f.root->load_git_diff();
+    f.root->show_git_diff_against_base();
+    f.settle();
     f.draw();
   }
   f.count(state);

@@ -293,8 +293,13 @@ TEST_F(GitDiffScreen, ABranchSinceItsMergeBaseWithARenameAndABinaryFile) {
   repo.git({"checkout", "-q", "main"});
   repo.write("scratch.txt", "not the branch's\n");
   launch(1200);
+  // The working tree's files come from the background too, as does the history to step through.
   root().show_git_diff();
+  EXPECT_EQ(root().diff_error, "Loading diff…");
+  EXPECT_TRUE(root().commit_history.empty());
+  idle();
   ASSERT_EQ(root().diff_files.size(), 1u);
+  EXPECT_EQ(root().commit_history.size(), 2u);
   root().branch_comparison =
       BranchComparison{.base_ref = "main", .target_ref = "feature", .base_label = "main", .target_label = "feature"};
   root().load_git_diff();
