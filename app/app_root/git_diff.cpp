@@ -80,6 +80,7 @@ void AppRoot::apply_diff_files(std::expected<std::vector<DiffFile>, std::string>
     diff_error = std::move(files.error());
   }
   diff_rows_memo.forget();
+  diff_loading.reset();
   shown_comparison.reset();
   shown_source.reset();
   diff_file_index = diff_files.empty() ? 0 : std::min<uint64_t>(diff_file_index, diff_files.size() - 1);
@@ -96,7 +97,8 @@ void AppRoot::load_git_diff() {
       diff_files.clear();
       diff_rows_memo.forget();
       shown_comparison.reset();
-      diff_error = "Loading branch diff…";
+      diff_error.reset();
+      diff_loading = "Loading branch diff…";
     }
     app_.spawn_background<std::expected<std::vector<DiffFile>, std::string>>(
         [root = root, source] { return branch_diff(root, source.base_ref, source.target_ref); },
@@ -124,7 +126,8 @@ void AppRoot::load_git_diff() {
     diff_files.clear();
     diff_rows_memo.forget();
     shown_source.reset();
-    diff_error = "Loading diff…";
+    diff_error.reset();
+    diff_loading = "Loading diff…";
   }
   app_.spawn_background<DiffLoad>(
       [root = root, source, active = std::exchange(diff_select_on_load, std::nullopt)] {
@@ -185,6 +188,7 @@ GitDiffViewInput AppRoot::git_diff_view_input(float window_height) {
                          .split = diff_split,
                          .first_row = diff_first_row,
                          .error = diff_error,
+                         .loading = diff_loading,
                          .file_scroll = diff_file_scroll,
                          .window_height = window_height};
   if (diff_selection.head.side != DiffSide::None && diff_selection.head.side == diff_selection.anchor.side) {

@@ -107,6 +107,7 @@ struct DiffScreenState {
   std::optional<uint64_t> history_selection;
   std::vector<DiffFile> diff_files;
   std::optional<std::string> diff_error;
+  std::optional<std::string> diff_loading;  // the files are being read, and nothing is shown meanwhile
   uint64_t diff_file_index = 0;
   uint64_t diff_first_row = 0;
   float diff_scroll_y = 0.0f;

@@ -105,6 +105,7 @@ ui::Div file_list(const GitDiffViewInput& input) {
                  .text_size(10)
                  .text_color(theme::color_muted())
                  .child("CHANGES"));
+  if (input.files.empty() && input.loading) return list;
   if (input.files.empty()) {
     return std::move(list.child(ui::div()
                                     .padding_x(10)
@@ -305,6 +306,7 @@ ui::Div body(const GitDiffViewInput& input) {
     body.on_scroll_wheel(
         [wheel = input.on_wheel](const ui::ScrollWheelEvent& e, ui::Window&, ui::App&) { wheel(e.delta); });
   }
+  if (input.loading) return std::move(body.child(message(*input.loading)));
   if (input.error) {
     return std::move(body.child(message("Git diff unavailable: " + *input.error))
                          .child(button("git-diff-retry", "Retry", true, input.on_retry)));

@@ -39,6 +39,7 @@ struct GitDiffViewInput {
   std::string title;
   std::string subtitle;
   std::optional<std::string> error;
+  std::optional<std::string> loading;  // what the body says while the files are read
   bool newer_enabled = false;
   bool older_enabled = false;
   ui::ScrollHandle file_scroll;  // the file list's

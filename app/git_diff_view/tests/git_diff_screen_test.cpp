@@ -295,7 +295,11 @@ TEST_F(GitDiffScreen, ABranchSinceItsMergeBaseWithARenameAndABinaryFile) {
   launch(1200);
   // The working tree's files come from the background too, as does the history to step through.
   root().show_git_diff();
-  EXPECT_EQ(root().diff_error, "Loading diff…");
+  EXPECT_EQ(root().diff_loading, "Loading diff…");
+  root().window()->draw();
+  EXPECT_TRUE(drew("Loading diff…"));
+  EXPECT_FALSE(drew("diff unavailable")) << "loading is no error";
+  EXPECT_FALSE(drew("Retry"));
   EXPECT_TRUE(root().commit_history.empty());
   idle();
   ASSERT_EQ(root().diff_files.size(), 1u);
@@ -305,9 +309,10 @@ TEST_F(GitDiffScreen, ABranchSinceItsMergeBaseWithARenameAndABinaryFile) {
   root().load_git_diff();
   // The working tree's files give way at once; the comparison's come from the background.
   EXPECT_TRUE(root().diff_files.empty());
-  EXPECT_EQ(root().diff_error, "Loading branch diff…");
+  EXPECT_EQ(root().diff_loading, "Loading branch diff…");
   idle();
   ASSERT_FALSE(root().diff_error) << *root().diff_error;
+  EXPECT_FALSE(root().diff_loading);
   ASSERT_EQ(root().diff_files.size(), 3u);
   EXPECT_EQ(root().diff_files[0].path, "docs.txt");
   EXPECT_EQ(root().diff_files[0].status, FileStatus::Renamed);
