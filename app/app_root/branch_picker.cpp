@@ -141,9 +141,11 @@ void AppRoot::show_branches() {
       [weak = weak_from_this(), root = root, request](std::expected<std::vector<Branch>, std::string> listed,
                                                       ui::App&) {
         auto self = weak.lock();
-        if (!self || self->root != root || !self->branch_listing_pending || self->branch_listing_request != request)
-          return;
+        if (!self || self->branch_listing_request != request) return;
+        // Still wanted unless Escape, another overlay or another workspace came first.
+        const bool wanted = self->branch_listing_pending && self->root == root;
         self->branch_listing_pending = false;
+        if (!wanted) return;
         if (!listed) {
           self->show_switch_error(std::move(listed.error()));
           return;
