@@ -429,6 +429,8 @@ class AppRoot final : public ui::View,
  private:
   // Replaces the diff screen's files (or shows the error) and keeps the file index in range.
   void apply_diff_files(std::expected<std::vector<DiffFile>, std::string> files);
+  // Drops the files shown and says `text` until the ones being read arrive.
+  void show_diff_loading(std::string text);
   void after_tab_change(std::optional<Position> place);
   void ask_about_unsaved_buffer(uint64_t index);
   void apply_unsaved_answer(uint64_t index, const std::string& text, uint64_t version, size_t answer,

@@ -86,6 +86,15 @@ void AppRoot::apply_diff_files(std::expected<std::vector<DiffFile>, std::string>
   diff_file_index = diff_files.empty() ? 0 : std::min<uint64_t>(diff_file_index, diff_files.size() - 1);
 }
 
+void AppRoot::show_diff_loading(std::string text) {
+  diff_files.clear();
+  diff_rows_memo.forget();
+  shown_comparison.reset();
+  shown_source.reset();
+  diff_error.reset();
+  diff_loading = std::move(text);
+}
+
 void AppRoot::load_git_diff() {
   // Reading a diff walks the work tree or compares trees, which on a large repository takes long:
   // off the UI thread. A reload of the files shown (a rescan, Retry) keeps them until the new ones
@@ -93,13 +102,7 @@ void AppRoot::load_git_diff() {
   const uint64_t generation = ++diff_load_generation;
   if (branch_comparison) {
     BranchComparison source = *branch_comparison;
-    if (shown_comparison != branch_comparison || diff_error) {
-      diff_files.clear();
-      diff_rows_memo.forget();
-      shown_comparison.reset();
-      diff_error.reset();
-      diff_loading = "Loading branch diff…";
-    }
+    if (shown_comparison != branch_comparison || diff_error) show_diff_loading("Loading branch diff…");
     app_.spawn_background<std::expected<std::vector<DiffFile>, std::string>>(
         [root = root, source] { return branch_diff(root, source.base_ref, source.target_ref); },
         [weak = weak_from_this(), generation, source](std::expected<std::vector<DiffFile>, std::string> files,
@@ -122,13 +125,7 @@ void AppRoot::load_git_diff() {
     }
     source = {.commit = commit_history[*history_selection].commit_id};
   }
-  if (shown_source != source || diff_error) {
-    diff_files.clear();
-    diff_rows_memo.forget();
-    shown_source.reset();
-    diff_error.reset();
-    diff_loading = "Loading diff…";
-  }
+  if (shown_source != source || diff_error) show_diff_loading("Loading diff…");
   app_.spawn_background<DiffLoad>(
       [root = root, source, active = std::exchange(diff_select_on_load, std::nullopt)] {
         return DiffLoad{.files = read_source(root, source),

@@ -52,6 +52,19 @@ class GitRepo {
     return head();
   }
 
+  // Leaves a merge stopped on a conflict in `path`: a branch "side" and main each change it
+  // after the current commit, and main merges side. Whether git stopped as planned.
+  bool merge_with_conflict_in(const std::string& path) const {
+    git({"checkout", "-q", "-b", "side"});
+    write(path, "side\n");
+    commit("side");
+    git({"checkout", "-q", "main"});
+    write(path, "main\n");
+    commit("main");
+    auto merge = run_to_completion({"git", "merge", "-q", "side"}, dir_.path());
+    return merge && !merge->status.success();
+  }
+
   std::string head() const {
     std::string id = git({"rev-parse", "HEAD"});
     while (!id.empty() && id.back() == '\n') id.pop_back();

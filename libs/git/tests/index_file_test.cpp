@@ -130,14 +130,7 @@ TEST(IndexFile, ReadsThePathsStagesTreesAndChecksumOfEveryVersion) {
     repo.write(name, std::string(name) + "\n");
   repo.write(std::string(300, 'z') + ".txt", "long\n");
   repo.commit("base");
-  repo.git({"checkout", "-q", "-b", "side"});
-  repo.write("b.txt", "side\n");
-  repo.commit("side");
-  repo.git({"checkout", "-q", "main"});
-  repo.write("b.txt", "main\n");
-  repo.commit("main");
-  auto merge = run_to_completion({"git", "merge", "-q", "side"}, repo.path());
-  ASSERT_TRUE(merge && !merge->status.success()) << "b.txt conflicts";
+  ASSERT_TRUE(repo.merge_with_conflict_in("b.txt"));
   repo.write("new.txt", "new\n");
   repo.git({"add", "-N", "new.txt"});
   for (const char* version : {"2", "3", "4"}) {

@@ -48,14 +48,7 @@ TEST(RepositoryStatus, ReportsEachKindOfChangeOncePerPathHoweverTheWalkIsCut) {
     repo.write(name, std::string(name) + " has some lines\nof text\nthat stay\nas they were\n");
   }
   repo.commit("base");
-  repo.git({"checkout", "-q", "-b", "side"});
-  repo.write("conflict.txt", "side\n");
-  repo.commit("side");
-  repo.git({"checkout", "-q", "main"});
-  repo.write("conflict.txt", "main\n");
-  repo.commit("main");
-  auto merge = run_to_completion({"git", "merge", "-q", "side"}, repo.path());
-  ASSERT_TRUE(merge && !merge->status.success());
+  ASSERT_TRUE(repo.merge_with_conflict_in("conflict.txt"));
 
   repo.write("modified.txt", "changed\n");
   std::filesystem::remove(repo / "deleted.txt");
