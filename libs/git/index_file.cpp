@@ -170,7 +170,7 @@ class UnlikeHead {
   std::optional<std::vector<std::string>> paths(const CachedTree& cached, const git_oid& head_tree,
                                                 IndexPaths index_paths) {
     if (cached.id && git_oid_equal(&*cached.id, &head_tree)) return std::vector<std::string>{};
-    const std::vector<std::string_view> paths = index_paths();
+    const std::span<const std::string_view> paths = index_paths();
     std::vector<std::string> unlike;
     switch (collect(cached, head_tree, "", paths, unlike)) {
       case Found::Nothing:
@@ -246,6 +246,13 @@ std::optional<MappedFile> index_file_as_read(git_index* index) {
 
 }  // namespace
 
+std::vector<std::string_view> index_paths(git_index* index) {
+  std::vector<std::string_view> paths;
+  paths.reserve(git_index_entrycount(index));
+  for (size_t i = 0; i < git_index_entrycount(index); ++i) paths.emplace_back(git_index_get_byindex(index, i)->path);
+  return paths;
+}
+
 size_t index_file_entry_count(const std::string& path) {
   UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   std::array<char, kHeaderSize> header{};
@@ -271,7 +278,9 @@ std::optional<IndexFileContents> read_index_file(const std::string& path) {
   if (!version) return std::nullopt;
   const size_t end = file.size() - kOidSize;
   IndexFileContents contents;
-  contents.path_bytes.reserve(file.size());  // never more than the file: no reallocation moves the paths
+  // A first guess: version 4's paths can add up to more than the file, so the views are made once
+  // every path is in.
+  contents.path_bytes.reserve(file.size());
   std::vector<std::pair<size_t, size_t>> spans;
   spans.reserve(big_endian(file, 8, 4));
   auto at = read_entries(file, *version, big_endian(file, 8, 4), end, [&](std::string_view entry_path, unsigned stage) {
@@ -295,18 +304,18 @@ std::optional<std::vector<std::string>> paths_unlike_head(git_repository* repo, 
   auto file = index_file_as_read(index);
   auto cached = file ? parse_cached_tree(file->bytes()) : std::nullopt;
   if (!cached) return std::nullopt;
-  return UnlikeHead(repo).paths(*cached, head_tree, [index] {
-    std::vector<std::string_view> paths;
-    paths.reserve(git_index_entrycount(index));
-    for (size_t i = 0; i < git_index_entrycount(index); ++i) paths.emplace_back(git_index_get_byindex(index, i)->path);
-    return paths;
+  std::vector<std::string_view> paths;  // read only when something is staged
+  return UnlikeHead(repo).paths(*cached, head_tree, [&] {
+    paths = index_paths(index);
+    return std::span<const std::string_view>(paths);
   });
 }
 
 std::optional<std::vector<std::string>> paths_unlike_head(git_repository* repo, const IndexFileContents& index,
                                                           const git_oid& head_tree) {
   if (index.conflicts || !index.cached_tree) return std::nullopt;
-  return UnlikeHead(repo).paths(*index.cached_tree, head_tree, [&index] { return index.paths; });
+  return UnlikeHead(repo).paths(*index.cached_tree, head_tree,
+                                [&index] { return std::span<const std::string_view>(index.paths); });
 }
 
 }  // namespace vyr

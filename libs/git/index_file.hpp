@@ -22,6 +22,9 @@ struct CachedTree {
   std::vector<CachedTree> children;  // the sub-folders the cache has
 };
 
+// The paths of the library's `index`, in its order; they live as long as its entries.
+std::vector<std::string_view> index_paths(git_index* index);
+
 // The number of entries the index file at `path` holds, by its header alone; 0 when it cannot be
 // read.
 size_t index_file_entry_count(const std::string& path);

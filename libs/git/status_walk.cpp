@@ -363,14 +363,6 @@ std::expected<std::optional<git_oid>, std::string> head_tree_id(git_repository* 
   return *git_object_id(tree.get());
 }
 
-// The index's paths, as the library read them.
-std::vector<std::string_view> index_paths(git_index* index) {
-  std::vector<std::string_view> paths;
-  paths.reserve(git_index_entrycount(index));
-  for (size_t i = 0; i < git_index_entrycount(index); ++i) paths.emplace_back(git_index_get_byindex(index, i)->path);
-  return paths;
-}
-
 // What every thread of a walk follows.
 struct WalkPlan {
   std::optional<git_oid> head_tree;
