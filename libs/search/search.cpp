@@ -161,7 +161,8 @@ class FileSearcher {
       return WalkStep::Continue;
     }
     if (item->kind == EntryKind::Dir) {
-      return not_git_dir(*item) && !past_cut(utf8_lossy(item->rel_path)) ? WalkStep::Continue : WalkStep::Skip;
+      const bool enter = not_git_dir(*item) && !(run_.first_hits && past_cut(utf8_lossy(item->rel_path)));
+      return enter ? WalkStep::Continue : WalkStep::Skip;
     }
     if (item->kind != EntryKind::File) return WalkStep::Continue;
     path_ = utf8_lossy(item->rel_path);
