@@ -33,9 +33,11 @@ fs::path job_file(const fs::path& root, std::string_view key) {
   return path.is_absolute() ? path : root / path;
 }
 
+// The file's own folder: a file inside a submodule or a nested clone belongs to that repository,
+// not to the workspace's.
 fs::path job_search_folder(const fs::path& root, std::string_view key) {
-  fs::path path(key);
-  return path.is_absolute() && path.has_parent_path() ? path.parent_path() : root;
+  fs::path file = job_file(root, key);
+  return file.has_parent_path() ? file.parent_path() : root;
 }
 
 void apply_file_git_info(AppRoot& self, const FileGitInfoInputs& started, uint64_t generation, std::string path,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_root/app_root.hpp"
+#include "base/utf8.hpp"
 #include "chrome/file_badge.hpp"
 #include "chrome/row_window.hpp"
 #include "chrome/segments.hpp"
@@ -154,7 +155,7 @@ ui::Div git_row(const std::string& path, FileStatus status, size_t index, const 
                        .bg(active ? theme::color_selected() : theme::color_surface())
                        .hover([hover = theme::color_hover()](ui::StyleRefiner& s) { s.bg(hover); })
                        .child(colored(std::string(letter), color).w(16).flex_none())
-                       .child(ui::div().overflow_hidden().text_ellipsis().child(path)));
+                       .child(ui::div().overflow_hidden().text_ellipsis().child(utf8_lossy(path))));
 }
 
 }  // namespace

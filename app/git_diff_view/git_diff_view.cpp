@@ -57,7 +57,7 @@ ui::Div file_row(const GitDiffViewInput& input, uint64_t index) {
       .h(kDiffFileRowHeight)
       .bg(index == input.selected ? theme::color_selected() : theme::color_surface())
       .child(colored(letter.letter, letter.color))
-      .child(ui::div().grow(1).shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(file.path))
+      .child(ui::div().grow(1).shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(utf8_lossy(file.path)))
       .child(colored("+" + std::to_string(file.added), theme::color_green()))
       .child(colored("-" + std::to_string(file.removed), theme::color_red()));
   if (input.on_select_file) {

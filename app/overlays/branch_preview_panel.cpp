@@ -1,6 +1,7 @@
 #include "overlays/branch_preview_panel.hpp"
 
 #include "app_root/app_root.hpp"
+#include "base/utf8.hpp"
 #include "git/diff_rows.hpp"
 #include "git_diff_view/diff_row_colors.hpp"
 #include "overlays/overlay_frame.hpp"
@@ -75,7 +76,7 @@ ui::Div commit_lines(const BranchPreview& preview) {
 
 ui::Div file_row(AppRoot& root, const DiffFile& file, uint64_t index, bool selected) {
   ui::Div path = ui::div();
-  path.grow(1).shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(file.path);
+  path.grow(1).shrink(1).min_w(0).overflow_hidden().text_ellipsis().child(utf8_lossy(file.path));
   ui::Div r = ui::div();
   r.id(ui::ElementId("branch-file", index))
       .flex_row()

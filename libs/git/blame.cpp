@@ -67,8 +67,9 @@ std::expected<std::string, std::string> head_blob_id(git_commit* head, std::stri
 std::expected<std::vector<BlameRange>, std::string> blame_ranges_by_git(const std::filesystem::path& work_tree,
                                                                         const std::string& relative_path,
                                                                         const std::string& head) {
-  // An empty ignore-revs file clears any the user's config names: every line gets its true commit.
-  auto output = git_output(work_tree, {"blame", "--porcelain", "--ignore-revs-file=", head, "--", relative_path});
+  // Drops any ignore-revs file the configuration names, before git would read it (and fail when it
+  // is missing): every line gets its true commit.
+  auto output = git_output(work_tree, {"blame", "--porcelain", "--no-ignore-revs-file", head, "--", relative_path});
   if (!output) return std::unexpected(output.error());
   std::vector<BlameRange> ranges;
   for (std::string_view line : split_output_lines(*output)) {

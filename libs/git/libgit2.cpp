@@ -94,6 +94,27 @@ std::string oid_text(const git_oid* oid) {
   return text;
 }
 
+std::expected<std::string, std::string> repository_form(git_repository* repo, const std::string& path,
+                                                        std::string content) {
+  git_filter_list* raw = nullptr;
+  // Unsafe conversions only warn in git's diff; they must not fail the comparison here.
+  if (int code = git_filter_list_load(&raw, repo, nullptr, path.c_str(), GIT_FILTER_TO_ODB, GIT_FILTER_ALLOW_UNSAFE);
+      code != 0) {
+    return std::unexpected(libgit2_error(code));
+  }
+  if (raw == nullptr) return content;
+  GitFilterList filters(raw);
+  git_buf converted = GIT_BUF_INIT;
+  if (int code = git_filter_list_apply_to_buffer(&converted, filters.get(), content.data(), content.size());
+      code != 0) {
+    git_buf_dispose(&converted);
+    return std::unexpected(libgit2_error(code));
+  }
+  std::string text(converted.ptr, converted.size);
+  git_buf_dispose(&converted);
+  return text;
+}
+
 std::string work_tree_relative(const std::filesystem::path& path, const std::filesystem::path& work_tree) {
   auto relative = relative_inside(path, work_tree);
   if (!relative) {

@@ -28,6 +28,7 @@ using GitPatch = CHandle<git_patch, git_patch_free>;
 using GitBlame = CHandle<git_blame, git_blame_free>;
 using GitIndex = CHandle<git_index, git_index_free>;
 using GitRevwalk = CHandle<git_revwalk, git_revwalk_free>;
+using GitFilterList = CHandle<git_filter_list, git_filter_list_free>;
 
 // Sets up the library's process-wide state once; every entry point calls it first.
 void ensure_libgit2();
@@ -56,6 +57,12 @@ std::string_view blob_bytes(git_blob* blob);
 
 // 40 lowercase hexadecimal characters.
 std::string oid_text(const git_oid* oid);
+
+// A work-tree file's bytes as git compares them with the repository's: line endings converted as
+// core.autocrlf and the path's text and eol attributes say (`path` relative to the work tree).
+// Only git's own conversions apply; no configured filter program runs.
+std::expected<std::string, std::string> repository_form(git_repository* repo, const std::string& path,
+                                                        std::string content);
 
 // `path` relative to the work tree with "/" separators; the whole path when it is not inside.
 std::string work_tree_relative(const std::filesystem::path& path, const std::filesystem::path& work_tree);

@@ -101,9 +101,11 @@ std::expected<LineMarks, std::string> file_line_marks(const std::filesystem::pat
   std::string_view old_text = *blob ? blob_bytes((*blob)->get()) : std::string_view();
   auto on_disk = read_file_at(AT_FDCWD, path.c_str());
   if (!on_disk) return std::unexpected(std::generic_category().message(on_disk.error()));
-  std::string_view new_text = *on_disk ? std::string_view(**on_disk) : std::string_view();
-  if (old_text == new_text) return LineMarks{};
-  UnifiedDiff diff = unified_diff_with_context(relative, old_text, new_text, 0);
+  // Converted as git would store it, so that line endings git converts on checkout mark nothing.
+  auto new_text = repository_form(repo->get(), relative, *on_disk ? std::move(**on_disk) : std::string());
+  if (!new_text) return std::unexpected(new_text.error());
+  if (old_text == *new_text) return LineMarks{};
+  UnifiedDiff diff = unified_diff_with_context(relative, old_text, *new_text, 0);
   if (diff.binary) return LineMarks{};
   return line_marks_from_diff(diff.text);
 }

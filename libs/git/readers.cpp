@@ -55,10 +55,15 @@ void read_hunk_header(std::string_view line, DiffLineCounters& counters) {
       new_start = range_start(token.substr(1));
     }
   }
-  if (old_start && new_start) counters = {*old_start, *new_start};
+  if (old_start && new_start) {
+    counters.old_line = *old_start;
+    counters.new_line = *new_start;
+  }
 }
 
 }  // namespace
+
+std::vector<std::string_view> split_nul_fields(std::string_view output) { return split_at(output, '\0'); }
 
 std::vector<std::string> split_nul_output(std::string_view output) {
   std::vector<std::string> fields;
@@ -128,8 +133,17 @@ uint32_t parse_signed_count(std::string_view field) {
 std::vector<DiffRow> parse_unified_diff_lines(std::string_view text, DiffLineCounters& counters) {
   std::vector<DiffRow> rows;
   for (std::string_view line : split_output_lines(text)) {
-    if (line.starts_with("diff --git") || line.starts_with("--- ") || line.starts_with("+++ ")) continue;
+    if (line.starts_with("diff --git")) {
+      counters.in_hunk = false;
+      continue;
+    }
+    // The "--- " and "+++ " lines name the files only before a file's first hunk; inside a hunk
+    // they are a removed "-- " line and an added "++ " line.
+    if (!counters.in_hunk && (line.starts_with("--- ") || line.starts_with("+++ "))) continue;
+    // Says the line above lacks a line break: no line of either file.
+    if (line.starts_with('\\')) continue;
     if (line.starts_with("@@")) {
+      counters.in_hunk = true;
       read_hunk_header(line, counters);
       rows.push_back({DiffRowKind::Hunk, std::nullopt, std::nullopt, utf8_lossy(line)});
     } else if (line.starts_with('-')) {

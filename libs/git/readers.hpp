@@ -17,6 +17,9 @@ namespace vyr {
 // when it is empty ("a\0b\0" gives a, b and ""; "" gives one empty field).
 std::vector<std::string> split_nul_output(std::string_view output);
 
+// The same fields as bytes: paths name files whatever their encoding.
+std::vector<std::string_view> split_nul_fields(std::string_view output);
+
 // Reads counts out of white-space separated tokens, skipping tokens that are not unsigned
 // decimal numbers (an optional leading "+" is accepted).
 class CountFields {
@@ -40,10 +43,12 @@ std::vector<Branch> parse_branch_refs(std::string_view output);
 uint32_t parse_signed_count(std::string_view field);
 
 // Rows of unified diff text. The line counters belong to the caller, so they carry over from
-// one call to the next; hunk headers set them.
+// one call to the next, as does whether a file's hunks have begun; hunk headers set them. A
+// file's header lines and the "\ No newline at end of file" notes give no rows.
 struct DiffLineCounters {
   uint64_t old_line = 0;
   uint64_t new_line = 0;
+  bool in_hunk = false;
 };
 std::vector<DiffRow> parse_unified_diff_lines(std::string_view text, DiffLineCounters& counters);
 

@@ -20,24 +20,26 @@ struct NumstatCounts {
   bool binary = false;
 };
 
+// Paths are kept as git wrote their bytes, here and in the name-status records: each one names a
+// file for the per-file diff.
 std::map<std::string, NumstatCounts> read_numstat(std::string_view output) {
   std::map<std::string, NumstatCounts> counts;
-  std::vector<std::string> fields = split_nul_output(output);
+  std::vector<std::string_view> fields = split_nul_fields(output);
   for (size_t i = 0; i < fields.size(); ++i) {
-    const std::string& record = fields[i];
+    const std::string_view record = fields[i];
     const size_t first_tab = record.find('\t');
-    const size_t second_tab = first_tab == std::string::npos ? first_tab : record.find('\t', first_tab + 1);
-    if (second_tab == std::string::npos) continue;
-    std::string path = record.substr(second_tab + 1);
+    const size_t second_tab = first_tab == std::string_view::npos ? first_tab : record.find('\t', first_tab + 1);
+    if (second_tab == std::string_view::npos) continue;
+    std::string_view path = record.substr(second_tab + 1);
     if (path.empty()) {
       // A rename or copy: the old and the new path follow as fields of their own.
       if (i + 2 >= fields.size()) continue;
       path = fields[i + 2];
       i += 2;
     }
-    std::string_view added = std::string_view(record).substr(0, first_tab);
-    std::string_view removed = std::string_view(record).substr(first_tab + 1, second_tab - first_tab - 1);
-    counts[path] = {parse_signed_count(added), parse_signed_count(removed), added == "-"};
+    std::string_view added = record.substr(0, first_tab);
+    std::string_view removed = record.substr(first_tab + 1, second_tab - first_tab - 1);
+    counts[std::string(path)] = {parse_signed_count(added), parse_signed_count(removed), added == "-"};
   }
   return counts;
 }
@@ -66,9 +68,9 @@ struct NameStatus {
 
 std::vector<NameStatus> read_name_status(std::string_view output) {
   std::vector<NameStatus> entries;
-  std::vector<std::string> fields = split_nul_output(output);
+  std::vector<std::string_view> fields = split_nul_fields(output);
   for (size_t i = 0; i + 1 < fields.size();) {
-    const std::string& status = fields[i];
+    const std::string_view status = fields[i];
     NameStatus entry;
     entry.file.status = status_of_letter(status.empty() ? ' ' : status.front());
     entry.file.path = fields[i + 1];
@@ -118,9 +120,12 @@ std::expected<FileDiffText, std::string> read_file_diff(const std::filesystem::p
   return text;
 }
 
+// The folder's bytes as git printed them, without the line break git ends them with: a folder
+// name may end in white space or not be UTF-8.
 std::expected<std::filesystem::path, std::string> work_tree_top(const std::filesystem::path& folder) {
-  auto top = run_git(folder, {"rev-parse", "--show-toplevel"});
+  auto top = git_output(folder, {"rev-parse", "--show-toplevel"});
   if (!top) return std::unexpected(top.error());
+  if (top->ends_with('\n')) top->pop_back();
   return std::filesystem::path(*top);
 }
 

@@ -3,7 +3,6 @@
 #include <git2/sys/repository.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/utf8.hpp"
 #include "git/index_file.hpp"
 #include "git/libgit2.hpp"
+#include "git/rename_detection.hpp"
 #include "git/walk_handles.hpp"
 #include "git/walk_paths.hpp"
 
@@ -41,93 +40,60 @@ FileStatus merged(FileStatus existing, FileStatus incoming) {
   return existing == Other ? incoming : existing;
 }
 
-struct FlagStatus {
-  unsigned flag;
-  FileStatus status;
-};
-
-// Index flags first, then the work tree's: the order in which one path's reports are merged.
-constexpr std::array<FlagStatus, 12> kStatusFlags{{
-    {GIT_STATUS_INDEX_NEW, Added},
-    {GIT_STATUS_INDEX_DELETED, Deleted},
-    {GIT_STATUS_INDEX_MODIFIED, Modified},
-    {GIT_STATUS_INDEX_RENAMED, Renamed},
-    {GIT_STATUS_INDEX_TYPECHANGE, TypeChanged},
-    {GIT_STATUS_CONFLICTED, Conflicted},
-    {GIT_STATUS_WT_DELETED, Deleted},
-    {GIT_STATUS_WT_TYPECHANGE, TypeChanged},
-    {GIT_STATUS_WT_MODIFIED, Modified},
-    {GIT_STATUS_WT_RENAMED, Renamed},
-    {GIT_STATUS_WT_NEW, Added},
-    {GIT_STATUS_WT_UNREADABLE, Other},
-}};
-
-// The status flags of one change between HEAD and the index, as the library's status list sets
-// them.
-unsigned index_flags(const git_diff_delta& delta) {
-  switch (delta.status) {
+// The status of one change between HEAD and the index, as git status letters it: a rename or a
+// copy keeps its letter whether or not its content changed too.
+std::optional<FileStatus> index_status(git_delta_t status) {
+  switch (status) {
     case GIT_DELTA_ADDED:
+      return Added;
     case GIT_DELTA_COPIED:
-      return GIT_STATUS_INDEX_NEW;
+      return Copied;
     case GIT_DELTA_DELETED:
-      return GIT_STATUS_INDEX_DELETED;
+      return Deleted;
     case GIT_DELTA_MODIFIED:
-      return GIT_STATUS_INDEX_MODIFIED;
+      return Modified;
     case GIT_DELTA_RENAMED:
-      return GIT_STATUS_INDEX_RENAMED |
-             (git_oid_equal(&delta.old_file.id, &delta.new_file.id) ? 0u : unsigned{GIT_STATUS_INDEX_MODIFIED});
+      return Renamed;
     case GIT_DELTA_TYPECHANGE:
-      return GIT_STATUS_INDEX_TYPECHANGE;
+      return TypeChanged;
     case GIT_DELTA_CONFLICTED:
-      return GIT_STATUS_CONFLICTED;
+      return Conflicted;
     default:
-      return 0;
+      return std::nullopt;
   }
 }
 
-// A rename in the work tree changed the content too unless the file hashes to the index's blob.
-bool renamed_unchanged(git_repository* repo, const git_diff_delta& delta) {
-  if (git_oid_equal(&delta.old_file.id, &delta.new_file.id)) return true;
-  git_oid work_tree_id;
-  return git_repository_hashfile(&work_tree_id, repo, delta.new_file.path, GIT_OBJECT_BLOB, nullptr) == 0 &&
-         git_oid_equal(&delta.old_file.id, &work_tree_id);
-}
-
-// The status flags of one change between the index and the work tree.
-unsigned work_tree_flags(git_repository* repo, const git_diff_delta& delta) {
-  switch (delta.status) {
+// The status of one change between the index and the work tree. Like git status, nothing is
+// paired here: a file deleted beside an untracked one of the same content stays a deletion.
+std::optional<FileStatus> work_tree_status(git_delta_t status) {
+  switch (status) {
     case GIT_DELTA_ADDED:
-    case GIT_DELTA_COPIED:
     case GIT_DELTA_UNTRACKED:
-      return GIT_STATUS_WT_NEW;
+      return Added;
     case GIT_DELTA_UNREADABLE:
-      return GIT_STATUS_WT_UNREADABLE;
+      return Other;
     case GIT_DELTA_DELETED:
-      return GIT_STATUS_WT_DELETED;
+      return Deleted;
     case GIT_DELTA_MODIFIED:
-      return GIT_STATUS_WT_MODIFIED;
-    case GIT_DELTA_RENAMED:
-      return GIT_STATUS_WT_RENAMED | (renamed_unchanged(repo, delta) ? 0u : unsigned{GIT_STATUS_WT_MODIFIED});
+      return Modified;
     case GIT_DELTA_TYPECHANGE:
-      return GIT_STATUS_WT_TYPECHANGE;
+      return TypeChanged;
     case GIT_DELTA_CONFLICTED:
-      return GIT_STATUS_CONFLICTED;
+      return Conflicted;
     default:
-      return 0;
+      return std::nullopt;
   }
 }
 
+// The path's bytes as the repository holds them, whatever their encoding: the map's keys name
+// files on disk, and only what draws them decodes them.
 std::string delta_path(const git_diff_delta& delta) {
   const char* path = delta.new_file.path != nullptr ? delta.new_file.path : delta.old_file.path;
-  std::string text = utf8_lossy(path == nullptr ? "" : path);
-  std::ranges::replace(text, '\\', '/');
-  return text;
+  return path == nullptr ? std::string() : std::string(path);
 }
 
-void merge_flags(PathStatusMap& map, const std::string& path, unsigned flags) {
-  for (const FlagStatus& f : kStatusFlags) {
-    if ((flags & f.flag) != 0) merge_path_status(map, path, f.status);
-  }
+void merge_status(PathStatusMap& map, const git_diff_delta& delta, std::optional<FileStatus> status) {
+  if (status) merge_path_status(map, delta_path(delta), *status);
 }
 
 // An intent-to-add entry holds no content yet: the library reports it as a new index entry that
@@ -313,21 +279,14 @@ DiffResult index_to_work_tree(git_repository* repo, const DiffInputs& inputs, co
   });
 }
 
-std::expected<void, std::string> find_renames(git_diff* diff) {
-  git_diff_find_options find = GIT_DIFF_FIND_OPTIONS_INIT;
-  find.flags = GIT_DIFF_FIND_FOR_UNTRACKED;  // and renames as the configuration says, as git status
-  if (int code = git_diff_find_similar(diff, &find); code != 0) return std::unexpected(libgit2_error(code));
-  return {};
-}
-
 // Both comparisons of one part: HEAD with the index, the index with the work tree.
 struct PartDiffs {
   DiffResult index = std::unexpected("not compared");
   DiffResult work_tree = std::unexpected("not compared");
 };
 
-// One side of every part as one diff, so that renames are found across parts; a null diff when
-// no part compared anything on that side.
+// One side of every part as one diff, so that renames can be found across parts; a null diff
+// when no part compared anything on that side.
 std::expected<GitDiff, std::string> joined_diff(std::span<PartDiffs> parts, DiffResult PartDiffs::*side) {
   GitDiff joined;
   for (PartDiffs& part : parts) {
@@ -339,9 +298,6 @@ std::expected<GitDiff, std::string> joined_diff(std::span<PartDiffs> parts, Diff
     } else if (int code = git_diff_merge(joined.get(), diff.get()); code != 0) {
       return std::unexpected(libgit2_error(code));
     }
-  }
-  if (joined) {
-    if (auto found = find_renames(joined.get()); !found) return std::unexpected(found.error());
   }
   return joined;
 }
@@ -477,19 +433,20 @@ std::expected<PathStatusMap, std::string> walk_with(git_repository* repo, const 
   if (!run.plan) return std::unexpected(run.plan.error());
   auto index_diff = joined_diff(run.diffs, &PartDiffs::index);
   if (!index_diff) return std::unexpected(index_diff.error());
+  if (*index_diff) {
+    if (auto found = find_renames(index_diff->get(), status_rename_detection(repo)); !found)
+      return std::unexpected(found.error());
+  }
   auto work_tree_diff = joined_diff(run.diffs, &PartDiffs::work_tree);
   if (!work_tree_diff) return std::unexpected(work_tree_diff.error());
   PathStatusMap map;
   for (size_t i = 0; i < delta_count(index_diff->get()); ++i) {
     const git_diff_delta& delta = *git_diff_get_delta(index_diff->get(), i);
-    merge_flags(map, delta_path(delta), index_flags(delta));
+    merge_status(map, delta, index_status(delta.status));
   }
   for (size_t i = 0; i < delta_count(work_tree_diff->get()); ++i) {
     const git_diff_delta& delta = *git_diff_get_delta(work_tree_diff->get(), i);
-    if (is_intent_to_add(run.index, delta))
-      merge_path_status(map, delta_path(delta), Added);
-    else
-      merge_flags(map, delta_path(delta), work_tree_flags(repo, delta));
+    merge_status(map, delta, is_intent_to_add(run.index, delta) ? Added : work_tree_status(delta.status));
   }
   return map;
 }

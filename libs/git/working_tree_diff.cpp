@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <optional>
 #include <system_error>
 
 #include "base/read_file.hpp"
 #include "git/libgit2.hpp"
+#include "git/rename_detection.hpp"
 #include "git/unified_diff.hpp"
 
 namespace vyr {
@@ -17,7 +20,7 @@ namespace {
 
 // What the work tree holds at a path, as the diff compares it.
 struct WorkTreeEntry {
-  enum class Kind { Missing, Folder, Content } kind = Kind::Missing;
+  enum class Kind { Missing, Folder, File, Link } kind = Kind::Missing;
   std::string text;  // file content, or a link's target text
 };
 
@@ -35,15 +38,16 @@ std::expected<WorkTreeEntry, std::string> read_work_tree_entry(const std::filesy
     ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
     if (length < 0) return std::unexpected(os_error(errno));
     target.resize(static_cast<size_t>(length));
-    return WorkTreeEntry{WorkTreeEntry::Kind::Content, std::move(target)};
+    return WorkTreeEntry{WorkTreeEntry::Kind::Link, std::move(target)};
   }
   auto content = read_file_at(AT_FDCWD, path.c_str());
   if (!content) return std::unexpected(os_error(content.error()));
   if (!*content) return WorkTreeEntry{};
-  return WorkTreeEntry{WorkTreeEntry::Kind::Content, std::move(**content)};
+  return WorkTreeEntry{WorkTreeEntry::Kind::File, std::move(**content)};
 }
 
-// The paths that differ between two trees; both paths of a rename.
+// The paths that differ between two trees, both paths of a rename; as "other" changes, since they
+// are not the walk's.
 std::expected<void, std::string> add_tree_changes(git_repository* repo, git_tree* from, git_tree* to,
                                                   PathStatusMap& paths) {
   git_diff* raw = nullptr;
@@ -57,33 +61,101 @@ std::expected<void, std::string> add_tree_changes(git_repository* repo, git_tree
   for (size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
     const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
     for (const char* path : {delta->old_file.path, delta->new_file.path}) {
-      if (path != nullptr) paths.try_emplace(path, FileStatus::Modified);
+      if (path != nullptr) paths.try_emplace(path, FileStatus::Other);
     }
   }
   return {};
 }
 
+using RenameSources = std::map<std::string, std::string>;  // new path -> the path it came from
+
+// The sources of the renames and copies between `tree` and the index, paired as the status walk
+// pairs them.
+std::expected<RenameSources, std::string> rename_sources(git_repository* repo, git_tree* tree) {
+  git_index* raw_index = nullptr;
+  if (int code = git_repository_index(&raw_index, repo); code != 0) return std::unexpected(libgit2_error(code));
+  GitIndex index(raw_index);
+  if (int code = git_index_read(index.get(), 0); code != 0) return std::unexpected(libgit2_error(code));
+  git_diff* raw = nullptr;
+  if (int code = git_diff_tree_to_index(&raw, repo, tree, index.get(), nullptr); code != 0)
+    return std::unexpected(libgit2_error(code));
+  GitDiff diff(raw);
+  if (auto found = find_renames(diff.get(), status_rename_detection(repo)); !found)
+    return std::unexpected(found.error());
+  RenameSources sources;
+  for (size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+    if (delta->status == GIT_DELTA_RENAMED || delta->status == GIT_DELTA_COPIED)
+      sources.emplace(delta->new_file.path, delta->old_file.path);
+  }
+  return sources;
+}
+
+// What a path is compared against: its blob in the revision, else, for a path staged as a rename
+// or copy, its source's blob, as git diff counts it.
+struct OldSide {
+  std::optional<GitBlob> blob;
+  bool from_source = false;
+};
+
+class OldSides {
+ public:
+  OldSides(git_repository* repo, git_tree* tree) : repo_(repo), tree_(tree) {}
+
+  std::expected<OldSide, std::string> of(const std::string& path, FileStatus walk_status) {
+    auto blob = blob_at_path(repo_, tree_, path);
+    if (!blob) return std::unexpected(blob.error());
+    // Only a path the walk found staged as a rename or copy (and perhaps changed since) can have a
+    // source; the renames are looked for once, when first needed.
+    const bool staged_pairing = walk_status == FileStatus::Renamed || walk_status == FileStatus::Copied ||
+                                walk_status == FileStatus::Modified;
+    if (*blob || !staged_pairing) return OldSide{std::move(*blob)};
+    if (!sources_) {
+      auto found = rename_sources(repo_, tree_);
+      if (!found) return std::unexpected(found.error());
+      sources_ = std::move(*found);
+    }
+    auto source = sources_->find(path);
+    if (source == sources_->end()) return OldSide{};
+    auto source_blob = blob_at_path(repo_, tree_, source->second);
+    if (!source_blob) return std::unexpected(source_blob.error());
+    return OldSide{std::move(*source_blob), true};
+  }
+
+ private:
+  git_repository* repo_;
+  git_tree* tree_;
+  std::optional<RenameSources> sources_;
+};
+
+// A changed path's status in the diff: the walk's for a rename or copy compared with its source
+// or a conflict, otherwise what the two sides hold.
+FileStatus diff_status(const OldSide& old_side, const WorkTreeEntry& entry, FileStatus walk_status) {
+  if (!old_side.blob) return FileStatus::Added;
+  if (entry.kind == WorkTreeEntry::Kind::Missing) return FileStatus::Deleted;
+  if (old_side.from_source || walk_status == FileStatus::Conflicted) return walk_status;
+  return FileStatus::Modified;
+}
+
 DiffFiles diff_paths(git_repository* repo, git_tree* revision_tree, const PathStatusMap& paths) {
   auto work_tree = work_tree_folder(repo);
   if (!work_tree) return std::unexpected("working tree diff requires a non-bare repository");
+  OldSides old_sides(repo, revision_tree);
   std::vector<DiffFile> files;
   for (const auto& [path, walk_status] : paths) {
-    auto old_blob = blob_at_path(repo, revision_tree, path);
-    if (!old_blob) return std::unexpected(old_blob.error());
+    auto old_side = old_sides.of(path, walk_status);
+    if (!old_side) return std::unexpected(old_side.error());
     auto entry = read_work_tree_entry(*work_tree / path);
     if (!entry) return std::unexpected(entry.error());
     if (entry->kind == WorkTreeEntry::Kind::Folder) continue;
-    std::string_view old_text = *old_blob ? blob_bytes((*old_blob)->get()) : std::string_view();
-    DiffFile file{.path = path};
-    if (!*old_blob)
-      file.status = FileStatus::Added;
-    else if (entry->kind == WorkTreeEntry::Kind::Missing)
-      file.status = FileStatus::Deleted;
-    else if (walk_status == FileStatus::Conflicted)
-      file.status = FileStatus::Conflicted;
-    else
-      file.status = FileStatus::Modified;
+    if (entry->kind == WorkTreeEntry::Kind::File) {
+      auto converted = repository_form(repo, path, std::move(entry->text));
+      if (!converted) return std::unexpected(converted.error());
+      entry->text = std::move(*converted);
+    }
+    std::string_view old_text = old_side->blob ? blob_bytes(old_side->blob->get()) : std::string_view();
     if (old_text == entry->text) continue;
+    DiffFile file{.path = path, .status = diff_status(*old_side, *entry, walk_status)};
     UnifiedDiff diff = unified_diff(path, old_text, entry->text);
     file.text = std::move(diff.text);
     file.added = diff.added;

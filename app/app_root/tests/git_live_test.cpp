@@ -119,6 +119,36 @@ TEST_F(GitLive, ACommitMadeByAnotherProgramShowsInASubFolderWorkspace) {
   EXPECT_TRUE(wait_until([&] { return root().git_status && root().git_status->files.empty(); }));
 }
 
+// A file of a clone inside the workspace's repository (which does not track it) is marked and
+// blamed against the clone's commits.
+TEST_F(GitLive, AFileOfANestedCloneIsMarkedAndBlamedByItsOwnRepository) {
+  testing::GitRepo inner;
+  inner.write("m.txt", "alpha\nbeta\ngamma\n");
+  inner.commit("inner start");
+  repo.git({"clone", "-q", inner.path().string(), "mod"});
+  repo.write("mod/m.txt", "alpha\nBETA\ngamma\n");
+  launch_on(repo.path(), std::filesystem::path("mod/m.txt"));
+  EXPECT_EQ(root().line_marks, (LineMarks{{2, LineMark::Modified}}));
+  press("cmd-alt-b");
+  ASSERT_EQ(root().blame_lines.size(), 3u);
+  for (const BlameLine& line : root().blame_lines) EXPECT_EQ(line.commit_id, inner.head());
+}
+
+// A name that is not UTF-8 is listed, counted and opened by its bytes; only its text is drawn
+// with a replacement character.
+TEST_F(GitLive, AGitRowWhoseNameIsNotUtf8OpensItsFile) {
+  const std::string name = "caf\xe9.txt";
+  repo.write(name, "caf\xc3\xa9\n");
+  launch_on(repo.path());
+  ASSERT_TRUE(root().git_status);
+  ASSERT_EQ(root().git_status->files, (PathStatusMap{{"a.txt", Modified}, {"c.txt", Added}, {name, Added}}));
+  EXPECT_EQ(root().git_added, 5u);
+  ui::simulate_click(window(), ui::center_of(window(), ui::ElementId("gitrow", 2)));
+  idle();
+  EXPECT_EQ(root().active_buffer().path(), repo / name);
+  EXPECT_EQ(root().active_buffer().text(), "caf\xc3\xa9\n");
+}
+
 TEST_F(GitLive, OutsideARepositoryTheGenerationStillGrows) {
   temp.write("plain/a.txt", "a\n");
   launch_on(temp / "plain", std::filesystem::path("a.txt"));

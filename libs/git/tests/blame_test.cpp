@@ -82,6 +82,23 @@ TEST(Blame, EqualsGitBlameLineForLineAndBothEnginesAgree) {
   }
 }
 
+// An ignore-revs file named by the user's configuration, present or missing, changes nothing:
+// every line keeps the commit that last changed it.
+TEST(Blame, IgnoresTheConfiguredIgnoreRevsFile) {
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "listed revisions" : "missing file");
+    GitRepo repo;
+    make_history(repo);
+    const auto expected = git_blame_lines(repo, "src/file.txt");
+    repo.git({"config", "--global", "blame.ignoreRevsFile", ".revs-to-ignore"});
+    if (present) repo.write(".revs-to-ignore", repo.head() + "\n");
+    auto blame = blame_file_uncached(repo.path(), repo / "src/file.txt");
+    ASSERT_TRUE(blame) << blame.error();
+    ASSERT_EQ(blame->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ((*blame)[i].commit_id, expected[i].first) << "line " << i + 1;
+  }
+}
+
 TEST(Blame, AFileNotInHeadIsAnErrorAndAKnownBlobComesFromTheMemo) {
   GitRepo repo;
   repo.write("a.txt", "a\n");
@@ -140,6 +157,25 @@ TEST(FileGitInfo, BlamesUpTo2000LinesAndMarksANewFileAdded) {
   FileGitInfo fresh = file_git_info_job({repo.path(), repo / "new.txt", 2, true});
   EXPECT_EQ(fresh.line_marks, (LineMarks{{1, LineMark::Added}, {2, LineMark::Added}}));
   EXPECT_FALSE(fresh.blame_lines);
+}
+
+// A submodule's file, looked up from its own folder, is marked and blamed by the submodule's
+// repository, as git in that folder sees it.
+TEST(FileGitInfo, ASubmodulesFileIsMarkedAndBlamedByTheSubmodule) {
+  GitRepo inner;
+  inner.write("m.txt", "alpha\nbeta\ngamma\n");
+  inner.commit("inner start");
+  GitRepo outer;
+  outer.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", inner.path().string(), "mod"});
+  outer.commit("outer start");
+  outer.write("mod/m.txt", "alpha\nBETA\ngamma\n");
+  ASSERT_NE(outer.git({"diff", "-U0", "--", "m.txt"}, outer / "mod").find("@@ -2 +2 @@"), std::string::npos);
+  FileGitInfo info = file_git_info_job({outer / "mod", outer / "mod/m.txt", 3, true});
+  ASSERT_TRUE(info.line_marks) << info.line_marks.error();
+  EXPECT_EQ(*info.line_marks, (LineMarks{{2, LineMark::Modified}}));
+  ASSERT_TRUE(info.blame_lines) << info.blame_lines.error();
+  ASSERT_EQ(info.blame_lines->size(), 3u);
+  for (const BlameLine& line : *info.blame_lines) EXPECT_EQ(line.commit_id, inner.head());
 }
 
 TEST(FileGitInfo, MarksNeedACommitAndAWorkTree) {

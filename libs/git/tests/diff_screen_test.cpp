@@ -2,6 +2,7 @@
 
 #include "git/diff_rows.hpp"
 #include "git/diff_sources.hpp"
+#include "git/revisions.hpp"
 #include "git/tests/git_repo.hpp"
 #include "git/working_tree_diff.hpp"
 
@@ -162,6 +163,70 @@ TEST(DiffRows, OneHunkInBothLayoutsWithBothLineNumbers) {
   }
   EXPECT_EQ(diff_row_sign(DiffRowKind::Removed), "-");
   EXPECT_EQ(diff_row_sign(DiffRowKind::Hunk), "");
+}
+
+// The lines of a file's text without their breaks.
+std::vector<std::string> text_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Rows of a committed change as git writes it and as the working tree's diff writes it: every
+// row's text is the line its numbers name, and the added and removed rows are as many as git
+// counts, with lines that begin like a file header and files without a final line break.
+TEST(DiffRows, EveryRowIsTheLineItsNumbersNameInGitsDiffAndOurs) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+  };
+  const std::vector<Case> cases = {
+      {"an SQL comment changed", "select 1;\n-- old comment\nselect 2;\n",
+       "select 1;\n-- new comment\nselect 2;\n"},
+      {"a line beginning \"++ \" added", "a\nb\nc\n", "a\n++ counter\nb\n-- gone\nc\n"},
+      {"no line break at the end", "one\ntwo\nthree", "one\nTWO\nthree\nfour"},
+      {"a final line break added, then two hunks", numbered_lines(10, "x") + "-- last",
+       "-- first\n" + numbered_lines(10, "x") + "-- last\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GitRepo repo;
+    repo.write("q.sql", c.before);
+    const std::string from = repo.commit("before");
+    repo.write("q.sql", c.after);
+    auto from_tree = working_tree_diff_entries(repo.path(), from);
+    const std::string to = repo.commit("after");
+    auto from_git = diff_revisions(repo.path(), from, to);
+    ASSERT_TRUE(from_git && from_tree) << (from_git ? from_tree.error() : from_git.error());
+    ASSERT_EQ(from_git->size(), 1u);
+    ASSERT_EQ(from_tree->size(), 1u);
+    const std::vector<std::string> old_lines = text_lines(c.before);
+    const std::vector<std::string> new_lines = text_lines(c.after);
+    for (const DiffFile& file : {from_git->front(), from_tree->front()}) {
+      SCOPED_TRACE(file.text);
+      uint32_t added = 0;
+      uint32_t removed = 0;
+      for (const DiffRow& row : diff_rows_from_text(file.text)) {
+        if (row.kind == DiffRowKind::Hunk) continue;
+        added += row.kind == DiffRowKind::Added;
+        removed += row.kind == DiffRowKind::Removed;
+        if (row.old_line) {
+          ASSERT_TRUE(*row.old_line >= 1 && *row.old_line <= old_lines.size()) << row.text;
+          EXPECT_EQ(old_lines[*row.old_line - 1], row.text);
+        }
+        if (row.new_line) {
+          ASSERT_TRUE(*row.new_line >= 1 && *row.new_line <= new_lines.size()) << row.text;
+          EXPECT_EQ(new_lines[*row.new_line - 1], row.text);
+        }
+      }
+      EXPECT_EQ(added, from_git->front().added);
+      EXPECT_EQ(removed, from_git->front().removed);
+    }
+  }
 }
 
 TEST(DiffRows, TheMemoParsesATextOnceUntilForgotten) {

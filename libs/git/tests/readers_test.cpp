@@ -85,12 +85,12 @@ TEST(ParseUnifiedDiffLines, NumbersRowsFromHunkHeadersAndCarriesCountersOver) {
       {DiffRowKind::Removed, 11, std::nullopt, "--removed dashes"},
       {DiffRowKind::Added, std::nullopt, 11, "++added pluses"},
       {DiffRowKind::Context, 12, 12, ""},
-      {DiffRowKind::Context, 13, 13, "\\ No newline at end of file"},
   };
   EXPECT_EQ(rows, expected);
-  rows = parse_unified_diff_lines("+more\n@@ -x +1 @@\n same\n", counters);
-  EXPECT_EQ(rows[0], (DiffRow{DiffRowKind::Added, std::nullopt, 14, "more"}));
-  EXPECT_EQ(rows[2], (DiffRow{DiffRowKind::Context, 14, 15, "same"}));  // an unreadable header leaves them
+  // The next text goes on inside the hunk: "+++ " is an added line there.
+  rows = parse_unified_diff_lines("+++ more\n@@ -x +1 @@\n same\n", counters);
+  EXPECT_EQ(rows[0], (DiffRow{DiffRowKind::Added, std::nullopt, 13, "++ more"}));
+  EXPECT_EQ(rows[2], (DiffRow{DiffRowKind::Context, 13, 14, "same"}));  // an unreadable header leaves them
 }
 
 TEST(DiffBody, KeepsHunksOrTheBinaryAndModeLines) {

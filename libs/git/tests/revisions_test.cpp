@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.hpp"
 #include "git/tests/git_repo.hpp"
 
 namespace vyr {
@@ -69,6 +70,30 @@ TEST(DiffRevisions, AWorkspaceInASubFolderGetsTheDiffTextsToo) {
   EXPECT_EQ((*files)[0].path, "sub/a.txt");
   EXPECT_EQ((*files)[0].text, "@@ -1 +1 @@\n-one\n+two\n");
   EXPECT_EQ((*files)[1].text, "@@ -1 +1 @@\n-top\n+top 2\n");
+}
+
+// Paths are bytes from git to the file system: a repository folder whose name ends in white space
+// or is not UTF-8, and a file name that is not UTF-8, still give the file's diff.
+TEST(DiffRevisions, FolderAndFileNamesAreTakenAsTheirBytes) {
+  for (const std::string folder : {"ends in a space ", "caf\xe9"}) {
+    SCOPED_TRACE(folder);
+    testing::TempDir parent;
+    GitRepo repo;
+    const std::string name = "na\xefve.txt";
+    repo.write(name, "one\n");
+    const std::string from = repo.commit("base");
+    repo.write(name, "two\n");
+    const std::string to = repo.commit("change");
+    const std::filesystem::path moved = parent / folder;
+    std::filesystem::rename(repo.path(), moved);
+    auto files = diff_revisions(moved, from, to);
+    std::filesystem::rename(moved, repo.path());
+    ASSERT_TRUE(files) << files.error();
+    ASSERT_EQ(files->size(), 1u);
+    EXPECT_EQ((*files)[0].path, name);
+    EXPECT_EQ((*files)[0].added, 1u);
+    EXPECT_EQ((*files)[0].text, "@@ -1 +1 @@\n-one\n+two\n");
+  }
 }
 
 TEST(DiffRevisions, TheTruncationFlagHoldsEachTextAndTheWholeCallToTheirLimits) {

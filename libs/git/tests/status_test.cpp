@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "git/libgit2.hpp"
+#include "git/line_marks.hpp"
+#include "git/working_tree_diff.hpp"
 #include "git/tests/git_repo.hpp"
 
 namespace vyr {
@@ -12,6 +16,7 @@ namespace {
 
 using enum FileStatus;
 using testing::GitRepo;
+using testing::numbered_lines;
 
 TEST(MergePathStatus, CombinesEveryPairOfReports) {
   constexpr FileStatus A = Added, M = Modified, D = Deleted, R = Renamed, P = Copied, C = Conflicted, T = TypeChanged,
@@ -38,64 +43,100 @@ TEST(MergePathStatus, CombinesEveryPairOfReports) {
   }
 }
 
-// Every kind of change, spread over folders so that a walk cut into parts has renames across
-// parts (staged at the top, in the work tree from docs/ to notes/) and untracked files in split
-// folders.
-TEST(RepositoryStatus, ReportsEachKindOfChangeOncePerPathHoweverTheWalkIsCut) {
-  GitRepo repo;
-  for (const char* name : {"modified.txt", "deleted.txt", "staged_deleted.txt", "old.txt", "moved_then_edited.txt",
-                           "conflict.txt", "link_target.txt", "docs/guide.txt", "docs/edited.txt", "docs/kept.txt"}) {
-    repo.write(name, std::string(name) + " has some lines\nof text\nthat stay\nas they were\n");
+// What git status letters each path (`git status --porcelain=v1 -z`): a rename or copy under
+// its new path, its source not listed.
+std::map<std::string, std::string> git_letters(const GitRepo& repo) {
+  const std::string out = repo.git({"status", "--porcelain=v1", "-z", "--untracked-files=all"});
+  std::map<std::string, std::string> letters;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\0', at);
+    const std::string record = out.substr(at, end - at);
+    at = end + 1;
+    const std::string xy = record.substr(0, 2);
+    letters[record.substr(3)] = xy;
+    if (xy.find_first_of("RC") != std::string::npos) at = out.find('\0', at) + 1;  // the source
   }
-  repo.commit("base");
-  ASSERT_TRUE(repo.merge_with_conflict_in("conflict.txt"));
+  return letters;
+}
 
-  repo.write("modified.txt", "changed\n");
-  std::filesystem::remove(repo / "deleted.txt");
-  repo.git({"rm", "-q", "staged_deleted.txt"});
-  repo.git({"mv", "old.txt", "renamed.txt"});
-  repo.git({"mv", "moved_then_edited.txt", "moved.txt"});
-  repo.write("moved.txt", "edited after the move\n");
-  repo.write("added_then_edited.txt", "a\n");
-  repo.git({"add", "added_then_edited.txt"});
-  repo.write("added_then_edited.txt", "b\n");
-  repo.write("added_then_deleted.txt", "a\n");
-  repo.git({"add", "added_then_deleted.txt"});
-  std::filesystem::remove(repo / "added_then_deleted.txt");
-  repo.write("intent.txt", "later\n");
-  repo.git({"add", "-N", "intent.txt"});
-  repo.write("untracked/deep/file.txt", "new\n");
-  repo.write("docs/untracked.txt", "new\n");
-  std::filesystem::remove(repo / "link_target.txt");
-  std::filesystem::create_symlink("modified.txt", repo / "link_target.txt");
-  std::filesystem::create_directories(repo / "notes");
-  std::filesystem::rename(repo / "docs/guide.txt", repo / "notes/guide.txt");
-  std::filesystem::remove(repo / "docs/edited.txt");
-  repo.write("notes/edited.txt", "docs/edited.txt has some lines\nof text\nthat stay\nas they were\nand one more\n");
-
-  const PathStatusMap expected = {
-      {"added_then_deleted.txt", Modified},
-      {"added_then_edited.txt", Modified},
-      {"conflict.txt", Conflicted},
-      {"deleted.txt", Deleted},
-      {"docs/untracked.txt", Added},
-      {"intent.txt", Added},
-      {"link_target.txt", TypeChanged},
-      {"modified.txt", Modified},
-      {"moved.txt", Modified},
-      {"notes/edited.txt", Modified},
-      {"notes/guide.txt", Renamed},
-      {"renamed.txt", Renamed},
-      {"staged_deleted.txt", Deleted},
-      {"untracked/deep/file.txt", Added},
+// The one status the window shows for git's two letters (index, work tree).
+FileStatus shown_status(const std::string& xy) {
+  static const std::map<std::string, FileStatus> kShown = {
+      {"??", Added},      {"A ", Added},      {" A", Added},       {" M", Modified},   {"M ", Modified},
+      {"MM", Modified},   {"AM", Modified},   {"AD", Modified},    {"RM", Modified},   {" D", Deleted},
+      {"D ", Deleted},    {"R ", Renamed},    {"C ", Copied},      {" T", TypeChanged}, {"T ", TypeChanged},
+      {"UU", Conflicted}, {"AA", Conflicted}, {"DU", Conflicted},  {"UD", Conflicted},
   };
-  auto opened = discover_repository(repo.path());
-  ASSERT_TRUE(opened);
-  for (WalkSplit split : {WalkSplit{}, WalkSplit{.threads = 3, .paths_per_part = 1},
-                          WalkSplit{.threads = 2, .paths_per_part = 4}, WalkSplit{.threads = 1, .paths_per_part = 2}}) {
-    auto walk = status_walk(opened->get(), split);
-    ASSERT_TRUE(walk) << walk.error();
-    EXPECT_EQ(*walk, expected) << split.threads << " threads, " << split.paths_per_part << " paths a part";
+  auto found = kShown.find(xy);
+  if (found == kShown.end()) ADD_FAILURE() << "git's letters \"" << xy << "\" are not in the table";
+  return found == kShown.end() ? Other : found->second;
+}
+
+PathStatusMap status_git_shows(const GitRepo& repo) {
+  PathStatusMap shown;
+  for (const auto& [path, xy] : git_letters(repo)) shown[path] = shown_status(xy);
+  return shown;
+}
+
+// Every kind of change, spread over folders so that a walk cut into parts has staged renames
+// across parts and untracked files in split folders, compared with git status however the walk
+// is cut and whatever the configuration pairs as renames and copies.
+TEST(RepositoryStatus, EveryKindOfChangeAsGitStatusLettersIt) {
+  for (const char* renames : {"", "copies", "false"}) {
+    SCOPED_TRACE(std::string("status.renames ") + renames);
+    GitRepo repo;
+    if (*renames != '\0') repo.git({"config", "status.renames", renames});
+    for (const char* name : {"modified.txt", "deleted.txt", "staged_deleted.txt", "old.txt", "moved_then_edited.txt",
+                             "renamed_then_edited.txt", "source.txt", "conflict.txt", "link_target.txt",
+                             "docs/guide.txt", "docs/edited.txt", "docs/kept.txt"}) {
+      repo.write(name, numbered_lines(6, name));
+    }
+    repo.commit("base");
+    ASSERT_TRUE(repo.merge_with_conflict_in("conflict.txt"));
+
+    repo.write("modified.txt", "changed\n");
+    std::filesystem::remove(repo / "deleted.txt");
+    repo.git({"rm", "-q", "staged_deleted.txt"});
+    repo.git({"mv", "old.txt", "renamed.txt"});
+    repo.git({"mv", "moved_then_edited.txt", "moved.txt"});
+    repo.write("moved.txt", "edited after the move\n");
+    repo.git({"mv", "renamed_then_edited.txt", "renamed_and_edited.txt"});
+    repo.write("renamed_and_edited.txt", numbered_lines(6, "renamed_then_edited.txt") + "and one more\n");
+    repo.git({"add", "renamed_and_edited.txt"});
+    std::filesystem::copy_file(repo / "source.txt", repo / "copy.txt");
+    repo.write("source.txt", numbered_lines(6, "source.txt") + "and one more\n");
+    repo.git({"add", "source.txt", "copy.txt"});
+    repo.write("added_then_edited.txt", "a\n");
+    repo.git({"add", "added_then_edited.txt"});
+    repo.write("added_then_edited.txt", "b\n");
+    repo.write("added_then_deleted.txt", "a\n");
+    repo.git({"add", "added_then_deleted.txt"});
+    std::filesystem::remove(repo / "added_then_deleted.txt");
+    repo.write("intent.txt", "later\n");
+    repo.git({"add", "-N", "intent.txt"});
+    repo.write("untracked/deep/file.txt", "new\n");
+    repo.write("docs/untracked.txt", "new\n");
+    std::filesystem::remove(repo / "link_target.txt");
+    std::filesystem::create_symlink("modified.txt", repo / "link_target.txt");
+    // Moved in the work tree only: git status pairs nothing there.
+    std::filesystem::create_directories(repo / "notes");
+    std::filesystem::rename(repo / "docs/guide.txt", repo / "notes/guide.txt");
+    std::filesystem::remove(repo / "docs/edited.txt");
+    repo.write("notes/edited.txt", numbered_lines(6, "docs/edited.txt") + "and one more\n");
+
+    const PathStatusMap expected = status_git_shows(repo);
+    EXPECT_EQ(expected.at("docs/guide.txt"), Deleted);
+    EXPECT_EQ(expected.at("notes/guide.txt"), Added);
+    EXPECT_EQ(expected.at("renamed_and_edited.txt"), *renames == 'f' ? Added : Renamed);
+    EXPECT_EQ(expected.at("copy.txt"), *renames == 'c' ? Copied : Added);
+    auto opened = discover_repository(repo.path());
+    ASSERT_TRUE(opened);
+    for (WalkSplit split : {WalkSplit{}, WalkSplit{.threads = 3, .paths_per_part = 1},
+                            WalkSplit{.threads = 2, .paths_per_part = 4}, WalkSplit{.threads = 1, .paths_per_part = 2}}) {
+      auto walk = status_walk(opened->get(), split);
+      ASSERT_TRUE(walk) << walk.error();
+      EXPECT_EQ(*walk, expected) << split.threads << " threads, " << split.paths_per_part << " paths a part";
+    }
   }
 }
 
@@ -241,6 +282,152 @@ TEST(RepositoryStatus, SummaryCountsLinesAndTheUpstreamDistance) {
 
   repo.git({"checkout", "-q", "-b", "no-upstream"});
   EXPECT_FALSE(read_repository_summary(repo.path()).ahead_behind);
+}
+
+using LineCounts = std::map<std::string, std::pair<uint32_t, uint32_t>>;
+
+// `git diff HEAD --numstat -z`: lines added and removed per path, a rename or copy under its new
+// path.
+LineCounts git_numstat(const GitRepo& repo) {
+  const std::string out = repo.git({"diff", "HEAD", "--numstat", "-z"});
+  std::vector<std::string> fields;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\0', at);
+    fields.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  LineCounts counts;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string& record = fields[i];
+    const size_t first_tab = record.find('\t');
+    const size_t second_tab = record.find('\t', first_tab + 1);
+    std::string path = record.substr(second_tab + 1);
+    if (path.empty()) {
+      path = fields.at(i + 2);
+      i += 2;
+    }
+    counts[path] = {std::stoul(record.substr(0, first_tab)), std::stoul(record.substr(first_tab + 1))};
+  }
+  return counts;
+}
+
+LineCounts counts_of(const std::vector<DiffFile>& files) {
+  LineCounts counts;
+  for (const DiffFile& file : files) counts[file.path] = {file.added, file.removed};
+  return counts;
+}
+
+// Per file and in total, the working tree's lines against HEAD are git's: a rename or copy counts
+// its changes against its source, a file git converts the line endings of counts only its edits,
+// and a name that is not UTF-8 counts too.
+TEST(RepositoryStatus, TotalsCountTheLinesGitDiffCounts) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> config;
+    std::function<void(const GitRepo&)> change;
+  };
+  const std::string forty = numbered_lines(40, "text");
+  const std::string forty_edited = numbered_lines(5, "text") + "edited\nedited too\n" + forty.substr(forty.find("text line 7"));
+  const std::vector<Case> cases = {
+      {"a staged rename with edits", {},
+       [&](const GitRepo& r) {
+         r.git({"mv", "base.txt", "renamed.txt"});
+         r.write("renamed.txt", forty_edited);
+         r.git({"add", "renamed.txt"});
+       }},
+      {"a staged rename edited in the work tree", {},
+       [&](const GitRepo& r) {
+         r.git({"mv", "base.txt", "renamed.txt"});
+         r.write("renamed.txt", forty_edited);
+       }},
+      {"a staged copy", {{"diff.renames", "copies"}},
+       [&](const GitRepo& r) {
+         r.write("copy.txt", forty_edited);
+         r.write("base.txt", forty + "one more\n");
+         r.git({"add", "copy.txt", "base.txt"});
+       }},
+      {"line endings converted on checkout", {{"core.autocrlf", "true"}},
+       [&](const GitRepo& r) {
+         std::filesystem::remove(r / "base.txt");
+         r.git({"checkout", "--", "base.txt"});
+         std::string crlf;
+         for (char c : forty_edited) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+         r.write("base.txt", crlf);
+       }},
+      {"a name that is not UTF-8", {},
+       [&](const GitRepo& r) {
+         r.write("caf\xe9.txt", "two\n");
+         r.git({"add", "caf\xe9.txt"});
+         r.write("caf\xe9.txt", "two\nthree\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GitRepo repo;
+    for (const auto& [key, value] : c.config) repo.git({"config", key, value});
+    repo.write("base.txt", forty);
+    repo.write("caf\xe9.txt", "one\n");
+    repo.commit("base");
+    c.change(repo);
+    const LineCounts expected = git_numstat(repo);
+    ASSERT_FALSE(expected.empty());
+    auto entries = working_tree_diff(repo.path());
+    ASSERT_TRUE(entries) << entries.error();
+    EXPECT_EQ(counts_of(*entries), expected);
+    RepositorySummary summary = read_repository_summary(repo.path());
+    uint32_t added = 0;
+    uint32_t removed = 0;
+    for (const auto& [path, count] : expected) {
+      added += count.first;
+      removed += count.second;
+    }
+    EXPECT_EQ(summary.added, added);
+    EXPECT_EQ(summary.removed, removed);
+  }
+}
+
+// A checkout whose line endings git converts is clean to the marks and the totals as to git
+// status; an edit marks and counts its own line only.
+TEST(RepositoryStatus, LineEndingsGitConvertsAreNoChange) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> config;
+    std::string attributes;
+  };
+  const std::vector<Case> cases = {
+      {"core.autocrlf", {{"core.autocrlf", "true"}}, ""},
+      {"an eol attribute", {}, "*.txt eol=crlf\n"},
+      {"a text attribute and core.eol", {{"core.eol", "crlf"}}, "*.txt text\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GitRepo repo;
+    for (const auto& [key, value] : c.config) repo.git({"config", key, value});
+    if (!c.attributes.empty()) repo.write(".gitattributes", c.attributes);
+    repo.write("a.txt", "one\ntwo\nthree\n");
+    repo.commit("base");
+    std::filesystem::remove(repo / "a.txt");
+    repo.git({"checkout", "--", "a.txt"});
+    std::ifstream in(repo / "a.txt", std::ios::binary);
+    const std::string checked_out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(checked_out, "one\r\ntwo\r\nthree\r\n");
+    ASSERT_EQ(repo.git({"status", "--porcelain"}), "");
+
+    auto marks = file_line_marks(repo.path(), repo / "a.txt");
+    ASSERT_TRUE(marks) << marks.error();
+    EXPECT_TRUE(marks->empty());
+    RepositorySummary clean = read_repository_summary(repo.path());
+    EXPECT_EQ(clean.added + clean.removed, 0u);
+
+    repo.write("a.txt", "one\r\nTWO\r\nthree\r\n");
+    marks = file_line_marks(repo.path(), repo / "a.txt");
+    ASSERT_TRUE(marks) << marks.error();
+    EXPECT_EQ(*marks, (LineMarks{{2, LineMark::Modified}}));
+    RepositorySummary edited = read_repository_summary(repo.path());
+    EXPECT_EQ(git_numstat(repo), (LineCounts{{"a.txt", {1, 1}}}));
+    EXPECT_EQ(edited.added, 1u);
+    EXPECT_EQ(edited.removed, 1u);
+  }
 }
 
 // Before the first commit everything in the index is new: staged files are added whatever the
