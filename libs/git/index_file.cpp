@@ -296,6 +296,12 @@ std::optional<IndexFileContents> read_index_file(const std::string& path) {
   return contents;
 }
 
+bool index_follows_file(git_index* index, const git_oid& file_checksum) {
+  const git_oid* checksum = git_index_checksum(index);
+  return checksum != nullptr && git_oid_equal(checksum, &file_checksum) &&
+         (git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE) == 0;
+}
+
 std::optional<std::vector<std::string>> paths_unlike_head(git_repository* repo, git_index* index,
                                                           const git_oid& head_tree) {
   // The cache knows nothing of conflicts, and folded case would break the index's path order.

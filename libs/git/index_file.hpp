@@ -48,6 +48,10 @@ struct IndexFileContents {
 // checksum is taken as written, not verified: compare it with the library's reading of the file.
 std::optional<IndexFileContents> read_index_file(const std::string& path);
 
+// Whether the library's `index` holds what the index file with checksum `file_checksum` holds, in
+// the file's order: it was read from that file and folds no case (which sorts it otherwise).
+bool index_follows_file(git_index* index, const git_oid& file_checksum);
+
 // The paths at or under which the index may differ from HEAD's tree `head_tree`, by the cached
 // trees of the file `index` was read from: empty when nothing differs, none when the cache cannot
 // tell (no cache, the file changed since `index` read it, conflicts, case-folding). Folders and

@@ -361,9 +361,7 @@ FilePlan plan_from_file(git_repository* repo, const RepositoryPlace& place, cons
 
 // The file's plan when it was made from the file the library read, which folds no case.
 bool plan_fits(const FilePlan& file_plan, git_index* index) {
-  const git_oid* checksum = git_index_checksum(index);
-  return file_plan.plan && checksum != nullptr && git_oid_equal(checksum, &file_plan.checksum) &&
-         (git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE) == 0;
+  return file_plan.plan && index_follows_file(index, file_plan.checksum);
 }
 
 // The comparisons of every part, on as many threads as `handles`, thread t with handle t (the

@@ -157,6 +157,43 @@ TEST(IndexFile, ReadsThePathsStagesTreesAndChecksumOfEveryVersion) {
   EXPECT_FALSE(read_index_file((repo / "b.txt").string())) << "not an index";
 }
 
+// A walk planned from the index file follows the library's index only when the library read that
+// same file and keeps the file's order: not once the file changed since, nor when it folds case.
+TEST(IndexFile, TheLibrarysIndexFollowsOnlyTheFileItReadAndOnlyWithoutFoldingCase) {
+  GitRepo repo;
+  repo.write("B/x.txt", "x\n");
+  repo.write("a/y.txt", "y\n");
+  repo.commit("base");
+  const std::string file = (repo / ".git/index").string();
+  auto opened = discover_repository(repo.path());
+  ASSERT_TRUE(opened);
+  git_index* raw = nullptr;
+  ASSERT_EQ(git_repository_index(&raw, opened->get()), 0);
+  GitIndex index(raw);
+  auto first = read_index_file(file);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(index_follows_file(index.get(), first->checksum));
+
+  repo.write("a/y.txt", "changed\n");
+  repo.git({"add", "a/y.txt"});
+  auto second = read_index_file(file);
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(index_follows_file(index.get(), second->checksum)) << "the library has not read the new file";
+  ASSERT_EQ(git_index_read(index.get(), 0), 0);
+  EXPECT_TRUE(index_follows_file(index.get(), second->checksum));
+  EXPECT_FALSE(index_follows_file(index.get(), first->checksum));
+
+  repo.git({"config", "core.ignorecase", "true"});
+  auto folding = discover_repository(repo.path());
+  ASSERT_TRUE(folding);
+  ASSERT_EQ(git_repository_index(&raw, folding->get()), 0);
+  GitIndex folded(raw);
+  EXPECT_FALSE(index_follows_file(folded.get(), second->checksum));
+  const std::vector<std::string_view> folded_order = index_paths(folded.get());
+  EXPECT_EQ(folded_order, (std::vector<std::string_view>{"a/y.txt", "B/x.txt"}));
+  EXPECT_EQ(second->paths, (std::vector<std::string_view>{"B/x.txt", "a/y.txt"}));
+}
+
 TEST(WalkPaths, ListsNeverHoldAnEntryAndOneThatExtendsItBelowASlash) {
   const std::vector<std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>>> cases = {
       {{"b", "a"}, {{"a", "b"}}},

@@ -205,12 +205,13 @@ TEST(RepositoryStatus, StagedChangesShowWhateverTheIndexCachedOfItsTrees) {
        },
        {{"bar/deep/w.txt", Deleted}, {"bar/z.txt", Deleted}}},
   };
-  // A repository that folds case keeps its index in another order, which the cached trees cannot follow.
+  // A repository that folds case keeps its index in another order ("B/x.txt" after "bar/"), which
+  // neither the index file's order nor its cached trees follow.
   for (const Case& c : cases) {
     for (const char* folds_case : {"false", "true"}) {
       GitRepo repo;
       repo.git({"config", "core.ignorecase", folds_case});
-      for (const char* name : {"foo/y.txt", "foo.a", "foo.b", "bar/z.txt", "bar/deep/w.txt", "top.txt"})
+      for (const char* name : {"foo/y.txt", "foo.a", "foo.b", "bar/z.txt", "bar/deep/w.txt", "top.txt", "B/x.txt"})
         repo.write(name, std::string(name) + "\n");
       repo.commit("base");
       c.change(repo);
