@@ -158,6 +158,33 @@ TEST_F(GitDiffScreen, BothLayoutsInBothThemesWideAndNarrow) {
   }
 }
 
+// A changed SQL comment shows as a removed "-- " row and an added one, numbered by their lines, in
+// both layouts and both themes (the screenshots are for people to look at).
+TEST_F(GitDiffScreen, AChangedSqlCommentShowsItsRemovedAndAddedRows) {
+  repo.write("queries.sql", "-- count the users\nselect count(*)\nfrom users;\n");
+  repo.commit("queries and the edit of lib.rs", "2024-03-03T10:00:00+0000");
+  repo.write("queries.sql", "-- count the active users\nselect count(*)\nfrom users\nwhere active;\n");
+  launch(1200);
+  root().show_git_diff();
+  idle();
+  ASSERT_EQ(root().diff_files.size(), 1u);
+  ASSERT_EQ(root().diff_files[0].path, "queries.sql");
+  for (bool dark : {false, true}) {
+    theme::set_theme_mode(dark ? theme::ThemeMode::Dark : theme::ThemeMode::Light);
+    for (bool split : {false, true}) {
+      if (root().diff_split != split) root().toggle_diff_layout();
+      idle();
+      const std::string name =
+          std::string("vyr_git_sql_comment_") + (split ? "split" : "unified") + "_" + (dark ? "dark" : "light") + ".png";
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(drew("--- count the users"));
+      EXPECT_TRUE(drew("+-- count the active users"));
+      EXPECT_TRUE(drew("+where active;"));
+      shot(name);
+    }
+  }
+}
+
 // Rows of the working tree's one hunk: 0 its header, 1-3 "line 17" to "line 19", 4 "-line 20",
 // 5 "+changed 20", 6 "+added 20b", 7 "line 21".
 TEST_F(GitDiffScreen, DraggedRowsCopyTheTextsTheirColumnShows) {
