@@ -103,6 +103,14 @@ class AppRoot final : public ui::View,
   void open_folder(const std::filesystem::path& path);
   void replace_workspace(const std::filesystem::path& folder, std::optional<WorkspaceScan> scan);
 
+  // ---- document_versions.cpp: a file's versions never repeat while the window lives ----
+  // The URI a language server knows the buffer's file by.
+  std::string buffer_uri(const Buffer& buffer) const;
+  // Buffer `buffer` leaves the window: its file's next text continues above its version.
+  void retire_buffer(const Buffer& buffer);
+  // Numbers a buffer about to enter the window above every earlier text of its file here.
+  void continue_versions(Buffer& buffer) const;
+
   // ---- safety.cpp: the unsaved-changes guard, run at the start of every render ----
   void request_guarded_action(GuardedAction action);
   void run_guard_step();

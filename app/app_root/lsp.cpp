@@ -58,8 +58,40 @@ LspClient* start_client(AppRoot& root, const ServerSpec& spec) {
   return (root.lsp_clients[spec.name] = std::move(*started)).get();
 }
 
+// Sends buffer `index`'s text to the server unless the server holds that version already: the
+// whole text, as didOpen the first time and didChange after.
+void send_document(AppRoot& root, LspClient& client, const ServerSpec& spec, uint64_t index) {
+  const Buffer& buffer = root.buffers[index];
+  const std::string uri = root.document_uri(index);
+  auto known = root.opened_documents.find(uri);
+  if (known != root.opened_documents.end() && known->second == buffer.version()) return;
+  // Versions are 32-bit in the protocol; the full one is remembered so later changes still count.
+  const auto version = static_cast<int64_t>(std::min<uint64_t>(buffer.version(), INT32_MAX));
+  auto sent = known == root.opened_documents.end()
+                  ? client.open_document(uri, spec.language_id, version, buffer.rope())
+                  : client.change_document(uri, version, buffer.rope());
+  if (sent) {
+    root.opened_documents[uri] = buffer.version();
+  } else {
+    root.server_statuses[spec.name] = ServerStatus::Failed;
+  }
+}
+
+// A server answers from every document it holds (a rename edits each file that uses the name),
+// so before a request the others it holds get their newest text too: one read again from disk,
+// or edited by an earlier answer, while another tab was active.
+void sync_other_open_documents(AppRoot& root) {
+  for (uint64_t i = 0; i < root.buffers.size(); ++i) {
+    if (i == root.active_index || !root.opened_documents.contains(root.document_uri(i))) continue;
+    auto spec = server_for_language(root.buffers[i].language());
+    auto client = spec ? root.lsp_clients.find(spec->name) : root.lsp_clients.end();
+    if (client != root.lsp_clients.end()) send_document(root, *client->second, *spec, i);
+  }
+}
+
 std::expected<RequestTarget, Refusal> request_target(AppRoot& root) {
   root.sync_lsp_document();
+  sync_other_open_documents(root);
   const Language language = root.active_index < root.buffers.size() ? root.active_buffer().language() : Language::Plain;
   auto spec = server_for_language(language);
   if (!spec) {
@@ -132,29 +164,13 @@ json overlapping_diagnostics(const AppRoot& root, const std::string& uri, uint64
 
 }  // namespace
 
-std::string AppRoot::document_uri(uint64_t index) const {
-  const std::filesystem::path& path = buffers[index].path();
-  return path_to_uri(path.is_absolute() ? path : root / path);
-}
+std::string AppRoot::document_uri(uint64_t index) const { return buffer_uri(buffers[index]); }
 
 void AppRoot::sync_lsp_document() {
   if (active_index >= buffers.size()) return;
-  const Buffer& buffer = active_buffer();
-  auto spec = server_for_language(buffer.language());
+  auto spec = server_for_language(active_buffer().language());
   if (!spec) return;
-  LspClient* client = start_client(*this, *spec);
-  const std::string uri = document_uri(active_index);
-  auto known = opened_documents.find(uri);
-  if (!client || (known != opened_documents.end() && known->second == buffer.version())) return;
-  // Versions are 32-bit in the protocol; the full one is remembered so later changes still count.
-  const auto version = static_cast<int64_t>(std::min<uint64_t>(buffer.version(), INT32_MAX));
-  auto sent = known == opened_documents.end() ? client->open_document(uri, spec->language_id, version, buffer.rope())
-                                              : client->change_document(uri, version, buffer.rope());
-  if (sent) {
-    opened_documents[uri] = buffer.version();
-  } else {
-    server_statuses[spec->name] = ServerStatus::Failed;
-  }
+  if (LspClient* client = start_client(*this, *spec)) send_document(*this, *client, *spec, active_index);
 }
 
 void AppRoot::request_hover() {

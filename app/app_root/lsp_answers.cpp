@@ -290,6 +290,7 @@ std::expected<uint64_t, std::string> AppRoot::apply_workspace_edit(const std::ve
       buffers[*document.open_index].apply_edits(document.edits);
       tabs[*document.open_index].dirty = buffers[*document.open_index].dirty();
     } else {
+      continue_versions(*document.read);
       document.read->apply_edits(document.edits);
       tabs.push_back(Tab::make(document.key, document.read->dirty()));
       buffers.push_back(std::move(*document.read));

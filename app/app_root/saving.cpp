@@ -108,11 +108,17 @@ std::optional<uint64_t> AppRoot::save_buffer_as(uint64_t index, const fs::path& 
     return std::nullopt;
   }
   Buffer copy = buffers[index].copy_as(path);
+  // Under another name the text continues that file's versions, those of the clean tab that
+  // gives way below among them.
+  const bool other_file = copy.path() != buffers[index].path();
+  if (duplicate) retire_buffer(buffers[other_index]);
+  if (other_file) continue_versions(copy);
   if (auto saved = copy.save(); !saved) {
     save_error = "Could not save " + utf8_lossy(path.native()) + ": " + saved.error();
     redraw();
     return std::nullopt;
   }
+  if (other_file) retire_buffer(buffers[index]);
   buffers[index] = std::move(copy);
   save_error.reset();
   if (index < tabs.size()) {

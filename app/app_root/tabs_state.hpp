@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ struct TabsState {
   uint64_t active_index = 0;
   ui::ScrollHandle tab_scroll;
   std::optional<TabScrollKey> tab_scroll_key;
+  // Document URI -> the highest version a text of that file had in this window before it left
+  // (closed, read again from disk, dropped with the workspace); the file's next text continues
+  // above it.
+  std::map<std::string, uint64_t> retired_versions;
 };
 
 }  // namespace vyr

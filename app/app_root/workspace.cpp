@@ -101,6 +101,7 @@ void AppRoot::add_opened_buffer(std::string key, Buffer buffer, std::optional<Po
       tabs.clear();
       buffers.clear();
     }
+    continue_versions(buffer);
     tabs.push_back(Tab::make(key, buffer.dirty()));
     buffers.push_back(std::move(buffer));
     active_index = tabs.size() - 1;
@@ -173,6 +174,7 @@ void AppRoot::ensure_tab(std::string_view key) {
   if (std::ranges::find(tabs, key, &Tab::path) != tabs.end()) return;
   auto buffer = Buffer::open_path(root / fs::path(key));
   if (!buffer) return;
+  continue_versions(*buffer);
   tabs.push_back(Tab::make(std::string(key), buffer->dirty()));
   buffers.push_back(std::move(*buffer));
 }
@@ -206,6 +208,7 @@ void AppRoot::close_tab(uint64_t index) {
   }
   uint64_t count = tabs.size();
   store_tab_view_state();
+  retire_buffer(buffers[index]);
   tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
   buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(index));
   active_index = std::min(index < active_index ? active_index - 1 : active_index, count - 2);
@@ -247,6 +250,7 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
     start_workspace_watcher(scan_generation);
     refresh_git_status();
   }
+  for (const Buffer& buffer : buffers) retire_buffer(buffer);
   tabs.clear();
   buffers.clear();
   open_initial_file();

@@ -207,6 +207,8 @@ bool AppRoot::reload_clean_tabs() {
       buffers[i].adopt_disk_stamp(*fresh);
       continue;
     }
+    retire_buffer(buffers[i]);
+    continue_versions(*fresh);
     buffers[i] = std::move(*fresh);
     tabs[i].dirty = false;
     reloaded = true;

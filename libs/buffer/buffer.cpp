@@ -55,6 +55,12 @@ Buffer Buffer::copy_as(std::filesystem::path path) const {
   return copy;
 }
 
+void Buffer::continue_after(uint64_t version) {
+  if (version_ > version) return;
+  version_ = version + 1;
+  last_edit_.reset();  // it named a version of the other text
+}
+
 void Buffer::edit(uint64_t start, uint64_t end, std::string_view text) {
   if (start > end) fatal("edit range must be ordered");
   if (end > rope_.len_chars()) fatal("edit range must be inside the buffer");

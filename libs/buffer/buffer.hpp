@@ -79,6 +79,12 @@ class Buffer {
   bool changed_on_disk() const;
   // The file was found to hold this very text again (as read into `fresh`): take its stamp.
   void adopt_disk_stamp(const Buffer& fresh) { disk_stamp_ = fresh.disk_stamp_; }
+  // The file as this buffer last read or wrote it; none for texts not read from their path.
+  const std::optional<FileStamp>& disk_stamp() const { return disk_stamp_; }
+  // Numbers this text after `version`: a text that takes the place of another of the same file
+  // (read again, or opened again after a close) must not repeat a version the other one had,
+  // or whoever saw that version would take one text for the other.
+  void continue_after(uint64_t version);
   std::string text() const { return rope_.to_string(); }
 
   const Rope& rope() const { return rope_; }

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "app_root/tests/app_fixture.hpp"
@@ -185,6 +188,103 @@ TEST_F(LspWindow, RenameWithOverlappingEditsChangesNothingAndInsertsKeepTheServe
   wait_for([&] { return !root().pending_rename; }, "the rename");
   EXPECT_EQ(root().rename_status, "Applied 3 edit(s).");
   EXPECT_EQ(text(), "fn <start>main() {}\n");
+}
+
+// The stand-in computes a rename from the texts it was sent: every use of the name in every
+// document it holds. A text that took the place of one it holds must reach it before the
+// request, with a version it has not seen, or the edits land on the wrong lines of the new text.
+TEST_F(LspWindow, RenameAfterATextWasReplacedFitsTheNewText) {
+  stand_in_mode("rename-words");
+  const std::filesystem::path log = temp / "stand_in.log";
+  testing::ScopedEnv logged({{"VYR_STAND_IN_LOG", log.string()}});
+  open("main.rs", "fn main() {}\n");
+  auto show = [&](const std::string& key) {
+    root().open_path(key);
+    wait_for([&] { return root().active_path() == key; }, key + " to open");
+    idle();  // a frame: the server is sent the text
+    ASSERT_TRUE(root().opened_documents.contains(root().document_uri(root().active_index))) << key;
+  };
+  auto reload = [&] {
+    root().reload_clean_tabs();
+    idle();
+  };
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> files;  // as first opened, in this order
+    std::function<void()> replace;             // ends with the rename's file active
+    testing::Cursor on_name;
+    std::string new_name;
+    std::map<std::string, std::string> saved;  // the files after the rename and a save
+  };
+  const std::vector<Case> cases = {
+      {"read again after another program changed it",
+       {{"r.rs", "fn one() {}\nfn two() { one(); }\n"}},
+       [&] {
+         temp.write("p/r.rs", "use std::io;\nfn one() {}\nfn two() { one(); }\n");
+         reload();
+       },
+       {2, 5},
+       "uno",
+       {{"r.rs", "use std::io;\nfn uno() {}\nfn two() { uno(); }\n"}}},
+      {"opened again after its edits were thrown away",
+       {{"d.rs", "fn three() {}\nfn four() { three(); }\n"}},
+       [&] {
+         place(1, 1);
+         type("// draft\n");
+         type("// more\n");
+         press("cmd-w");
+         ASSERT_NE(window().current_prompt(), nullptr);
+         window().answer_prompt(1);  // Don't Save
+         idle();
+         show("d.rs");
+       },
+       {1, 5},
+       "tres",
+       {{"d.rs", "fn tres() {}\nfn four() { tres(); }\n"}}},
+      {"read again while another tab was active",
+       {{"u.rs", "pub fn five() {}\n"}, {"v.rs", "fn six() { five(); }\n"}},
+       [&] {
+         temp.write("p/u.rs", "// moved\npub fn five() {}\n");
+         reload();
+       },
+       {1, 13},
+       "cinco",
+       {{"u.rs", "// moved\npub fn cinco() {}\n"}, {"v.rs", "fn six() { cinco(); }\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [key, text] : c.files) {
+      temp.write("p/" + key, text);
+      show(key);
+    }
+    c.replace();
+    place(c.on_name.first, c.on_name.second);
+    root().show_rename();
+    root().submit_rename(c.new_name);
+    wait_for([&] { return !root().pending_rename; }, "the rename");
+    for (const auto& [key, text] : c.saved) {
+      auto tab = std::ranges::find(root().tabs, key, &Tab::path);
+      ASSERT_NE(tab, root().tabs.end()) << key;
+      root().save_in_place(static_cast<uint64_t>(tab - root().tabs.begin()));
+      EXPECT_EQ(testing::read_file(temp / "p" / key), text) << key;
+    }
+  }
+  // A server never meets a document's version twice, nor an older one after a newer.
+  std::map<std::string, int64_t> last;
+  std::ifstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const auto message = nlohmann::json::parse(line);
+    const std::string method = message.value("method", "");
+    if (method != "textDocument/didOpen" && method != "textDocument/didChange") continue;
+    const auto& document = message["params"]["textDocument"];
+    const std::string uri = document["uri"];
+    const int64_t version = document["version"];
+    if (last.contains(uri)) {
+      EXPECT_GT(version, last[uri]) << method << " " << uri;
+    }
+    last[uri] = version;
+  }
+  EXPECT_EQ(last.size(), 5u);
 }
 
 TEST_F(LspWindow, NoServerRowAndMissingProgram) {

@@ -8,19 +8,25 @@
 // or changed; code actions are one edit that adds a comment line at the top and one command;
 // references are one place in "other.rs" beside the document; a rename puts the new name in
 // angle brackets as three inserts at one place, and the name "overlap" answers with an edit of
-// "other.rs" and two edits of the document that overlap.
+// "other.rs" and two edits of the document that overlap. In "rename-words" mode a rename
+// replaces every whole-word use of the (ASCII) word at the position in every document it holds,
+// found in the texts it was last sent, as a real server does: the edits fit those texts only.
 
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "lsp/transport.hpp"
 
@@ -93,6 +99,43 @@ json rename_edit(const json& params) {
   return {{"changes", {{uri, {text_edit(at, "<"), text_edit(at, name), text_edit(at, ">")}}}}};
 }
 
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The word at (line, character) of `text`; empty when there is none.
+std::string word_at(const std::string& text, int line, int character) {
+  const std::vector<std::string> lines = lines_of(text);
+  if (line < 0 || line >= static_cast<int>(lines.size())) return "";
+  const std::string& held = lines[line];
+  auto start = std::min(static_cast<size_t>(character), held.size());
+  while (start > 0 && word_char(held[start - 1])) --start;
+  auto end = start;
+  while (end < held.size() && word_char(held[end])) ++end;
+  return held.substr(start, end - start);
+}
+
+// Edits that replace each whole-word use of `word` in `text` with `name`.
+json word_edits(const std::string& text, const std::string& word, const std::string& name) {
+  const std::vector<std::string> lines = lines_of(text);
+  json edits = json::array();
+  for (size_t row = 0; row < lines.size(); ++row) {
+    const std::string& line = lines[row];
+    for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + word.size())) {
+      const size_t after = at + word.size();
+      if ((at > 0 && word_char(line[at - 1])) || (after < line.size() && word_char(line[after]))) continue;
+      const int r = static_cast<int>(row);
+      edits.push_back(text_edit(range(r, static_cast<int>(at), r, static_cast<int>(after)), name));
+    }
+  }
+  return edits;
+}
+
 void start_helper(std::ofstream& log) {
   char program[] = "sleep";
   char seconds[] = "600";
@@ -113,6 +156,7 @@ int main() {
   if (log_path) log.open(log_path, std::ios::app);
   if (mode == "spawn-child") start_helper(log);
 
+  std::map<std::string, std::string> texts;  // by URI, as last sent
   vyr::MessageReader reader(STDIN_FILENO);
   for (;;) {
     auto message = reader.next();
@@ -129,9 +173,11 @@ int main() {
       if (mode == "garbage") std::fputs("this is not a message\r\n\r\n", stdout), std::fflush(stdout);
       if (mode == "stop-reading") sleep_forever();
     } else if (method == "textDocument/didOpen") {
-      publish(m["params"]["textDocument"]["uri"], m["params"]["textDocument"]["text"]);
+      const std::string uri = m["params"]["textDocument"]["uri"];
+      publish(uri, texts[uri] = m["params"]["textDocument"]["text"]);
     } else if (method == "textDocument/didChange") {
-      publish(m["params"]["textDocument"]["uri"], m["params"]["contentChanges"][0]["text"]);
+      const std::string uri = m["params"]["textDocument"]["uri"];
+      publish(uri, texts[uri] = m["params"]["contentChanges"][0]["text"]);
     } else if (method == "textDocument/hover") {
       if (mode == "crash") std::_Exit(3);
       if (mode == "slow-hover") std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -148,6 +194,16 @@ int main() {
               {{"title", "Run a command"}, {"command", {{"title", "run"}, {"command", "stand-in.run"}}}}});
     } else if (method == "textDocument/references") {
       answer(m, {{{"uri", beside(m["params"]["textDocument"]["uri"], "other.rs")}, {"range", range(1, 4, 1, 7)}}});
+    } else if (method == "textDocument/rename" && mode == "rename-words") {
+      const json& params = m["params"];
+      const std::string word = word_at(texts[params["textDocument"]["uri"]], params["position"]["line"],
+                                       params["position"]["character"]);
+      json changes = json::object();
+      for (const auto& [uri, text] : texts) {
+        json edits = word.empty() ? json::array() : word_edits(text, word, params["newName"]);
+        if (!edits.empty()) changes[uri] = std::move(edits);
+      }
+      answer(m, {{"changes", changes}});
     } else if (method == "textDocument/rename") {
       answer(m, rename_edit(m["params"]));
     } else if (m.contains("id")) {
