@@ -54,6 +54,34 @@ WildPattern::WildPattern(std::string_view pattern) {
       ++i;
     }
   }
+  find_literals();
+}
+
+void WildPattern::find_literals() {
+  std::string run;
+  auto end_run = [&] {
+    if (run.size() > inner_.size()) inner_ = run;
+    run.clear();
+  };
+  bool leading = true;
+  for (const Token& t : tokens_) {
+    const bool literal = t.op == Op::Byte;
+    if (literal) {
+      run += static_cast<char>(t.byte);
+      if (leading) prefix_ += static_cast<char>(t.byte);
+    } else {
+      end_run();
+      leading = false;
+    }
+    if (t.op == Op::Byte || t.op == Op::AnyByte || t.op == Op::Class) ++min_length_;
+  }
+  suffix_ = leading ? std::string() : run;  // a pattern of literals alone has its prefix
+  end_run();
+}
+
+bool WildPattern::may_match(std::string_view text) const {
+  return text.size() >= min_length_ && text.starts_with(prefix_) && text.ends_with(suffix_) &&
+         (inner_.size() <= prefix_.size() || text.find(inner_) != std::string_view::npos);
 }
 
 // "**" spans folders only when it stands for a whole component; any other run of
@@ -139,7 +167,7 @@ bool WildPattern::compile_class(std::string_view pattern, std::size_t& i) {
 // Runs the pattern over the text as a set of reachable positions, so no input can make
 // it backtrack exponentially.
 bool WildPattern::matches(std::string_view text) const {
-  if (never_) return false;
+  if (never_ || !may_match(text)) return false;
   const std::size_t n = text.size();
   thread_local std::vector<char> cur, next;
   cur.assign(n + 1, 0);

@@ -70,6 +70,19 @@ TEST(Gitignore, MatchesPathsAsGitDefinesPatterns) {
       {"[[:digit:]]*", "9lives", false, Ign},
       {"[[:digit:]]*", "lives", false, None},
       {"x[", "x[", false, None},  // unterminated class never matches
+      // leading, trailing and inner literals with wildcards around them
+      {"*.c.[012]*.*", "dev.c.0r.x", false, Ign},
+      {"*.c.[012]*.*", "dev.c", false, None},
+      {"*.c.[012]*.*", "dev.c.9.x", false, None},
+      {"\\#*#", "#draft#", false, Ign},
+      {"\\#*#", "#draft", false, None},
+      {"ab*ab", "abab", false, Ign},
+      {"ab*ab", "ab", false, None},  // prefix and suffix may not share bytes
+      {"ab*ab", "aab", false, None},
+      {"a?*", "a", false, None},
+      {"a?*", "ab", false, Ign},
+      {"*.asn1.[ch]", "x.asn1.c", false, Ign},
+      {"*.asn1.[ch]", "x.asn1", false, None},
       // escapes, comments, trailing spaces
       {"\\#hash", "#hash", false, Ign},
       {"#hash", "#hash", false, None},
