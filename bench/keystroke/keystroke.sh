@@ -9,8 +9,9 @@
 # frame that shows it: the app's and the framework's work, the drawing and the present.
 # Two files: 100,000 lines (as the headless keystroke benchmark) and about 100 MB, each in a folder
 # that holds little else. With VYR_BENCH_CORPUS naming a prepared source tree (scripts/bench
-# --corpus), the same keys also go into one of its files twice: with the tree as the workspace
-# (listed, every folder open in the explorer) and with a copy of the file in a folder of its own.
+# --corpus), the same keys also go into one of its files (the largest source under 300 KB) twice:
+# with the tree as the workspace (listed, every folder open in the explorer) and with a copy of the
+# file in a folder of its own.
 set -euo pipefail
 
 vyr="${1:?usage: keystroke.sh VYR_BINARY [KEYS]}"
@@ -112,13 +113,23 @@ echo "== keystroke to presented frame, $keys keys each"
 measure "100,000 lines" "$work/lines_100k.rs" 50000
 measure "100 MB (3,200,000 lines)" "$work/large_100mb.rs" 1600000
 corpus="${VYR_BENCH_CORPUS:-}"
-tree_file="kernel/sched/core.c"
-if [ -n "$corpus" ] && [ -f "$corpus/$tree_file" ]; then
+# The tree's file to type into: its largest C, C++ or Rust source under 300 KB (outside .git), at
+# its middle line; on the kernel tree a file of the size of kernel/sched/core.c.
+tree_file=""
+if [ -n "$corpus" ]; then
+  tree_file=$(cd "$corpus" && find . -name .git -prune -o -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.rs' \) \
+    -size -300k -printf '%s %P\n' | sort -n | tail -1 | cut -d' ' -f2-)
+fi
+if [ -n "$tree_file" ]; then
+  name="$(basename "$tree_file")"
+  line=$(( $(wc -l <"$corpus/$tree_file") / 2 + 1 ))
   mkdir -p "$work/one"
-  cp "$corpus/$tree_file" "$work/one/core.c"
-  echo "source tree: $corpus, $(find "$corpus" -mindepth 1 | wc -l) entries"
-  measure "core.c, one-file workspace" "core.c" 5000 "$work/one"
-  measure "core.c, source tree open" "$tree_file" 5000 "$corpus"
+  cp "$corpus/$tree_file" "$work/one/$name"
+  echo "source tree: $corpus, $(find "$corpus" -mindepth 1 | wc -l) entries; file $tree_file"
+  measure "$name, one-file workspace" "$name" "$line" "$work/one"
+  measure "$name, source tree open" "$tree_file" "$line" "$corpus"
+elif [ -n "$corpus" ]; then
+  echo "(no C, C++ or Rust source under 300 KB in $corpus: no source-tree figures)"
 else
   echo "(VYR_BENCH_CORPUS unset: no source-tree figures; scripts/bench --corpus prepares the tree)"
 fi

@@ -14,7 +14,8 @@
 #                 it; the phases' medians follow.
 #   listed        launch until the folder's listing is in the window (the explorer shows it), and
 #                 until the file finder, opened then with a query (VYR_STARTUP_FINDER_QUERY, a
-#                 measurement aid), has its answer; `rg --files` on the same folder beside it, and
+#                 measurement aid), has its answer; `rg --files` on the same folder beside it (and the
+#                 ratio of the listed figure to it), and
 #                 the resident memory then against that of a window on an empty folder.
 #   mapped window process start to its window being mapped and viewable, polled with xdotool, for
 #                 `vyr README.md` (one file). Also taken for another editor on the same file when one
@@ -137,10 +138,11 @@ listed_medians() {
   echo
 }
 
-# Median ms of `rg --files` over folder $1.
+# Median ms of `rg --files` over folder $1, walking as the workspace scan does (hidden entries,
+# ignore files also outside a repository).
 rg_files_ms() {
   command -v rg >/dev/null || { echo "n/a"; return; }
-  hyperfine -N --warmup 2 --runs "$2" --export-json "$work/rg.json" "rg --files $1" >/dev/null
+  hyperfine -N --warmup 2 --runs "$2" --export-json "$work/rg.json" "rg --files --hidden --no-require-git $1" >/dev/null
   python3 -c 'import json,sys; print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1000))' "$work/rg.json"
 }
 
@@ -173,14 +175,17 @@ for candidate in mousepad gedit; do
 done
 
 mib() { awk -v k="$1" 'BEGIN { if (k == "NaN") print "NaN"; else printf "%.1f", k / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "NaN" || b == "NaN" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 
 echo
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-44s %10s\n' "start-up, 10,000-file folder" "median ms"
 printf '%-44s %10s\n' "vyr first frame (before the listing)" "$first_frame"
 printf '%-44s %10s\n' "vyr first frame, traced" "$traced"
 printf '%-44s %10s\n' "vyr folder listed" "$gen_listed"
 printf '%-44s %10s\n' "vyr finder answered \"$finder_query\"" "$gen_finder"
 printf '%-44s %10s\n' "rg --files (whole process)" "$gen_rg"
+printf '%-44s %10s\n' "vyr folder listed / rg --files" "$(ratio "$gen_listed" "$gen_rg")"
 printf '%-44s %10s\n' "vyr resident MiB, listed / empty folder" "$(mib "$gen_rss") / $(mib "$empty_rss")"
 if [ -n "$corpus" ]; then
   echo
@@ -188,6 +193,7 @@ if [ -n "$corpus" ]; then
   printf '%-44s %10s\n' "vyr tree listed" "$tree_listed"
   printf '%-44s %10s\n' "vyr finder answered \"$finder_query\"" "$tree_finder"
   printf '%-44s %10s\n' "rg --files (whole process)" "$tree_rg"
+  printf '%-44s %10s\n' "vyr tree listed / rg --files" "$(ratio "$tree_listed" "$tree_rg")"
   printf '%-44s %10s\n' "vyr resident MiB, tree listed / empty folder" "$(mib "$tree_rss") / $(mib "$empty_rss")"
   awk -v t="$tree_rss" -v e="$empty_rss" -v n="$corpus_entries" 'BEGIN {
     if (t == "NaN" || e == "NaN") exit

@@ -1,7 +1,10 @@
 // Walks and scans the real source tree (scripts/bench --corpus: the kernel sources, 306 real
 // .gitignore files) into the workspace listing, and lists the same tree with `rg --files` and
 // `git ls-files -co --exclude-standard` in the same run. Prints each median and the ratios.
-// The peers are processes that also print their listing; the walker and the scan run in process.
+// The peers are processes that also print their listing. The walker and the scan run in process,
+// repeated on warm caches and a warm heap, which flatters them; "vyr scan (process)" is the scan
+// as a process of its own that prints its files (vyr-walk-command), the figure to hold against the
+// peers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -88,6 +91,10 @@ class TableReporter : public benchmark::ConsoleReporter {
       std::printf("%-36s %9.1f %8.0f %14.2f %10.2f %9.2f\n", name.c_str(), figure.first, figure.second,
                   figure.first / rg1->second.first, figure.first / git->second.first, figure.first / rg->second.first);
     }
+    if (const auto process = figures_.find("vyr scan (process)"); process != figures_.end()) {
+      std::printf("\nprocess against process: vyr scan %.1f ms / rg --files %.1f ms = %.2f\n", process->second.first,
+                  rg->second.first, process->second.first / rg->second.first);
+    }
   }
 
  private:
@@ -127,6 +134,9 @@ int main(int argc, char** argv) {
       "vyr walk parallel", [root, cores](benchmark::State& s) { bm_walk_parallel(s, root, cores); }, false);
   add(
       "vyr scan_workspace", [root](benchmark::State& s) { bm_scan(s, root); }, false);
+  add(
+      "vyr scan (process)",
+      [root](benchmark::State& s) { bm_process(s, {VYR_WALK_COMMAND, root.string()}, root); }, true);
   // rg with the walk the workspace uses: hidden entries, ignore files also outside a repository.
   add(
       "rg --files -j1",
