@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <set>
@@ -12,9 +13,18 @@
 
 namespace vyr {
 
+// As many threads as there are cores, at most 8.
+std::size_t default_scan_threads();
+
+struct ScanOptions {
+  std::size_t threads = default_scan_threads();  // 1: the folders are read one after another
+};
+
 // Lists the root's files and folders, honouring ignore files; ignored entries are listed as
-// excluded and not entered. The error text is what the user sees.
-std::expected<WorkspaceScan, std::string> scan_workspace(const std::filesystem::path& root);
+// excluded and not entered. The listing is the same whatever the number of threads. The error
+// text is what the user sees.
+std::expected<WorkspaceScan, std::string> scan_workspace(const std::filesystem::path& root,
+                                                         const ScanOptions& options = {});
 
 // Folders too large or too private to scan and watch: "/", the home folder and the system
 // folders.

@@ -133,6 +133,74 @@ TEST_F(WorkspaceScanTest, UnreadableEntriesAreLeftOutAndTheScanGoesOn) {
   EXPECT_EQ(scan->file_count, 4u);
 }
 
+// A tree with rules on several levels, names whose byte order differs from the path order ("a-b",
+// "a.b" against "a/"), excluded folders with contents, and enough folders for every thread to read
+// some.
+void write_layered_tree(const testing::TempDir& temp) {
+  temp.write("p/.gitignore", "*.o\nout/\n!keep.o\n");
+  temp.write("p/.ignore", "private/\n");
+  temp.write("p/.git/HEAD", "ref: refs/heads/main\n");
+  temp.write("p/.git/refs/heads/main", "");
+  temp.write("p/keep.o", "");
+  temp.write("p/a-b", "");
+  temp.write("p/a.b", "");
+  temp.write("p/a/b", "");
+  temp.write("p/private/secret.txt", "");
+  for (int i = 0; i < 24; ++i) {
+    const std::string top = "p/m" + std::to_string(i % 5) + "/n" + std::to_string(i);
+    temp.write(top + "/x.c", "");
+    temp.write(top + "/x.o", "");
+    temp.write(top + "/out/gen.c", "");
+    temp.write(top + "/deep/er/z.c", "");
+    if (i % 3 == 0) temp.write(top + "/.gitignore", "!*.o\nz.c\n");
+    if (i % 4 == 0) fs::create_directories(temp / (top + "/empty"));
+  }
+}
+
+TEST_F(WorkspaceScanTest, ScanOnManyThreadsListsAsOneThreadDoes) {
+  write_layered_tree(temp);
+  auto one = scan_workspace(temp / "p", {.threads = 1});
+  ASSERT_TRUE(one) << one.error();
+  ASSERT_GT(one->entries.size(), 150u);
+  for (const std::size_t threads : {2, 3, 8}) {
+    for (int run = 0; run < 5; ++run) {
+      auto many = scan_workspace(temp / "p", {.threads = threads});
+      ASSERT_TRUE(many) << many.error();
+      ASSERT_EQ(listed(*many), listed(*one)) << threads << " threads";
+      EXPECT_EQ(many->entries, one->entries);
+      EXPECT_EQ(many->file_count, one->file_count);
+    }
+  }
+  // The one-thread listing itself: re-included files listed, ignored ones excluded and nothing below
+  // an excluded folder.
+  const auto l = listed(*one);
+  const auto has = [&](const Listed& entry) { return std::ranges::find(l, entry) != l.end(); };
+  EXPECT_TRUE(has({"keep.o", true, false}));
+  EXPECT_TRUE(has({"m0/n0/x.o", true, false}));
+  EXPECT_TRUE(has({"m1/n1/x.o", true, true}));
+  EXPECT_TRUE(has({"m0/n0/deep/er/z.c", true, true}));
+  EXPECT_TRUE(has({"m1/n1/out", false, true}));
+  EXPECT_FALSE(has({"m1/n1/out/gen.c", true, false}) || has({"m1/n1/out/gen.c", true, true}));
+  EXPECT_TRUE(has({"private", false, true}));
+  EXPECT_TRUE(has({"m0/n0/empty", false, false}));
+}
+
+// A folder whose name the listing cannot hold is neither listed nor read, so nothing appears below
+// a folder that is not there.
+TEST_F(WorkspaceScanTest, FolderWithAnUnlistableNameIsNotRead) {
+  temp.write("p/bad\xff/inner.txt", "");
+  temp.write("p/bad\xff/sub/more.txt", "");
+  temp.write("p/good/f.txt", "");
+  for (const std::size_t threads : {1, 4}) {
+    auto scan = scan_workspace(temp / "p", {.threads = threads});
+    ASSERT_TRUE(scan) << scan.error();
+    EXPECT_EQ(listed(*scan),
+              (std::vector<Listed>{{"", false, false}, {"good", false, false}, {"good/f.txt", true, false}}))
+        << threads << " threads";
+    EXPECT_EQ(scan->file_count, 1u);
+  }
+}
+
 TEST(WorkspaceNames, DisplayNameIsTheLastValidComponent) {
   const std::pair<fs::path, std::string> cases[] = {{"/home/u/proj", "proj"}, {"/home/u/proj/", "proj"},
                                                     {"/", "workspace"},       {"/tmp/bad\xff", "workspace"},
