@@ -126,13 +126,17 @@ std::expected<bool, std::string> take_over_identity(int fd, const struct stat& e
 }
 
 // Overwrites `target` where it is, for when no temporary can replace it: its folder refuses
-// new files, or the replacement could not keep its owner. This is not atomic, so the whole
-// text is ready in memory first, the room for it is reserved before the first byte changes
-// (a full disk fails here, with the file untouched), and the end is cut and synced after the
-// last byte is written.
+// new files, the replacement could not keep its owner, or other names share the file. This is
+// not atomic, so the whole text is ready in memory first, the room for it is reserved before
+// the first byte changes (a full disk fails here, with the file untouched), and the end is cut
+// and synced after the last byte is written.
 std::expected<FileStamp, std::string> write_in_place(const fs::path& target, std::span<const std::string_view> chunks) {
-  UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+  // Not blocking: the path may have turned into a pipe since it was looked at.
+  UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd.valid()) return std::unexpected(errno_text(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(errno_text(errno));
+  if (!S_ISREG(info.st_mode)) return std::unexpected("not a regular file");
   off_t total = 0;
   for (auto chunk : chunks) total += static_cast<off_t>(chunk.size());
   if (total > 0 && ::fallocate(fd.get(), 0, 0, total) != 0 && errno != EOPNOTSUPP) {
@@ -163,6 +167,29 @@ std::expected<std::optional<FileStamp>, std::string> replace_through_temp(const 
   return *stamp;
 }
 
+// Writes a file that has other names (hard links) in its own inode, which a rename would cut
+// from them. The new text goes to a synced temporary beside it first, so that a crash while the
+// file itself is rewritten leaves the whole text on disk; the temporary goes once the file is
+// synced.
+std::expected<FileStamp, std::string> write_linked_file(const fs::path& target, std::span<const std::string_view> chunks,
+                                                        const struct stat& existing) {
+  auto temp = create_temp_beside(target);
+  if (!temp) {
+    if (temp.error() == EACCES || temp.error() == EPERM) return write_in_place(target, chunks);
+    return std::unexpected(errno_text(temp.error()));
+  }
+  auto& [fd, temp_path] = *temp;
+  std::expected<FileStamp, std::string> written;
+  if (::fchmod(fd.get(), existing.st_mode & 0777) != 0) written = std::unexpected(errno_text(errno));
+  if (written) {
+    if (auto copied = write_chunks(fd.get(), chunks); !copied) written = std::unexpected(copied.error());
+  }
+  if (written) written = sync_and_stamp(fd.get());
+  if (written) written = write_in_place(target, chunks);
+  ::unlink(temp_path.c_str());
+  return written;
+}
+
 }  // namespace
 
 std::expected<fs::path, std::string> resolve_symlinks(const fs::path& path) {
@@ -185,11 +212,14 @@ std::expected<FileStamp, std::string> write_file_atomic(const fs::path& path,
 
   struct stat existing {};
   const bool exists = ::stat(target->c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) return std::unexpected(errno_text(EISDIR));
+  if (exists && S_ISDIR(existing.st_mode)) return std::unexpected(errno_text(EISDIR));
+  // A pipe, socket or device would block the save or take the text somewhere else.
+  if (exists && !S_ISREG(existing.st_mode)) return std::unexpected("not a regular file");
   // A rename would replace a file we may not write (our own read-only file, someone else's).
   if (exists && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
     return std::unexpected(errno_text(errno));
   }
+  if (exists && existing.st_nlink > 1) return write_linked_file(*target, chunks, existing);
 
   auto temp = create_temp_beside(*target);
   if (!temp) {

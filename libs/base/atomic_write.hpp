@@ -19,7 +19,10 @@ namespace vyr {
 // the process may not write is refused ("Permission denied"), never replaced. When the folder
 // refuses the temporary, or the owner could not be kept, a writable file is overwritten in
 // place instead. When `path` is a symbolic link, the file it points at is written and the link
-// stays. Returns the stamp of the written file; the error text is what the user sees.
+// stays. A file with other names (hard links) is written in place too, so that every name shows
+// the new text, once a synced copy of that text is beside it. Anything but a regular file is
+// refused ("not a regular file"). Returns the stamp of the written file; the error text is what
+// the user sees.
 std::expected<FileStamp, std::string> write_file_atomic(const std::filesystem::path& path,
                                                         std::span<const std::string_view> chunks);
 

@@ -98,6 +98,21 @@ TEST(AtomicWrite, FailuresAreReportedAndLeaveNothingBehind) {
   EXPECT_EQ(entries_in(dir.path()), 2u);
 }
 
+// A path that turned into a pipe or a device is refused without waiting for a reader and
+// without replacing it.
+TEST(AtomicWrite, AnythingButARegularFileIsRefused) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "to-device");
+  for (const char* name : {"fifo", "to-device"}) {
+    auto written = vyr::write_file_atomic(dir / name, "x");
+    ASSERT_FALSE(written) << name;
+    EXPECT_EQ(written.error(), "not a regular file") << name;
+  }
+  EXPECT_EQ(fs::status(dir / "fifo").type(), fs::file_type::fifo);
+  EXPECT_EQ(entries_in(dir.path()), 2u);
+}
+
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -202,22 +217,28 @@ TEST(AtomicWrite, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
   EXPECT_EQ(names_in(dir / "locked"), std::vector<std::string>{"notes.txt"});
 }
 
-// A save killed halfway (here by the file-size limit, as by kill -9) leaves its temporary file,
-// named after the file; the next save of that file removes it and leaves others' alone.
+namespace {
+
+// Saves 1 MiB into `file` in a child that the file-size limit kills halfway, as kill -9 would.
+bool killed_while_saving(const fs::path& file) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    rlimit limit{1 << 16, 1 << 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    [[maybe_unused]] auto written = vyr::write_file_atomic(file, std::string(1 << 20, 'x'));
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+}  // namespace
+
+// A save killed halfway leaves its temporary file, named after the file; the next save of that
+// file removes it and leaves others' alone.
 TEST(AtomicWrite, TemporariesOfAKilledSaveGoAtTheFilesNextSave) {
   TempDir dir;
-  auto killed_while_saving = [](const fs::path& file) {
-    pid_t child = ::fork();
-    if (child == 0) {
-      rlimit limit{1 << 16, 1 << 16};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      [[maybe_unused]] auto written = vyr::write_file_atomic(file, std::string(1 << 20, 'x'));
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
-  };
   auto a = dir.write("a.txt", "a");
   auto b = dir.write("b.txt", "b");
   ASSERT_TRUE(killed_while_saving(a));
@@ -230,4 +251,50 @@ TEST(AtomicWrite, TemporariesOfAKilledSaveGoAtTheFilesNextSave) {
   ASSERT_TRUE(vyr::write_file_atomic(a, "saved"));
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{left[1], "a.txt", "b.txt"}));
   EXPECT_EQ(read_file(a), "saved");
+}
+
+namespace {
+
+struct Identity {
+  ino_t inode;
+  nlink_t links;
+  friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+Identity identity_of(const fs::path& p) {
+  struct stat info {};
+  EXPECT_EQ(::stat(p.c_str(), &info), 0);
+  return {info.st_ino, info.st_nlink};
+}
+
+}  // namespace
+
+// Every name of a hard-linked file shows the saved text: the file's own inode is written, by
+// any of its names or through a symbolic link to one, and nothing is left beside it.
+TEST(AtomicWrite, HardLinkedFilesKeepTheirLinks) {
+  TempDir dir;
+  auto first = dir.write("a/first.txt", "the old text, longer than the new one");
+  fs::create_directory(dir / "b");
+  fs::create_hard_link(first, dir / "b/second.txt");
+  fs::create_symlink(dir / "b/second.txt", dir / "link");
+  ASSERT_EQ(::chmod(first.c_str(), 0640), 0);
+  const Identity before = identity_of(first);
+  ASSERT_EQ(before.links, 2u);
+  for (const fs::path& name : {first, dir / "b/second.txt", dir / "link"}) {
+    const std::string text = "saved through " + name.filename().string();
+    auto written = vyr::write_file_atomic(name, text);
+    ASSERT_TRUE(written) << name << ": " << written.error();
+    EXPECT_EQ(read_file(first), text);
+    EXPECT_EQ(read_file(dir / "b/second.txt"), text);
+    EXPECT_EQ(identity_of(first), before) << name;
+    EXPECT_EQ(written->inode, before.inode);
+  }
+  EXPECT_EQ(mode_of(first), 0640u);
+  EXPECT_EQ(names_in(dir / "a"), std::vector<std::string>{"first.txt"});
+  EXPECT_EQ(names_in(dir / "b"), std::vector<std::string>{"second.txt"});
+
+  // A save killed halfway leaves the file as it was.
+  ASSERT_TRUE(killed_while_saving(first));
+  EXPECT_EQ(read_file(dir / "b/second.txt"), "saved through link");
+  EXPECT_EQ(identity_of(first), before);
 }
