@@ -77,10 +77,12 @@ void AppRoot::ask_before_overwrite(uint64_t index, std::function<void(AppRoot&, 
   if (!w) return;
   std::string path = utf8_lossy(buffers[index].path().native());
   uint64_t version = buffers[index].version();
+  // Enter keeps the other program's change: losing it takes a deliberate choice.
   auto answer = w->prompt({ui::PromptLevel::Warning,
                            path + " changed on disk since it was opened.",
                            std::nullopt,
                            {"Overwrite", "Cancel"},
+                           1,
                            1});
   answer.then([weak = weak_from_this(), index, path, version, then = std::move(then)](size_t chosen) {
     auto self = weak.lock();

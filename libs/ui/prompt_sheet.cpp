@@ -46,7 +46,7 @@ AnyElement Window::build_prompt_layer() {
   if (r == nullptr) return nullptr;
   Div buttons = div();
   buttons.flex_row().justify_end().gap(8).margin_top(8);
-  size_t primary = (r->cancel == size_t{0} && r->answers.size() > 1) ? 1 : 0;
+  const size_t primary = enter_answer(*r);
   for (size_t i = 0; i < r->answers.size(); ++i) buttons.child(answer_button(r->answers[i], i, i == primary));
 
   Div card = div();

@@ -540,8 +540,14 @@ void Window::dispatch_ime_unmark() {
 
 // ---------------------------------------------------------------- prompts
 
+size_t enter_answer(const PromptRequest& request) {
+  if (request.enter) return *request.enter;
+  return (request.cancel == size_t{0} && request.answers.size() > 1) ? 1 : 0;
+}
+
 Future<size_t> Window::prompt(PromptRequest request) {
   if (request.answers.empty()) fatal("a prompt needs at least one answer");
+  if (request.enter >= request.answers.size()) fatal("a prompt's Enter answer is out of range");
   auto promise = Promise<size_t>::make(app_.poster());
   prompts_.push_back({std::move(request), promise});
   refresh();
@@ -563,8 +569,7 @@ void Window::handle_prompt_key(const KeyDownEvent& event) {
   if (key == "escape" && r.cancel) {
     answer_prompt(*r.cancel);
   } else if (key == "enter" || key == "return") {
-    size_t default_answer = (r.cancel == size_t{0} && r.answers.size() > 1) ? 1 : 0;
-    answer_prompt(default_answer);
+    answer_prompt(enter_answer(r));
   }
 }
 

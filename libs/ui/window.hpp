@@ -51,7 +51,12 @@ struct PromptRequest {
   std::optional<std::string> detail;
   std::vector<std::string> answers;
   std::optional<size_t> cancel;  // the answer Escape gives
+  // The answer Enter gives, drawn as the primary button; unset: the first answer that Escape
+  // does not give.
+  std::optional<size_t> enter;
 };
+
+size_t enter_answer(const PromptRequest& request);
 
 struct DrawnText {
   std::string text;  // as drawn, an ellipsis included

@@ -66,6 +66,12 @@ TEST_F(Saving, AFileChangedOnDiskSinceItWasOpenedIsOverwrittenOnlyWhenAsked) {
   EXPECT_EQ(prompt().message, (temp / "p/a.txt").string() + " changed on disk since it was opened.");
   EXPECT_EQ(prompt().answers, (std::vector<std::string>{"Overwrite", "Cancel"}));
   answer(1);
+  // Neither a habitual Enter nor Escape loses the other program's change.
+  for (std::string_view key : {"enter", "escape"}) {
+    press("cmd-s");
+    press(key);
+    EXPECT_EQ(window().current_prompt(), nullptr) << key;
+  }
   EXPECT_EQ(testing::read_file(temp / "p/a.txt"), "another program's text\n");
   EXPECT_EQ(text(), "xone");
   EXPECT_TRUE(root().tabs[0].dirty);
