@@ -10,10 +10,11 @@ namespace fs = std::filesystem;
 
 class Saving : public testing::AppFixture {
  protected:
-  const ui::PromptRequest& prompt() {
-    const ui::PromptRequest* shown = window().current_prompt();
-    if (shown == nullptr) std::abort();
-    return *shown;
+  // The prompt shown; when none is, the test fails here and goes on with an empty one.
+  ui::PromptRequest prompt() {
+    if (const ui::PromptRequest* shown = window().current_prompt()) return *shown;
+    ADD_FAILURE() << "no prompt is shown";
+    return {.detail = std::string()};
   }
   void answer(size_t index) {
     window().answer_prompt(index);

@@ -1,13 +1,17 @@
 #include "base/walker.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
-#include <thread>
 
 #include "base/git_config.hpp"
 #include "base/testing/run_process.hpp"
@@ -136,24 +140,72 @@ TEST_F(RepoFixture, QuitEndsTheWalk) {
   EXPECT_EQ(seen, (std::vector<std::string>{".git/", ".git/HEAD", ".git/info/", ".git/info/exclude"}));
 }
 
-// Threads share the folders out; together they visit what one thread visits, each entry once.
+// What `threads` threads together visit, entries in path order. Errors are recorded like
+// entries. The walk runs in a child process: an exception on one of its threads would end the
+// whole test program, and here it fails this test with the child's end instead.
+std::optional<Walked> walk_in_parallel(const fs::path& root, WalkOptions options, std::size_t threads) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) {
+    ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+    return std::nullopt;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    std::mutex mutex;
+    std::string lines;  // "+entry" or "!error", one a line
+    Walker::open(root, options).walk_parallel(threads, [&] {
+      return [&](const vyr::WalkItem& item) {
+        std::lock_guard lock(mutex);
+        if (!item) {
+          lines += "!" + item.error().message + "\n";
+          return WalkStep::Continue;
+        }
+        if (item->kind == EntryKind::Dir && item->name == ".git") return WalkStep::Skip;
+        lines += "+" + entry_line(*item) + "\n";
+        return WalkStep::Continue;
+      };
+    });
+    const bool written = ::write(pipe_fds[1], lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  std::string lines;
+  char chunk[4096];
+  for (ssize_t n = 0; (n = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) lines.append(chunk, static_cast<size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << "the parallel walk ended its process "
+                  << (WIFSIGNALED(status) ? "by signal " + std::to_string(WTERMSIG(status)) : "with a failure");
+    return std::nullopt;
+  }
+  Walked out;
+  for (std::size_t start = 0, end = 0; start < lines.size(); start = end + 1) {
+    end = lines.find('\n', start);
+    (lines[start] == '+' ? out.entries : out.errors).push_back(lines.substr(start + 1, end - start - 1));
+  }
+  std::ranges::sort(out.entries);
+  return out;
+}
+
+// Threads share the folders out; together they visit what one thread visits, each entry once,
+// whether each folder's entries come by name (a limited search) or as listed (an unlimited one).
 TEST_F(RepoFixture, AParallelWalkVisitsWhatOneThreadVisits) {
   for (int i = 0; i < 40; ++i) dir_.write("ws/proj/many/f" + std::to_string(i % 8) + "/" + std::to_string(i), "x");
-  const Walked one = walk(root(), sorted(true));
-  std::mutex mutex;
-  std::multiset<std::string> together;
-  std::set<std::thread::id> threads;
-  Walker::open(root(), sorted(true)).walk_parallel(4, [&] {
-    return [&](const vyr::WalkItem& item) {
-      std::lock_guard lock(mutex);
-      threads.insert(std::this_thread::get_id());
-      if (item->kind == EntryKind::Dir && item->name == ".git") return WalkStep::Skip;
-      together.insert(entry_line(*item));
-      return WalkStep::Continue;
-    };
-  });
-  EXPECT_EQ(together, std::multiset<std::string>(one.entries.begin(), one.entries.end()));
-  EXPECT_GT(one.entries.size(), 40u);
+  for (const bool by_name : {true, false}) {
+    SCOPED_TRACE(by_name ? "sorted" : "unsorted");
+    WalkOptions options = sorted(true);
+    options.sorted = by_name;
+    Walked one = walk(root(), options);
+    std::ranges::sort(one.entries);
+    ASSERT_GT(one.entries.size(), 40u);
+    const auto together = walk_in_parallel(root(), options, 4);
+    if (!together) continue;
+    EXPECT_EQ(together->errors, one.errors);
+    EXPECT_EQ(together->entries, one.entries);
+  }
 
   std::atomic<int> visits = 0;
   Walker::open(root()).walk_parallel(
