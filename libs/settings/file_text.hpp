@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -11,7 +12,11 @@ struct ReadFailure {
   std::string message;  // what the user sees, e.g. "Permission denied"
 };
 
-// The whole file as bytes.
+// Settings files are small; a larger one is refused rather than held in memory.
+inline constexpr size_t kSettingsFileLimit = size_t{16} << 20;
+
+// The whole file as bytes. Only a regular file of at most kSettingsFileLimit bytes is read;
+// anything else (a pipe, a device, a folder) is refused at once, never waited on.
 std::expected<std::string, ReadFailure> read_file_bytes(const std::filesystem::path& path);
 
 // The whole file, which must be UTF-8.

@@ -1,6 +1,7 @@
 #include "settings/recent_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "config_env.hpp"
 
@@ -43,6 +44,14 @@ TEST_F(RecentFilesFile, UnusableFilesReadAsEmpty) {
   }
   write_recent("other = 1\n");
   EXPECT_TRUE(RecentFiles::read().workspaces().empty());
+
+  // Neither waits for a writer nor reads without end.
+  fs::remove(recent());
+  ASSERT_EQ(::mkfifo(recent().c_str(), 0600), 0);
+  EXPECT_TRUE(RecentFiles::read().workspaces().empty()) << "a pipe";
+  fs::remove(recent());
+  fs::create_symlink("/dev/zero", recent());
+  EXPECT_TRUE(RecentFiles::read().workspaces().empty()) << "a link to /dev/zero";
 }
 
 TEST_F(RecentFilesFile, HandEditedListsLoadAsTheyAreAndAreTrimmedAtTheNextRecording) {

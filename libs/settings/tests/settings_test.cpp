@@ -1,12 +1,14 @@
 #include "settings/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
 
 #include "config_env.hpp"
 #include "settings/config_dir.hpp"
+#include "settings/file_text.hpp"
 
 namespace fs = std::filesystem;
 using vyr::Settings;
@@ -139,6 +141,25 @@ TEST_F(SettingsFile, UnreadableFileIsAReadError) {
          fs::permissions(config(), fs::perms::none);
        },
        "Permission denied", true},
+      // Neither waits for a writer nor reads without end.
+      {"a pipe no one writes to",
+       [&] {
+         fs::create_directories(env_.config_folder());
+         ASSERT_EQ(::mkfifo(config().c_str(), 0600), 0);
+       },
+       "not a regular file"},
+      {"a link to an endless device",
+       [&] {
+         fs::create_directories(env_.config_folder());
+         fs::create_symlink("/dev/zero", config());
+       },
+       "not a regular file"},
+      {"a file too large for settings",
+       [&] {
+         write_config("[ui]\n");
+         fs::resize_file(config(), vyr::kSettingsFileLimit + 1);
+       },
+       "larger than 16 MiB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
