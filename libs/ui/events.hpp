@@ -15,6 +15,8 @@ enum class MouseButton : uint8_t { Primary, Secondary, Middle, Back, Forward };
 
 // Wheel lines are this many px, everywhere in the framework.
 inline constexpr float kScrollLineHeight = 18;
+// Lines one notch of a mouse wheel scrolls.
+inline constexpr float kWheelLinesPerNotch = 3;
 
 struct MouseDownEvent {
   Point position;

@@ -1,6 +1,8 @@
 #include "ui/keystroke.hpp"
 
+#include <array>
 #include <cctype>
+#include <utility>
 
 namespace vyr::ui {
 namespace {
@@ -21,7 +23,47 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+// Keys whose names are words, as keyboards label them.
+std::string key_name(const std::string& key) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kNames = {{
+      {"enter", "Enter"},
+      {"escape", "Esc"},
+      {"backspace", "Backspace"},
+      {"delete", "Delete"},
+      {"tab", "Tab"},
+      {"space", "Space"},
+      {"up", "Up"},
+      {"down", "Down"},
+      {"left", "Left"},
+      {"right", "Right"},
+      {"pageup", "PageUp"},
+      {"pagedown", "PageDown"},
+      {"home", "Home"},
+      {"end", "End"},
+  }};
+  for (auto [name, shown] : kNames) {
+    if (key == name) return std::string(shown);
+  }
+  std::string out = key;
+  if (out.size() == 1 || (out.size() <= 3 && out[0] == 'f' && std::isdigit(static_cast<unsigned char>(out[1])))) {
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  } else if (!out.empty() && std::isalpha(static_cast<unsigned char>(out[0]))) {
+    out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string keystroke_hint(const Keystroke& stroke) {
+  std::string out;
+  if (stroke.modifiers.control) out += "Super+";
+  if (stroke.modifiers.platform) out += "Ctrl+";
+  if (stroke.modifiers.alt) out += "Alt+";
+  if (stroke.modifiers.shift) out += "Shift+";
+  if (stroke.modifiers.function) out += "Fn+";
+  return out + key_name(stroke.key);
+}
 
 std::string Keystroke::to_string() const {
   std::string out;

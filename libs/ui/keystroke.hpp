@@ -30,4 +30,8 @@ struct Keystroke {
 // Modifier names: cmd (platform), ctrl, alt, shift, fn (function).
 std::expected<Keystroke, std::string> parse_keystroke(std::string_view text);
 
+// How a key is written for the user on this desktop: "Ctrl+Shift+D", "Ctrl+Alt+B", "Shift+F12",
+// "Super+A". The platform modifier is the Ctrl key, the control modifier the Super key.
+std::string keystroke_hint(const Keystroke& stroke);
+
 }  // namespace vyr::ui

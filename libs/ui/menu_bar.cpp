@@ -1,6 +1,5 @@
 #include "ui/menu_bar.hpp"
 
-#include <cctype>
 #include <utility>
 
 #include "ui/app.hpp"
@@ -10,11 +9,6 @@
 namespace vyr::ui {
 namespace {
 
-const Hsla kBarBackground = hsla_from_rgb(0xf3f3f3);
-const Hsla kInk = hsla_from_rgb(0x1f1f1f);
-const Hsla kHintInk = hsla_from_rgb(0x6e6e6e);
-const Hsla kHighlight = hsla_from_rgb(0xdde6f7);
-const Hsla kRule = hsla_from_rgba(0x00000026);
 constexpr float kBarHeight = 26;
 
 const MenuActionItem* action_item(const Menu& menu, size_t index) {
@@ -57,7 +51,8 @@ std::string hint_for(const MenuActionItem& item, App& app) {
   return bindings.empty() ? std::string() : keystroke_hint(bindings.front()->keystroke);
 }
 
-Div item_row(const std::shared_ptr<MenuBarState>& state, const MenuActionItem& item, size_t index, App& app) {
+Div item_row(const std::shared_ptr<MenuBarState>& state, const MenuActionItem& item, size_t index, App& app,
+             const ChromeStyle& style) {
   Div row = div();
   row.id(ElementId("menu-item", index))
       .flex_row()
@@ -67,7 +62,7 @@ Div item_row(const std::shared_ptr<MenuBarState>& state, const MenuActionItem& i
       .h(24)
       .padding_x(12)
       .rounded(4)
-      .hover([](StyleRefiner& s) { s.bg(kHighlight); })
+      .hover([highlight = style.highlight](StyleRefiner& s) { s.bg(highlight); })
       .on_click([state, index](const ClickEvent&, Window& w, App& a) {
         if (!state->open) return;
         const auto& menus = a.menus();
@@ -75,8 +70,8 @@ Div item_row(const std::shared_ptr<MenuBarState>& state, const MenuActionItem& i
         if (const MenuActionItem* chosen = action_item(menus[*state->open], index)) choose(state, *chosen, w, a);
       })
       .child(item.title)
-      .child(div().text_color(kHintInk).child(hint_for(item, app)));
-  if (state->highlighted == index) row.bg(kHighlight);
+      .child(div().text_color(style.muted).child(hint_for(item, app)));
+  if (state->highlighted == index) row.bg(style.highlight);
   return row;
 }
 
@@ -108,7 +103,8 @@ std::optional<size_t> title_at(Point p, Window& w, size_t count) {
   return std::nullopt;
 }
 
-AnyElement dropdown(const std::shared_ptr<MenuBarState>& state, const Menu& menu, Point at, App& app) {
+AnyElement dropdown(const std::shared_ptr<MenuBarState>& state, const Menu& menu, Point at, App& app,
+                    const ChromeStyle& style) {
   Div panel = div();
   panel.id("menu-dropdown")
       .absolute()
@@ -117,16 +113,17 @@ AnyElement dropdown(const std::shared_ptr<MenuBarState>& state, const Menu& menu
       .min_w(200)
       .padding(4)
       .rounded(6)
-      .bg(hsla_from_rgb(0xffffff))
+      .bg(style.surface)
+      .text_color(style.text)
       .border(0.5)
-      .border_color(kRule)
-      .shadow({hsla_from_rgba(0x00000033), {0, 6}, 18, 0})
+      .border_color(style.border)
+      .shadow({style.shadow, {0, 6}, 18, 0})
       .on_mouse_down(MouseButton::Primary, [](const MouseDownEvent&, Window& w, App&) { w.stop_propagation(); });
   for (size_t i = 0; i < menu.items.size(); ++i) {
     if (const auto* item = std::get_if<MenuActionItem>(&menu.items[i])) {
-      panel.child(item_row(state, *item, i, app));
+      panel.child(item_row(state, *item, i, app, style));
     } else if (std::holds_alternative<MenuSeparator>(menu.items[i])) {
-      panel.child(div().h(0.5).margin_y(4).bg(kRule));
+      panel.child(div().h(0.5).margin_y(4).bg(style.border));
     }  // no Services submenu on this desktop
   }
   // Pressing outside the drop-down closes it, and nothing underneath sees that press.
@@ -173,18 +170,6 @@ void open_menu(MenuBarState& state, size_t index, Window& window) {
   window.refresh();
 }
 
-std::string keystroke_hint(const Keystroke& stroke) {
-  std::string out;
-  if (stroke.modifiers.function) out += "Fn+";
-  if (stroke.modifiers.control) out += "Super+";
-  if (stroke.modifiers.platform) out += "Ctrl+";
-  if (stroke.modifiers.alt) out += "Alt+";
-  if (stroke.modifiers.shift) out += "Shift+";
-  std::string key = stroke.key;
-  if (!key.empty()) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-  return out + key;
-}
-
 AnyElement menu_bar(const std::shared_ptr<MenuBarState>& state, Window& window, App& app) {
   const auto& menus = app.menus();
   if (state->open && *state->open >= menus.size()) state->open.reset();
@@ -192,8 +177,9 @@ AnyElement menu_bar(const std::shared_ptr<MenuBarState>& state, Window& window, 
     state->open.reset();  // focus went elsewhere: the menu closes as a native one would
     state->highlighted.reset();
   }
+  const ChromeStyle& style = window.chrome_style();
   Div bar = div();
-  bar.id("menu-bar").flex_row().items_center().h(kBarHeight).padding_x(4).bg(kBarBackground).text_color(kInk);
+  bar.id("menu-bar").flex_row().items_center().h(kBarHeight).padding_x(4).bg(style.bar).text_color(style.text);
   for (size_t i = 0; i < menus.size(); ++i) {
     Div title = div();
     title.id(ElementId("menu", i))
@@ -201,7 +187,7 @@ AnyElement menu_bar(const std::shared_ptr<MenuBarState>& state, Window& window, 
         .padding_x(10)
         .justify_center()
         .rounded(4)
-        .hover([](StyleRefiner& s) { s.bg(kHighlight); })
+        .hover([highlight = style.highlight](StyleRefiner& s) { s.bg(highlight); })
         .on_mouse_down(MouseButton::Primary,
                        [state, i](const MouseDownEvent&, Window& w, App&) {
                          if (state->open == i) {
@@ -212,13 +198,13 @@ AnyElement menu_bar(const std::shared_ptr<MenuBarState>& state, Window& window, 
                          w.stop_propagation();
                        })
         .child(menus[i].name);
-    if (state->open == i) title.bg(kHighlight);
+    if (state->open == i) title.bg(style.highlight);
     bar.child(std::move(title));
   }
   if (state->open) {
     auto title = window.bounds_of(ElementId("menu", *state->open));
     Point at = title ? Point{title->left(), title->top() + title->size.height + 2} : Point{4, kBarHeight};
-    window.defer_draw(dropdown(state, menus[*state->open], at, app));
+    window.defer_draw(dropdown(state, menus[*state->open], at, app, style));
   }
   return into_any(std::move(bar));
 }

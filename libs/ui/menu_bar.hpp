@@ -34,7 +34,4 @@ AnyElement menu_bar(const std::shared_ptr<MenuBarState>& state, Window& window, 
 // that opens the menus (F10 on this desktop).
 void open_menu(MenuBarState& state, size_t index, Window& window);
 
-// How a binding is shown beside a menu item here: Ctrl is "cmd", Super is "ctrl".
-std::string keystroke_hint(const Keystroke& stroke);
-
 }  // namespace vyr::ui

@@ -9,31 +9,30 @@
 namespace vyr::ui {
 namespace {
 
-Hsla level_color(PromptLevel level) {
+Hsla level_color(PromptLevel level, const ChromeStyle& style) {
   switch (level) {
     case PromptLevel::Info:
-      return hsla_from_rgb(0x1f1f1f);
+      return style.text;
     case PromptLevel::Warning:
-      return hsla_from_rgb(0x8a4b00);
+      return style.warning;
     case PromptLevel::Critical:
-      return hsla_from_rgb(0xb3261e);
+      return style.critical;
   }
   return {};
 }
 
-Div answer_button(const std::string& label, size_t index, bool primary) {
-  Hsla accent = hsla_from_rgb(0x2f6fde);
+Div answer_button(const std::string& label, size_t index, bool primary, const ChromeStyle& style) {
   Div b = div();
   b.id(ElementId("prompt-answer", index))
       .padding_x(14)
       .padding_y(5)
       .rounded(5)
       .border(0.5)
-      .border_color(hsla_from_rgba(0x00000033))
-      .bg(primary ? accent : hsla_from_rgb(0xffffff))
-      .text_color(primary ? hsla_from_rgb(0xffffff) : hsla_from_rgb(0x1f1f1f))
+      .border_color(style.border)
+      .bg(primary ? style.accent : style.button)
+      .text_color(primary ? style.on_accent : style.text)
       .cursor(CursorStyle::PointingHand)
-      .hover([primary](StyleRefiner& s) { s.bg(primary ? hsla_from_rgb(0x2a62c4) : hsla_from_rgb(0xf0f0f0)); })
+      .hover([hover = primary ? style.accent_hover : style.button_hover](StyleRefiner& s) { s.bg(hover); })
       .on_click([index](const ClickEvent&, Window& w, App&) { w.answer_prompt(index); })
       .child(label);
   return b;
@@ -44,10 +43,11 @@ Div answer_button(const std::string& label, size_t index, bool primary) {
 AnyElement Window::build_prompt_layer() {
   const PromptRequest* r = current_prompt();
   if (r == nullptr) return nullptr;
+  const ChromeStyle& style = chrome_style_;
   Div buttons = div();
   buttons.flex_row().justify_end().gap(8).margin_top(8);
   const size_t primary = enter_answer(*r);
-  for (size_t i = 0; i < r->answers.size(); ++i) buttons.child(answer_button(r->answers[i], i, i == primary));
+  for (size_t i = 0; i < r->answers.size(); ++i) buttons.child(answer_button(r->answers[i], i, i == primary, style));
 
   Div card = div();
   card.id("prompt-sheet")
@@ -56,13 +56,17 @@ AnyElement Window::build_prompt_layer() {
       .padding(16)
       .gap(6)
       .rounded(8)
-      .bg(hsla_from_rgb(0xfafafa))
+      .bg(style.surface)
       .border(0.5)
-      .border_color(hsla_from_rgba(0x00000040))
-      .shadow({hsla_from_rgba(0x00000040), {0, 12}, 32, 0})
+      .border_color(style.border)
+      .shadow({style.shadow, {0, 12}, 32, 0})
       .text_size(13)
-      .text_color(hsla_from_rgb(0x1f1f1f))
-      .child(div().font_weight(FontWeight::Semibold).text_color(level_color(r->level)).text_wrap().child(r->message));
+      .text_color(style.text)
+      .child(div()
+                 .font_weight(FontWeight::Semibold)
+                 .text_color(level_color(r->level, style))
+                 .text_wrap()
+                 .child(r->message));
   if (r->detail) card.child(div().text_size(12).text_wrap().child(*r->detail));
   card.child(std::move(buttons));
 
@@ -73,7 +77,7 @@ AnyElement Window::build_prompt_layer() {
       .size_full()
       .items_center()
       .justify_center()
-      .bg(hsla_from_rgba(0x00000038))
+      .bg(style.scrim)
       .child(std::move(card));
   return into_any(std::move(backdrop));
 }

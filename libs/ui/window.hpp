@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/action.hpp"
+#include "ui/chrome_style.hpp"
 #include "ui/element.hpp"
 #include "ui/events.hpp"
 #include "ui/focus.hpp"
@@ -117,6 +118,10 @@ class Window {
   void blur() { focused_.reset(); }
   bool is_focused(FocusHandle handle) const { return focused_ == handle; }
   std::optional<FocusHandle> focused() const { return focused_; }
+
+  // Colours of the menu bar and the prompt sheet; a view sets them while it renders.
+  void set_chrome_style(const ChromeStyle& style) { chrome_style_ = style; }
+  const ChromeStyle& chrome_style() const { return chrome_style_; }
 
   // Prompts drawn inside the window as a modal sheet; the answer's index arrives later.
   Future<size_t> prompt(PromptRequest request);
@@ -308,6 +313,7 @@ class Window {
   Tooltip tooltip_;
   uint64_t tooltip_counter_ = 0;
   std::deque<PendingPrompt> prompts_;
+  ChromeStyle chrome_style_;
   std::vector<AnyElement> deferred_;
   std::function<void(Window&, App&)> close_handler_;
 };

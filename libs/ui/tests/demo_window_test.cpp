@@ -337,6 +337,9 @@ TEST_F(DemoWindow, BindingsDispatchActionsAndTheirEchoNeverTypes) {
 }
 
 TEST_F(DemoWindow, PromptAnswerArrivesAsynchronouslyAndTheSheetIsModal) {
+  ChromeStyle style;
+  style.surface = hsla_from_rgb(0x203040);  // the sheet takes the colours the window was given
+  window->set_chrome_style(style);
   window
       ->prompt({PromptLevel::Warning, "Unsaved changes", "Save changes to a.txt?", {"Save", "Don't Save", "Cancel"}, 2})
       .then([this](size_t answer) { view->prompt_answer = answer; });
@@ -349,7 +352,7 @@ TEST_F(DemoWindow, PromptAnswerArrivesAsynchronouslyAndTheSheetIsModal) {
   EXPECT_LT(shot->at(470, 310).r, 240);  // the backdrop dims the window
   EXPECT_EQ(shot->at(static_cast<int>(window->bounds_of("prompt-sheet")->left()) + 8,
                      static_cast<int>(window->bounds_of("prompt-sheet")->top()) + 8),
-            to_rgba8(hsla_from_rgb(0xfafafa)));
+            to_rgba8(hsla_from_rgb(0x203040)));
 
   simulate_click(*window, center_of(*window, ElementId("row", 0)));  // under the sheet
   simulate_keystrokes(*window, "cmd-s x");

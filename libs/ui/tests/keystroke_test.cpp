@@ -55,6 +55,27 @@ TEST(Keystroke, RejectsUnknownModifiersAndEmptyKeys) {
   }
 }
 
+// Ctrl is "cmd" and Super is "ctrl" here; keys read as keyboards label them.
+TEST(KeystrokeHint, WritesKeysInThisDesktopsNotation) {
+  struct Case {
+    const char* stroke;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"cmd-s", "Ctrl+S"},           {"cmd-shift-d", "Ctrl+Shift+D"},    {"cmd-alt-b", "Ctrl+Alt+B"},
+      {"ctrl-p", "Super+P"},         {"ctrl-shift-o", "Super+Shift+O"},  {"ctrl-alt-tab", "Super+Alt+Tab"},
+      {"f2", "F2"},                  {"shift-f12", "Shift+F12"},         {"f1", "F1"},
+      {"cmd-,", "Ctrl+,"},           {"cmd-.", "Ctrl+."},                {"cmd--", "Ctrl+-"},
+      {"cmd-enter", "Ctrl+Enter"},   {"escape", "Esc"},                  {"alt-pagedown", "Alt+PageDown"},
+      {"shift-tab", "Shift+Tab"},    {"fn-up", "Fn+Up"},                 {"ctrl-cmd-alt-shift-k", "Super+Ctrl+Alt+Shift+K"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_keystroke(c.stroke);
+    ASSERT_TRUE(parsed) << c.stroke;
+    EXPECT_EQ(keystroke_hint(*parsed), c.hint) << c.stroke;
+  }
+}
+
 TEST(Action, IdentityNameAndRegistry) {
   Save a, b;
   Undo u;

@@ -121,18 +121,5 @@ TEST_F(MenuBarTest, PressOutsideClosesWithoutReachingTheContent) {
   EXPECT_FALSE(window->bounds_of("menu-dropdown"));
 }
 
-TEST(KeystrokeHint, ShowsTheKeysOfThisDesktop) {
-  struct Case {
-    const char* stroke;
-    const char* hint;
-  };
-  for (auto [stroke, hint] : {Case{"cmd-s", "Ctrl+S"}, Case{"cmd-shift-p", "Ctrl+Shift+P"},
-                              Case{"ctrl-alt-tab", "Super+Alt+Tab"}, Case{"f12", "F12"}, Case{"cmd-,", "Ctrl+,"}}) {
-    auto parsed = parse_keystroke(stroke);
-    ASSERT_TRUE(parsed) << stroke;
-    EXPECT_EQ(keystroke_hint(*parsed), hint) << stroke;
-  }
-}
-
 }  // namespace
 }  // namespace vyr::ui

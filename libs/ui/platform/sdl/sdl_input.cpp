@@ -213,7 +213,8 @@ void SdlInputTranslator::wheel(const SDL_MouseWheelEvent& e, Window& window, flo
   bool whole_steps = precise.x == std::trunc(precise.x) && precise.y == std::trunc(precise.y);
   ScrollDelta delta;
   if (whole_steps) {
-    delta = {ScrollDelta::Unit::Lines, precise};  // a wheel's notches
+    // A wheel's notches; Linux toolkits scroll three lines a notch.
+    delta = {ScrollDelta::Unit::Lines, {precise.x * kWheelLinesPerNotch, precise.y * kWheelLinesPerNotch}};
   } else {
     delta = {ScrollDelta::Unit::Pixels, {precise.x * kScrollLineHeight, precise.y * kScrollLineHeight}};
   }

@@ -253,16 +253,27 @@ TEST_F(Translation, RepeatedClicksCountOnlyNearTheFirstPress) {
   }
 }
 
-TEST_F(Translation, WheelNotchesAreLinesAndSmoothScrollingIsPixels) {
-  wheel(0, 1);
-  wheel(0, -0.25f);
-  wheel(1, 0);  // scrolling right moves the content left
-  ASSERT_EQ(view->wheels.size(), 3u);
-  EXPECT_EQ(view->wheels[0].unit, ScrollDelta::Unit::Lines);
-  EXPECT_EQ(view->wheels[0].delta, (Point{0, 1}));
-  EXPECT_EQ(view->wheels[1].unit, ScrollDelta::Unit::Pixels);
-  EXPECT_FLOAT_EQ(view->wheels[1].delta.y, -0.25f * kScrollLineHeight);
-  EXPECT_EQ(view->wheels[2].pixels(), (Point{-kScrollLineHeight, 0}));
+// A notch is three 18 px lines; a touchpad's fractional steps keep their own distance.
+TEST_F(Translation, WheelNotchesAreThreeLinesAndSmoothScrollingIsPixels) {
+  struct Case {
+    float x, y;
+    ScrollDelta::Unit unit;
+    Point pixels;
+  };
+  const Case cases[] = {
+      {0, 1, ScrollDelta::Unit::Lines, {0, 54}},
+      {0, -2, ScrollDelta::Unit::Lines, {0, -108}},
+      {1, 0, ScrollDelta::Unit::Lines, {-54, 0}},  // scrolling right moves the content left
+      {0, -0.25f, ScrollDelta::Unit::Pixels, {0, -4.5f}},
+      {0.5f, 1.5f, ScrollDelta::Unit::Pixels, {-9, 27}},
+  };
+  for (const Case& c : cases) {
+    view->wheels.clear();
+    wheel(c.x, c.y);
+    ASSERT_EQ(view->wheels.size(), 1u);
+    EXPECT_EQ(view->wheels[0].unit, c.unit) << c.x << "," << c.y;
+    EXPECT_EQ(view->wheels[0].pixels(), c.pixels) << c.x << "," << c.y;
+  }
 }
 
 TEST_F(Translation, FilesOfOneDropArriveTogether) {
