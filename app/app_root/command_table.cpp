@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "actions.hpp"
 #include "app_root/app_root.hpp"
@@ -255,15 +254,7 @@ std::span<const PaletteEntry> palette_entries() { return kPalette; }
 
 std::string key_hint(std::string_view command) {
   auto stroke = first_binding(command);
-  if (!stroke) return "";
-  std::string hint;
-  const ui::Modifiers& m = stroke->modifiers;
-  for (auto [held, word] :
-       {std::pair{m.platform, "cmd "}, {m.control, "ctrl "}, {m.alt, "opt "}, {m.shift, "shift "}}) {
-    if (held) hint += word;
-  }
-  for (char c : stroke->key) hint += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return hint;
+  return stroke ? ui::keystroke_hint(*stroke) : "";
 }
 
 const Command* command_for_key(const ui::Keystroke& keystroke) {

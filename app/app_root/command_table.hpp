@@ -79,7 +79,7 @@ std::span<const MenuRow> menu_rows();
 // The palette's rows in display and filter order.
 std::span<const PaletteEntry> palette_entries();
 
-// The first binding of `command` as the palette shows it ("cmd shift N", "F2"); "" without one.
+// The first binding of `command` as every hint shows it ("Ctrl+Shift+N", "F2"); "" without one.
 std::string key_hint(std::string_view command);
 // The command that the key-down handler runs for `keystroke`, whose cmd or ctrl key is held.
 const Command* command_for_key(const ui::Keystroke& keystroke);

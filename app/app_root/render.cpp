@@ -47,6 +47,26 @@ std::string_view edge_id(WindowEdge edge) {
   return "resize-right";
 }
 
+// The menu bar and the prompts in the window's palette, as the context menus are drawn.
+ui::ChromeStyle themed_chrome_style() {
+  const bool dark = theme::theme_is_dark();
+  return {.bar = theme::color_chrome_alt(),
+          .surface = theme::color_background(),
+          .text = theme::color_text(),
+          .muted = theme::color_muted(),
+          .highlight = theme::color_selected(),
+          .border = theme::color_border(),
+          .button = theme::color_surface(),
+          .button_hover = theme::color_hover(),
+          .accent = theme::color_accent(),
+          .accent_hover = theme::rgb_for_theme(dark, 0x733600, 0xF09A3E),
+          .on_accent = theme::rgb_for_theme(dark, 0xFFFFFF, 0x181614),
+          .warning = theme::color_yellow(),
+          .critical = theme::color_red(),
+          .shadow = theme::rgba_for_theme(dark, 0x00000033, 0x00000080),
+          .scrim = theme::rgba_for_theme(dark, 0x00000038, 0x00000070)};
+}
+
 ui::Div resize_handle(WindowEdge edge, ui::CursorStyle cursor) {
   ui::Div handle = ui::div();
   handle.id(ui::ElementId(std::string(edge_id(edge)))).absolute().cursor(cursor).on_drag(ResizeDrag{edge});
@@ -209,6 +229,7 @@ ui::Div AppRoot::render_minimal_body(ui::Window& window, float window_width) {
 }
 
 ui::AnyElement AppRoot::render(ui::Window& window, ui::App&) {
+  window.set_chrome_style(themed_chrome_style());
   run_guard_step();
   show_pending_save_error(window);
   ui::Size viewport = window.viewport_size();

@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "actions.hpp"
+#include "app_root/command_table.hpp"
 #include "base/utf8.hpp"
 #include "version.hpp"
 
@@ -11,7 +13,7 @@ namespace vyr {
 namespace {
 
 struct WelcomeRow {
-  std::string_view key;
+  std::string_view command;  // its first key binding is the row's key
   std::string_view name;
   std::string_view description;
 };
@@ -27,33 +29,33 @@ constexpr std::array<std::string_view, 6> kBanner = {
 };
 
 constexpr std::array<WelcomeRow, 4> kGetStarted = {{
-    {"⌘⌥O", "Open folder", "open a project workspace"},
-    {"⌘O", "Open file", "open a single file"},
-    {"⌘P", "Quick open", "fuzzy-find files in workspace"},
-    {"⌘K", "Command palette", "search all commands"},
+    {actions::OpenFolder::kName, "Open folder", "open a project workspace"},
+    {actions::OpenFile::kName, "Open file", "open a single file"},
+    {actions::ShowFuzzy::kName, "Quick open", "fuzzy-find files in workspace"},
+    {actions::ShowPalette::kName, "Command palette", "search all commands"},
 }};
 
 constexpr std::array<WelcomeRow, 6> kEditing = {{
-    {"⌘S", "Save", "save the active buffer"},
-    {"⌘F", "Find", "search in current file"},
-    {"⌘⇧F", "Workspace search", "search across all files"},
-    {"⌘D", "Select next", "select next occurrence"},
-    {"⌘Z", "Undo", "undo last edit"},
-    {"⌘⇧Z", "Redo", "redo last edit"},
+    {actions::Save::kName, "Save", "save the active buffer"},
+    {actions::FindInFile::kName, "Find", "search in current file"},
+    {actions::ShowSearch::kName, "Workspace search", "search across all files"},
+    {actions::SelectNextOccurrence::kName, "Select next", "select next occurrence"},
+    {actions::Undo::kName, "Undo", "undo last edit"},
+    {actions::Redo::kName, "Redo", "redo last edit"},
 }};
 
 constexpr std::array<WelcomeRow, 5> kNavigation = {{
-    {"⌘R", "Symbol picker", "jump to function or type"},
-    {"⌘⇧D", "Git diff", "view working tree changes"},
-    {"⌘⌥B", "Toggle blame", "show inline git history"},
-    {"⌘,", "Settings", "configure editor preferences"},
-    {"⌘B", "Toggle mode", "switch editor / read mode"},
+    {actions::ShowSymbol::kName, "Symbol picker", "jump to function or type"},
+    {actions::ShowGitDiff::kName, "Git diff", "view working tree changes"},
+    {actions::ToggleInlineBlame::kName, "Toggle blame", "show inline git history"},
+    {actions::ShowSettings::kName, "Settings", "configure editor preferences"},
+    {actions::ToggleSidebar::kName, "Toggle mode", "switch editor / read mode"},
 }};
 
 constexpr std::array<WelcomeRow, 3> kLsp = {{
-    {"⌘L", "Hover info", "show type and documentation"},
-    {"⌘.", "Code actions", "quick fixes and refactors"},
-    {"F2", "Rename", "rename symbol across files"},
+    {actions::ShowLsp::kName, "Hover info", "show type and documentation"},
+    {actions::ShowCodeActions::kName, "Code actions", "quick fixes and refactors"},
+    {actions::ShowRename::kName, "Rename", "rename symbol across files"},
 }};
 
 constexpr std::array<std::string_view, 3> kTerminalRows = {
@@ -64,7 +66,10 @@ constexpr std::array<std::string_view, 3> kTerminalRows = {
 
 constexpr std::string_view kIndent = "    ";
 
-// Pads to `width` characters (not bytes: the key hints are multi-byte).
+// The key column is as wide as the longest hint ("Ctrl+Shift+F") and two blanks.
+constexpr size_t kKeyColumn = 14;
+
+// Pads to `width` characters (not bytes: some texts are multi-byte).
 void append_padded(std::string& out, std::string_view text, size_t width) {
   uint64_t chars = count_chars(text);
   out += text;
@@ -101,7 +106,7 @@ std::string build_welcome_text() {
     append_section_head(out, section.title);
     for (const auto& row : section.rows) {
       out += kIndent;
-      append_padded(out, row.key, 7);
+      append_padded(out, key_hint(row.command), kKeyColumn);
       append_padded(out, row.name, 20);
       out += row.description;
       out += "\n";

@@ -22,8 +22,10 @@ ui::Div header_title(const std::filesystem::path& root, const std::string& symbo
   title.flex_row()
       .items_center()
       .overflow_hidden()
-      .child(colored(single_line(display_path(root, home_dir())), muted))
-      .child(colored(root_name(root), theme::color_text_secondary()));
+      .min_w(0)
+      // A narrow window shortens the folder part first; the workspace's name stays whole.
+      .child(colored(single_line(display_path(root, home_dir())), muted).min_w(0).overflow_hidden().text_ellipsis())
+      .child(colored(root_name(root), theme::color_text_secondary()).flex_none());
   if (!symbol_name.empty()) {
     title.child(colored("·", muted).padding_x(8))
         .child(colored(symbol_name, muted).max_w(180).overflow_hidden().text_ellipsis());
@@ -53,17 +55,21 @@ ui::Div render_path_header(const std::filesystem::path& root, const std::string&
   ui::Div header = ui::div();
   header.id("path-header").flex_row().items_center().flex_none().w_full().h(30).padding_x(12);
   attach_window_drag(header);
+  // The side boxes give way before the title does, so a narrow window still names its workspace.
   header_background(header)
-      .child(ui::div().w(230).flex_none())
+      .child(ui::div().w(230))
       .child(ui::div()
+                 .id("path-header-title")
                  .grow(1)
+                 .shrink(0)
+                 .max_w(ui::pct(100))
                  .flex_row()
                  .justify_center()
                  .overflow_hidden()
                  .text_size(11.5f)
                  .font_weight(ui::FontWeight::Medium)
                  .child(header_title(root, symbol_name)))
-      .child(ui::div().w(230).flex_none());
+      .child(ui::div().w(230));
   return header;
 }
 

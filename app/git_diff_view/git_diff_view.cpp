@@ -308,8 +308,17 @@ ui::Div body(const GitDiffViewInput& input) {
   }
   if (input.loading) return std::move(body.child(message(*input.loading)));
   if (input.error) {
-    return std::move(body.child(message("Git diff unavailable: " + *input.error))
-                         .child(button("git-diff-retry", "Retry", true, input.on_retry)));
+    // Framed, under the message's first char: it reads as the button it is.
+    ui::Div retry = button("git-diff-retry", "Retry", true, input.on_retry);
+    retry.self_start()
+        .margin_left(12)
+        .padding_x(12)
+        .padding_y(3)
+        .rounded(4)
+        .border(0.5)
+        .border_color(theme::color_border())
+        .bg(theme::color_surface());
+    return std::move(body.child(message("Git diff unavailable: " + *input.error)).child(std::move(retry)));
   }
   if (input.selected >= input.files.size()) return body;
   if (input.files[input.selected].binary) return std::move(body.child(message("binary file changed")));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "actions.hpp"
 #include "app_root/app_root.hpp"
+#include "app_root/command_table.hpp"
 #include "chrome/blame_text.hpp"
 #include "chrome/file_badge.hpp"
 #include "chrome/full_text.hpp"
@@ -73,9 +75,11 @@ ui::Div info_line(const MinimalInput& input, const std::string& crumb, std::weak
   } else {
     right.child(std::string(language_label(input.buffer ? input.buffer->language() : Language::Plain)));
   }
-  right.child(minimal_button("minimal-open-file", "⌘O", "open", &AppRoot::palette_open_file, root))
-      .child(minimal_button("minimal-open-folder", "⌘⌥O", "folder", &AppRoot::palette_open_folder, root))
-      .child(minimal_button("minimal-quick-open", "⌘P", "goto", &AppRoot::quick_open, root));
+  using namespace actions;
+  right.child(minimal_button("minimal-open-file", key_hint(OpenFile::kName), "open", &AppRoot::palette_open_file, root))
+      .child(minimal_button("minimal-open-folder", key_hint(OpenFolder::kName), "folder", &AppRoot::palette_open_folder,
+                            root))
+      .child(minimal_button("minimal-quick-open", key_hint(ShowFuzzy::kName), "goto", &AppRoot::quick_open, root));
   return std::move(ui::div()
                        .absolute()
                        .top(12)
@@ -123,11 +127,11 @@ ui::Div footer_line(const MinimalInput& input, const std::string& crumb, std::we
           .text_size(10)
           .text_color(theme::color_muted())
           .child(footer_crumb(input, crumb))
-          .child(ui::div().flex_row().items_center().flex_none().child(key_chip("esc")).child(" exit minimal"))
+          .child(ui::div().flex_row().items_center().flex_none().child(key_chip("Esc")).child(" exit minimal"))
           // The diff button waits for the git diff screen.
-          .child(minimal_button("minimal-diff-footer", "⌘⇧D", "diff", nullptr, root))
-          .child(minimal_button("minimal-history-footer", "⌘⌥B", input.inline_blame ? "hide history" : "history",
-                                &AppRoot::toggle_inline_blame, root)));
+          .child(minimal_button("minimal-diff-footer", key_hint(actions::ShowGitDiff::kName), "diff", nullptr, root))
+          .child(minimal_button("minimal-history-footer", key_hint(actions::ToggleInlineBlame::kName),
+                                input.inline_blame ? "hide history" : "history", &AppRoot::toggle_inline_blame, root)));
 }
 
 }  // namespace

@@ -95,18 +95,24 @@ ui::AnyElement BranchPickerOverlay::render(AppRoot& root, const OverlayCanvas& c
   ListBody body = branch_list(root, rows, row);
   std::string right = std::move(body.right_text);
 
-  ui::Div list = results_list(root, canvas, body);
-  list.w(ui::pct(38)).flex_none().border_right(0.5).border_color(theme::color_border_subtle());
+  // The list's edge runs down the whole card, however few branches it holds.
+  ui::Div list = ui::div();
+  list.id("branch-list")
+      .w(ui::pct(38))
+      .flex_none()
+      .border_right(0.5)
+      .border_color(theme::color_border_subtle())
+      .child(results_list(root, canvas, body));
   ui::Div columns = ui::div();
   columns.flex_row()
-      .items_start()
       .child(std::move(list))
       .child(render_branch_preview(root, std::max(canvas.height - 115, 0.0f), selected));
   const bool focus = root.branch_preview.preview_focus;
   return framed_card(
       root, canvas,
-      {"\uE0A0", width, "click branch to preview · Switch to change",
-       focus ? "↑↓ files  ← list  ↵ switch  ⌘↵ full diff  esc list" : "↵ switch  → preview  ⌘↵ full diff  esc close"},
+      {"⎇", width, "click branch to preview · Switch to change",
+       focus ? "↑↓ files  ← list  ↵ switch  " + full_diff_key_hint() + " full diff  esc list"
+             : "↵ switch  → preview  " + full_diff_key_hint() + " full diff  esc close"},
       std::move(right), std::move(columns));
 }
 

@@ -38,9 +38,10 @@ ui::Hsla status_color(FileStatus status) {
   }
 }
 
+// One line of the panel: what does not fit ends in "…" rather than being cut mid-word.
 ui::Div line(std::string text, ui::Hsla color, float size = 11.5) {
   ui::Div l = ui::div();
-  l.text_size(size).text_color(color).child(std::move(text));
+  l.min_w(0).overflow_hidden().text_ellipsis().text_size(size).text_color(color).child(std::move(text));
   return l;
 }
 
@@ -136,7 +137,7 @@ ui::Div files_part(AppRoot& root, const SharedBranchPreview& preview) {
   for (size_t i = 0; i < std::min(rows.size(), kPreviewDiffRows); ++i) diff.child(diff_line(rows[i]));
   col.child(std::move(diff));
   if (preview->truncated || rows.size() > kPreviewDiffRows)
-    col.child(line("Diff truncated · ⌘↵ open full diff", theme::color_muted(), 11).margin_top(4));
+    col.child(line("Diff truncated · " + full_diff_key_hint() + " open full diff", theme::color_muted(), 11).margin_top(4));
   return col;
 }
 
@@ -177,6 +178,8 @@ ui::Div switch_button(AppRoot& root, uint64_t branch_index) {
 }
 
 }  // namespace
+
+std::string full_diff_key_hint() { return ui::keystroke_hint(ui::Keystroke{"enter", {.platform = true}}); }
 
 ui::Div render_branch_preview(AppRoot& root, float height, std::optional<uint64_t> selected_branch) {
   const BranchPreviewState& state = root.branch_preview;

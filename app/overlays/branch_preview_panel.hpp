@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "ui/div.hpp"
 
@@ -14,6 +15,9 @@ namespace vyr {
 class AppRoot;
 
 // `selected_branch` indexes `branches`; none when the filter lists nothing.
+// The key that opens the selected branch's changes on the git diff screen, as hints write it.
+std::string full_diff_key_hint();
+
 ui::Div render_branch_preview(AppRoot& root, float height, std::optional<uint64_t> selected_branch);
 
 }  // namespace vyr

@@ -20,7 +20,7 @@ using Action = std::function<void(AppRoot&)>;
 
 struct Entry {
   std::string_view label;
-  std::string_view hint;  // "" for none
+  std::string hint;  // "" for none
   Action action;
   bool separator_after = false;
 };
@@ -48,12 +48,12 @@ void copy_selection(AppRoot& root) {
 std::vector<Entry> editor_entries() {
   using namespace actions;
   return {
-      {"Copy", "⌘C", &copy_selection},
-      {"Save", "⌘S", command(Save::kName), true},
-      {"Code Actions", "⌘.", command(ShowCodeActions::kName)},
-      {"Rename Symbol", "F2", command(ShowRename::kName)},
-      {"Find References", "⇧F12", command(ShowReferences::kName), true},
-      {"Toggle Blame", "⌥⌘B", command(ToggleInlineBlame::kName)},
+      {"Copy", key_hint(Copy::kName), &copy_selection},
+      {"Save", key_hint(Save::kName), command(Save::kName), true},
+      {"Code Actions", key_hint(ShowCodeActions::kName), command(ShowCodeActions::kName)},
+      {"Rename Symbol", key_hint(ShowRename::kName), command(ShowRename::kName)},
+      {"Find References", key_hint(ShowReferences::kName), command(ShowReferences::kName), true},
+      {"Toggle Blame", key_hint(ToggleInlineBlame::kName), command(ToggleInlineBlame::kName)},
   };
 }
 
@@ -70,7 +70,7 @@ std::vector<Entry> explorer_entries(const std::string& path) {
          close_menu(root);
          open_with_system_opener(full(root).native());
        }},
-      {"Reveal in Finder", "",
+      {"Show in File Manager", "",
        [full](AppRoot& root) {
          close_menu(root);
          // The file manager may take a while to answer the bus; the window keeps drawing.
@@ -97,9 +97,9 @@ ui::Div entry_row(const Entry& entry, const std::weak_ptr<AppRoot>& weak) {
       .text_size(11)
       .text_color(theme::color_text_secondary())
       .hover([hover = theme::color_hover()](ui::StyleRefiner& s) { s.bg(hover); })
-      .child(std::string(entry.label));
+      .child(std::move(ui::div().grow(1).child(std::string(entry.label))));
   if (!entry.hint.empty()) {
-    row.child(std::move(ui::div().text_size(9.5).text_color(theme::color_muted()).child(std::string(entry.hint))));
+    row.child(std::move(ui::div().text_size(9.5).text_color(theme::color_muted()).child(entry.hint)));
   }
   row.on_click([weak, action = entry.action](const ui::ClickEvent&, ui::Window&, ui::App&) {
     if (auto self = weak.lock()) action(*self);

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "actions.hpp"
 #include "app_root/app_root.hpp"
+#include "app_root/command_table.hpp"
 #include "theme/palette.hpp"
 
 namespace vyr {
@@ -65,7 +67,7 @@ ui::Div footer() {
       .gap(16)
       .text_size(10)
       .text_color(theme::color_muted())
-      .child("⌘L refresh hover");
+      .child(key_hint(actions::ShowLsp::kName) + " refresh hover");
   return row;
 }
 

@@ -145,9 +145,18 @@ std::string markdown_heading_name(TSNode node, std::string_view text) {
   return std::string(trim(strip_all(trim(node_text(node, text)), '#')));
 }
 
+// A selector list may span lines; its name is drawn on one line, every run of white space one blank.
 std::string css_rule_name(TSNode node, std::string_view text) {
   const std::string_view s = node_text(node, text);
-  return std::string(trim(s.substr(0, s.find('{'))));
+  std::string name;
+  bool blank = false;
+  for (char c : trim(s.substr(0, s.find('{')))) {
+    const bool space = std::string_view(" \t\r\n\v\f").find(c) != std::string_view::npos;
+    if (!space && blank) name += ' ';
+    if (!space) name += c;
+    blank = space;
+  }
+  return name;
 }
 
 }  // namespace

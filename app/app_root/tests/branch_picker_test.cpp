@@ -307,7 +307,7 @@ TEST_F(BranchPicker, AsDrawnInBothThemesWideAndNarrow) {
   launch("a.txt");
   for (theme::ThemeMode mode : {theme::ThemeMode::Light, theme::ThemeMode::Dark}) {
     theme::set_theme_mode(mode);
-    for (ui::Size size : {ui::Size{1200, 800}, ui::Size{480, 700}}) {
+    for (ui::Size size : {ui::Size{1200, 800}, ui::Size{700, 450}, ui::Size{480, 700}}) {
       window().resize(size);
       for (std::string_view branch : {"feature", "docs"}) {
         open_picker();
@@ -326,6 +326,19 @@ TEST_F(BranchPicker, AsDrawnInBothThemesWideAndNarrow) {
           EXPECT_LE(element->left() + element->size.width, card->left() + card->size.width + 0.5f);
         }
         EXPECT_EQ(window().bounds_of("branch-conflicts").has_value(), branch == "feature");
+        // The list's edge runs down to the card's footer, below the last branch.
+        const auto list = window().bounds_of("branch-list");
+        const auto preview = window().bounds_of("branch-preview");
+        ASSERT_TRUE(list && preview);
+        EXPECT_GE(list->bottom(), preview->bottom());
+        // The preview's first line fits its column or ends in an ellipsis.
+        auto first = std::ranges::find_if(window().drawn_texts(), [](const ui::DrawnText& t) {
+          return t.text.starts_with("↑") && t.text.find("ahead") != std::string::npos;
+        });
+        ASSERT_NE(first, window().drawn_texts().end());
+        if (first->bounds.right() > preview->right() + 0.5f) ADD_FAILURE() << "runs past the preview: " << first->text;
+        const bool whole = first->text.ends_with(" ago") || first->text.ends_with("now");
+        EXPECT_TRUE(whole || first->text.ends_with("…")) << first->text << " at " << size.width;
         auto image = ui::screenshot(app, window());
         ASSERT_TRUE(image);
         const std::string name = std::string("picker_") + (mode == theme::ThemeMode::Dark ? "dark_" : "light_") +

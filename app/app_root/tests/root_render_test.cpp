@@ -16,6 +16,7 @@
 #include "settings/config_dir.hpp"
 #include "settings/settings.hpp"
 #include "syntax/lexical.hpp"
+#include "theme/palette.hpp"
 #include "theme/theme_mode.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
 #include "ui/render/png_writer.hpp"
@@ -177,14 +178,20 @@ TEST_F(RootRender, OverlaysDrawOverTheWholeWindow) {
 
 TEST_F(RootRender, MenuStripShowsOverTheHeaderAndDispatchesItsActions) {
   launch("main.rs", "fn main() {}\n");
+  // The strip's width follows the language-server pills, whose text changes as the server starts
+  // or is found missing; the strip must not push the tabs down or aside.
   auto tabs = window().bounds_of("tab-scroll");
+  ASSERT_TRUE(tabs);
   EXPECT_FALSE(window().bounds_of("menu-strip")) << "hidden until asked for";
 
   ui::simulate_mouse_move(window(), {600, 12});
   idle();
   ASSERT_TRUE(window().bounds_of("menu-strip"));
   EXPECT_LE(window().bounds_of("menu-strip")->bottom(), 30) << "it lies within the header";
-  EXPECT_EQ(window().bounds_of("tab-scroll"), tabs);
+  auto tabs_under_strip = window().bounds_of("tab-scroll");
+  ASSERT_TRUE(tabs_under_strip);
+  EXPECT_EQ(tabs_under_strip->origin, tabs->origin);
+  EXPECT_EQ(tabs_under_strip->size.height, tabs->size.height);
   ui::simulate_click(window(), ui::center_of(window(), ui::ElementId("menu", 6)));
   idle();
   ASSERT_TRUE(window().bounds_of("menu-dropdown"));
@@ -215,6 +222,66 @@ TEST_F(RootRender, MenuStripShowsOverTheHeaderAndDispatchesItsActions) {
   ui::simulate_mouse_move(window(), {600, 12});
   idle();
   EXPECT_FALSE(window().bounds_of("menu-strip")) << "its titles would lie under the overlay's backdrop";
+}
+
+// The fill of the quad drawn for element `id`, when one was drawn.
+std::optional<ui::Hsla> fill_of(const ui::Window& window, const ui::ElementId& id) {
+  auto bounds = window.bounds_of(id);
+  if (!bounds) return std::nullopt;
+  for (const ui::Primitive& p : window.scene().primitives) {
+    const auto* quad = std::get_if<ui::Quad>(&p);
+    if (quad == nullptr || quad->bounds != *bounds) continue;
+    if (const auto* color = std::get_if<ui::Hsla>(&quad->fill)) return *color;
+  }
+  return std::nullopt;
+}
+
+// The colour of the glyphs of the drawn text `text`.
+std::optional<ui::Hsla> text_color(const ui::Window& window, std::string_view text) {
+  auto drawn = std::ranges::find(window.drawn_texts(), text, &ui::DrawnText::text);
+  if (drawn == window.drawn_texts().end()) return std::nullopt;
+  for (const ui::Primitive& p : window.scene().primitives) {
+    const auto* run = std::get_if<ui::GlyphRun>(&p);
+    if (run != nullptr && !run->glyphs.empty() && drawn->bounds.contains(run->glyphs.front().origin)) return run->color;
+  }
+  return std::nullopt;
+}
+
+// The menu bar, its drop-downs and the window prompts take the window's palette, in both themes.
+TEST_F(RootRender, MenusAndPromptsAreDrawnInTheWindowsTheme) {
+  launch("main.rs", "fn main() {}\n");
+  for (auto mode : {theme::ThemeMode::Light, theme::ThemeMode::Dark}) {
+    theme::set_theme_mode(mode);
+    const std::string name = mode == theme::ThemeMode::Dark ? "dark" : "light";
+    simulate_keystrokes(window(), "f10");
+    idle();  // the keys go to the drop-down once it is drawn
+    simulate_keystrokes(window(), "right");
+    idle();
+    ASSERT_TRUE(window().bounds_of("menu-dropdown"));
+    EXPECT_EQ(fill_of(window(), "menu-bar"), theme::color_chrome_alt()) << name;
+    EXPECT_EQ(fill_of(window(), "menu-dropdown"), theme::color_background()) << name;
+    EXPECT_EQ(text_color(window(), "New File"), theme::color_text()) << name;
+    EXPECT_EQ(text_color(window(), "Ctrl+N"), theme::color_muted()) << name;
+    simulate_keystrokes(window(), "down");  // the first item, chosen by the keys
+    idle();
+    EXPECT_EQ(fill_of(window(), ui::ElementId("menu-item", 0)), theme::color_selected()) << name;
+    shoot("vyr_menu_file_" + name + ".png");
+    simulate_keystrokes(window(), "escape");
+
+    simulate_keystrokes(window(), "cmd-q");
+    idle();
+    ASSERT_TRUE(window().has_prompt());
+    EXPECT_EQ(fill_of(window(), "prompt-sheet"), theme::color_background()) << name;
+    EXPECT_EQ(text_color(window(), "Quit vyr?"), theme::color_yellow()) << "a warning, " << name;
+    EXPECT_EQ(fill_of(window(), ui::ElementId("prompt-answer", 0)), theme::color_accent()) << name;
+    EXPECT_EQ(fill_of(window(), ui::ElementId("prompt-answer", 1)), theme::color_surface()) << name;
+    EXPECT_EQ(text_color(window(), "Cancel"), theme::color_text()) << name;
+    shoot("vyr_prompt_quit_" + name + ".png");
+    simulate_keystrokes(window(), "escape");
+    idle();
+    EXPECT_FALSE(window().has_prompt());
+  }
+  theme::set_theme_mode(theme::ThemeMode::Light);
 }
 
 TEST_F(RootRender, ResizeHandlesDragTheWindowAndTheExplorerEdge) {

@@ -54,22 +54,22 @@ TEST(WelcomeText, SectionsHaveTitleRuleAndAlignedRows) {
     std::string head = "\n\n\n    " + std::string(title) + "\n" + rule() + "\n\n    ";
     EXPECT_NE(text.find(head), std::string::npos) << title;
   }
-  // Keys pad to 7 characters and names to 20, whatever their byte lengths.
-  for (const char* row :
-       {"    ⌘⌥O    Open folder         open a project workspace",
-        "    ⌘,     Settings            configure editor preferences", "    ⌘⇧Z    Redo                redo last edit",
-        "    F2     Rename              rename symbol across files"}) {
+  // Keys, as every hint writes them, pad to 14 characters and names to 20.
+  for (const char* row : {"    Ctrl+Shift+N  Open folder         open a project workspace",
+                          "    Ctrl+,        Settings            configure editor preferences",
+                          "    Ctrl+Shift+Z  Redo                redo last edit",
+                          "    F2            Rename              rename symbol across files"}) {
     EXPECT_NE(text.find(std::string("\n") + row + "\n"), std::string::npos) << row;
   }
   size_t rows = 0;
   for (const auto& line : lines_of(text)) {
-    if (!line.starts_with("    ⌘") && !line.starts_with("    F2")) continue;
+    if (!line.starts_with("    Ctrl+") && !line.starts_with("    F2")) continue;
     ++rows;
-    // Name at column 11, description at column 31, each after a blank.
-    EXPECT_EQ(char_at(line, 10), " ") << line;
-    EXPECT_NE(char_at(line, 11), " ") << line;
-    EXPECT_EQ(char_at(line, 30), " ") << line;
-    EXPECT_NE(char_at(line, 31), " ") << line;
+    // Name at column 18, description at column 38, each after a blank.
+    EXPECT_EQ(char_at(line, 17), " ") << line;
+    EXPECT_NE(char_at(line, 18), " ") << line;
+    EXPECT_EQ(char_at(line, 37), " ") << line;
+    EXPECT_NE(char_at(line, 38), " ") << line;
   }
   EXPECT_EQ(rows, 18u);
 }

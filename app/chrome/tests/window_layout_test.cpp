@@ -254,6 +254,19 @@ TEST_F(WindowLayout, NarrowWindowDropsTheOptionalPieces) {
   EXPECT_TRUE(drew("Ln 1, Col 1"));
   EXPECT_FLOAT_EQ(bounds(ui::ElementId("tab", 0)).size.width, 220);
   expect_box(bounds("status-bar"), 0, 778, 900, 800, "status bar");
+
+  // The header's side boxes give way before its title: a narrow window still names its workspace.
+  for (float width : {480.0f, 360.0f}) {
+    window().resize({width, 600});
+    idle();
+    auto name = std::ranges::find(window().drawn_texts(), std::string("proj"), &ui::DrawnText::text);
+    ASSERT_NE(name, window().drawn_texts().end()) << width;
+    const ui::Bounds title = bounds("path-header-title");
+    EXPECT_LE(title.left(), name->bounds.left()) << width;
+    EXPECT_GE(title.right(), name->bounds.right()) << width;
+    EXPECT_LE(title.right(), width - 12) << width;
+  }
+  shot("vyr_header_narrow.png");
 }
 
 TEST_F(WindowLayout, SaveErrorIsShownOnceAsAPrompt) {
@@ -446,8 +459,8 @@ TEST_F(WindowLayout, MinimalLayoutPlacesRowsAndButtons) {
   EXPECT_FLOAT_EQ(history.right(), 1104);
   EXPECT_LE(history.bottom(), 796);
   EXPECT_GE(history.top(), 800 - 36);
-  for (std::string_view text : {"ln 1", "col 1", "rust", "open", "folder", "goto", "diff", "history", "esc",
-                                " exit minimal", "read · file", "src/", "main.rs", "file", "1", "38", "⌘P"}) {
+  for (std::string_view text : {"ln 1", "col 1", "rust", "open", "folder", "goto", "diff", "history", "Esc",
+                                " exit minimal", "read · file", "src/", "main.rs", "file", "1", "38", "Ctrl+P"}) {
     EXPECT_TRUE(drew(text)) << text;
   }
   shot("vyr_minimal_layout.png");

@@ -309,6 +309,18 @@ TEST_F(GitDiffScreen, ABadBaseFromTheCommandLineShowsGitsError) {
   EXPECT_TRUE(drew("diff unavailable"));
   EXPECT_TRUE(drew("Git diff unavailable: " + *root().diff_error));
   EXPECT_TRUE(drew("Retry"));
+  // "Retry" is a framed button under the message's first char, not loose text beside it.
+  const auto& texts = window().drawn_texts();
+  auto message = std::ranges::find(texts, "Git diff unavailable: " + *root().diff_error, &ui::DrawnText::text);
+  auto retry = window().bounds_of("git-diff-retry");
+  ASSERT_TRUE(message != texts.end() && retry);
+  EXPECT_FLOAT_EQ(retry->left(), message->bounds.left());
+  EXPECT_GE(retry->top(), message->bounds.bottom());
+  EXPECT_TRUE(std::ranges::any_of(window().scene().primitives, [&](const ui::Primitive& p) {
+    const auto* quad = std::get_if<ui::Quad>(&p);
+    return quad != nullptr && quad->bounds == *retry && quad->border_widths.top > 0 && quad->radii.top_left > 0;
+  })) << "a frame around the button";
+  shot("vyr_diff_retry.png");
 }
 
 TEST_F(GitDiffScreen, ABranchSinceItsMergeBaseWithARenameAndABinaryFile) {

@@ -94,6 +94,18 @@ class Pixels {
     }
     return n;
   }
+  // The same, counting only the middle third of the area both ways.
+  size_t count_near_in_middle(std::initializer_list<uint32_t> colours, int tolerance) const {
+    if (!valid()) return 0;
+    size_t n = 0;
+    for (int y = h_ / 3; y < 2 * h_ / 3; ++y) {
+      for (int x = w_ / 3; x < 2 * w_ / 3; ++x) {
+        uint32_t c = at(x, y);
+        if (std::ranges::any_of(colours, [&](uint32_t want) { return distance(c, want) <= tolerance; })) ++n;
+      }
+    }
+    return n;
+  }
 
  private:
   // The largest difference in one channel.
@@ -110,9 +122,10 @@ class Pixels {
   std::string data_;
 };
 
-// Pixels of the window prompt's default button, in its colour or its hover colour: nothing else in
-// the window has that blue, so they show the prompt itself and not just any change.
-inline size_t prompt_button_pixels(const Pixels& p) { return p.count_near({0x2f6fde, 0x2a62c4}, 8); }
+// Pixels of the window prompt's default button, in the light theme's accent or its hover colour. The
+// accent also marks the status bar's mode, the active tab and the caret, so only the middle of the
+// window counts: the prompt sits there, and plain text drawn there has no accent.
+inline size_t prompt_button_pixels(const Pixels& p) { return p.count_near_in_middle({0x8d4200, 0x733600}, 8); }
 
 // The default button of a prompt at scale 1 covers well over this many pixels.
 inline constexpr size_t kPromptButtonPixels = 400;

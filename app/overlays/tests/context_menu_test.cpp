@@ -90,7 +90,7 @@ class ContextMenu : public testing::AppFixture {
 
 const std::vector<std::string> kEditorRows = {"Copy",        "Save", "Code Actions", "Rename Symbol", "Find References",
                                               "Toggle Blame"};
-const std::vector<std::string> kExplorerRows = {"Open in Editor", "Open in Default App", "Reveal in Finder",
+const std::vector<std::string> kExplorerRows = {"Open in Editor", "Open in Default App", "Show in File Manager",
                                                 "Copy Path"};
 
 TEST_F(ContextMenu, EditorMenuRowsAtThePointerAndWhatTheyDo) {
@@ -105,7 +105,7 @@ TEST_F(ContextMenu, EditorMenuRowsAtThePointerAndWhatTheyDo) {
   EXPECT_EQ(bounds("context-menu").size.width, 190);
   EXPECT_EQ(row_labels(kEditorRows), kEditorRows);
   EXPECT_EQ(row_labels(kExplorerRows), std::vector<std::string>{});
-  for (auto hint : {"⌘C", "⌘S", "⌘.", "F2", "⇧F12", "⌥⌘B"}) {
+  for (auto hint : {"Ctrl+C", "Ctrl+S", "Ctrl+.", "F2", "Shift+F12", "Ctrl+Alt+B"}) {
     EXPECT_TRUE(std::ranges::any_of(window().drawn_texts(), [&](const ui::DrawnText& t) { return t.text == hint; }))
         << hint;
   }
@@ -176,7 +176,7 @@ TEST_F(ContextMenu, ExplorerMenuHandsTheFullPathToTheDesktop) {
   EXPECT_EQ(opened(), full.native() + "\n");
   reopen();
   // No session bus answers here: the folder holding the file opens.
-  click_row("Reveal in Finder");
+  click_row("Show in File Manager");
   EXPECT_EQ(opened(), (temp / "p/src").native() + "\n");
   reopen();
   click_row("Copy Path");

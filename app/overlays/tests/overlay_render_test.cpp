@@ -42,7 +42,7 @@ TEST_F(OverlayRender, ListOverlaysDrawTheirCardsAndCloseOnlyFromTheBackdrop) {
   press("cmd-k");
   type("git");
   shoot("palette");
-  EXPECT_TRUE(drew("cmd shift D"));
+  EXPECT_TRUE(drew("Ctrl+Shift+D"));
   EXPECT_TRUE(drew("commands"));
   EXPECT_TRUE(drew(std::to_string(palette_hits("git").size()) + " commands"));
   // A click on a row runs its command: "Goto File..." opens the file finder.
@@ -155,7 +155,7 @@ TEST_F(OverlayRender, LanguageServerOverlaysShowTheirStatusOrRows) {
   EXPECT_TRUE(drew("line 12"));
   EXPECT_FALSE(drew("line 13"));
   EXPECT_TRUE(drew("..."));
-  EXPECT_TRUE(drew("⌘L refresh hover"));
+  EXPECT_TRUE(drew("Ctrl+L refresh hover"));
 
   root->code_actions = {{.title = "Add missing import", .edit = std::vector<TextEdit>{}, .command = {}},
                         {.title = "Run the formatter", .edit = std::nullopt, .command = "format"}};
