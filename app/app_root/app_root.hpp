@@ -34,6 +34,14 @@
 
 namespace vyr {
 
+// Where the hover card goes: its left edge x, and its top edge below the cursor line (y) or its
+// bottom edge above it, the line wrapped or not.
+struct HoverAnchor {
+  float x = 0;
+  float y = 0;
+  float above = 0;
+};
+
 // (line, column) limited to the buffer: 0 counts as 1, the column at most the line's length + 1.
 std::pair<uint64_t, uint64_t> clamp_position(const Buffer& buffer, uint64_t line, uint64_t column);
 
@@ -341,7 +349,9 @@ class AppRoot final : public ui::View,
   // The URI a server knows buffer `index` by.
   std::string document_uri(uint64_t index) const;
   // Starts the active buffer's server on first use and sends it the text when it changed.
-  void sync_lsp_document();
+  void sync_lsp_document() { sync_lsp_document_at(active_index); }
+  // The same for buffer `index`.
+  void sync_lsp_document_at(uint64_t index);
   void request_hover();
   void request_references();
   // Enter in the rename box: sends the trimmed name, or asks for one.
@@ -383,8 +393,8 @@ class AppRoot final : public ui::View,
   float scroll_remainder() const;
   // The outline with the current symbol, then the fold ranges, before the rows are mapped.
   void refresh_language_caches();
-  // The window point the hover card hangs from, below the cursor.
-  ui::Point hover_anchor(ui::Window& window) const;
+  // Where the hover card goes: below the cursor line's rows, or above them when it would not fit.
+  HoverAnchor hover_anchor(ui::Window& window) const;
 
   // ---- menu_strip.cpp: the application menus' strip over the header ----
   bool menu_strip_shown() const;

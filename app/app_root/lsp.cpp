@@ -144,9 +144,9 @@ json cursor_position(const AppRoot& root) {
 // request carries them.
 json overlapping_diagnostics(const AppRoot& root, const std::string& uri, uint64_t first, uint64_t last) {
   json list = json::array();
-  auto found = root.diagnostics.find(uri);
-  if (found == root.diagnostics.end()) return list;
-  for (const Diagnostic& d : found->second) {
+  const std::vector<Diagnostic>* found = root.diagnostics.find(uri);
+  if (!found) return list;
+  for (const Diagnostic& d : *found) {
     if (d.range.start_line > last || d.range.end_line < first) continue;
     json sent = {{"range",
                   {{"start", lsp_position(d.range.start_line, d.range.start_character)},
@@ -166,11 +166,11 @@ json overlapping_diagnostics(const AppRoot& root, const std::string& uri, uint64
 
 std::string AppRoot::document_uri(uint64_t index) const { return buffer_uri(buffers[index]); }
 
-void AppRoot::sync_lsp_document() {
-  if (active_index >= buffers.size()) return;
-  auto spec = server_for_language(active_buffer().language());
+void AppRoot::sync_lsp_document_at(uint64_t index) {
+  if (index >= buffers.size()) return;
+  auto spec = server_for_language(buffers[index].language());
   if (!spec) return;
-  if (LspClient* client = start_client(*this, *spec)) send_document(*this, *client, *spec, active_index);
+  if (LspClient* client = start_client(*this, *spec)) send_document(*this, *client, *spec, index);
 }
 
 void AppRoot::request_hover() {
@@ -210,6 +210,7 @@ void AppRoot::submit_rename(std::string_view typed) {
   auto sent = send_to_server(*this, "textDocument/rename", [&](const RequestTarget& target) -> json {
     return {{"textDocument", text_document(target)}, {"position", cursor_position(*this)}, {"newName", name}};
   });
+  lsp_notice.clear();
   if (sent) {
     rename_status = "Renaming with " + sent->server + "...";
     sent->versions = open_document_versions(*this);
@@ -238,6 +239,7 @@ void AppRoot::request_code_actions() {
     json attached = overlapping_diagnostics(*this, target.uri, range["start"]["line"], range["end"]["line"]);
     return {{"textDocument", text_document(target)}, {"range", range}, {"context", {{"diagnostics", attached}}}};
   });
+  lsp_notice.clear();
   if (sent) {
     code_action_status = "Requesting actions from " + sent->server + "...";
     sent->versions = open_document_versions(*this);

@@ -3,10 +3,12 @@
 // the servers' deaths as statuses.
 
 #include <algorithm>
+#include <set>
 
 #include "app_root/app_root.hpp"
 #include "app_root/workspace_paths.hpp"
 #include "base/file_url.hpp"
+#include "base/utf8.hpp"
 #include "buffer/text_util.hpp"
 #include "lsp/client.hpp"
 #include "lsp/decode.hpp"
@@ -15,6 +17,8 @@ namespace vyr {
 namespace {
 
 using nlohmann::json;
+
+constexpr size_t kKeptHoverBytes = 4'096;
 
 // The one spelling of a document's URI that buffers are matched by: servers may encode a path
 // differently from us.
@@ -37,6 +41,7 @@ void select_row(AppRoot& root, uint64_t row) {
 struct PumpResults {
   std::optional<std::pair<std::vector<TextEdit>, DocumentVersions>> rename_edit;
   std::optional<std::pair<std::string, std::vector<LspLocation>>> references;  // server, locations
+  std::optional<std::set<std::string>> open_uris;  // of the open buffers, found once per pump
   bool changed = false;
 };
 
@@ -46,30 +51,38 @@ bool takes(std::optional<PendingRequest>& pending, const std::string& server, ui
   return true;
 }
 
+// Sets a rename or code-action status that ends the request: the status bar shows it too.
+void report(AppRoot& root, std::string& status, std::string text) {
+  status = std::move(text);
+  root.lsp_notice = status;
+}
+
 void apply_code_actions(AppRoot& root, const std::string& server, const LspResponse& answer) {
   root.code_actions.clear();
   select_row<CodeActionsOverlay>(root, 0);
   if (answer.error) {
-    root.code_action_status = "Code actions failed: " + answer.error->dump();
+    report(root, root.code_action_status, "Code actions failed: " + answer.error->dump());
     return;
   }
   root.code_actions = decode_code_actions(answer.result.value_or(nullptr));
   root.code_action_versions = root.pending_code_actions->versions;
-  root.code_action_status = root.code_actions.empty() ? "No code actions available here."
-                                                      : count_text(root.code_actions.size(), "action", server);
+  if (root.code_actions.empty()) {
+    report(root, root.code_action_status, "No code actions available here.");
+  } else {
+    root.code_action_status = count_text(root.code_actions.size(), "action", server);
+  }
 }
 
 void apply_rename(AppRoot& root, const LspResponse& answer, PumpResults& results) {
   if (answer.error) {
-    root.rename_status = "Rename failed: " + answer.error->dump();
+    report(root, root.rename_status, "Rename failed: " + answer.error->dump());
     return;
   }
   auto edits = decode_workspace_edit(answer.result.value_or(nullptr));
   if (edits.empty()) {
-    root.rename_status = "Rename returned no edits.";
+    report(root, root.rename_status, "Rename returned no edits.");
     return;
   }
-  if (root.overlay_kind() == OverlayKind::RenameBox) root.overlay = NoOverlay{};
   results.rename_edit = {std::move(edits), root.pending_rename->versions};
 }
 
@@ -79,6 +92,8 @@ void apply_hover(AppRoot& root, const std::string& server, const LspResponse& an
     return;
   }
   std::string text = decode_hover_text(answer.result.value_or(nullptr));
+  // The card shows a dozen lines: the rest of a huge answer is never drawn, so it is not kept.
+  if (text.size() > kKeptHoverBytes) text = std::string(utf8_head(text, kKeptHoverBytes));
   root.lsp_panel = {"LSP hover", text.empty() ? "No hover information here." : std::move(text), server, false};
 }
 
@@ -126,8 +141,8 @@ void end_pending_requests(AppRoot& root, const std::string& server, const std::s
   };
   if (ends(root.pending_hover)) root.lsp_panel = {"LSP hover", text, "error", false};
   if (ends(root.pending_references)) root.references_status = text;
-  if (ends(root.pending_rename)) root.rename_status = text;
-  if (ends(root.pending_code_actions)) root.code_action_status = text;
+  if (ends(root.pending_rename)) report(root, root.rename_status, text);
+  if (ends(root.pending_code_actions)) report(root, root.code_action_status, text);
 }
 
 void set_status(AppRoot& root, const std::string& server, ServerStatus status, const std::string& text,
@@ -145,7 +160,12 @@ void apply_event(AppRoot& root, const std::string& server, const LspEvent& event
     auto published = decode_published_diagnostics(*message->params);
     if (!published) return;
     root.diagnostic_count = published->diagnostics.size();
-    root.diagnostics[normalized_uri(published->uri)] = std::move(published->diagnostics);
+    if (!results.open_uris) {
+      results.open_uris.emplace();
+      for (uint64_t i = 0; i < root.buffers.size(); ++i) results.open_uris->insert(root.document_uri(i));
+    }
+    root.diagnostics.publish(normalized_uri(published->uri), std::move(published->diagnostics),
+                             [&](const std::string& uri) { return results.open_uris->contains(uri); });
     results.changed = true;
   } else if (auto* answer = std::get_if<LspResponse>(&event)) {
     apply_response(root, server, *answer, results);
@@ -215,16 +235,6 @@ std::vector<BufferEdit> buffer_edits(const Buffer& buffer, const std::vector<con
   return converted;
 }
 
-bool overlapping(std::vector<BufferEdit> edits) {
-  std::ranges::stable_sort(edits, [](const BufferEdit& a, const BufferEdit& b) {
-    return a.start != b.start ? a.start < b.start : a.end < b.end;
-  });
-  for (size_t i = 1; i < edits.size(); ++i) {
-    if (edits[i].start < edits[i - 1].end) return true;
-  }
-  return false;
-}
-
 // One document of a workspace edit, checked and ready: an open buffer, or a file read for it.
 struct StagedDocument {
   std::optional<uint64_t> open_index;
@@ -242,8 +252,10 @@ bool AppRoot::pump_lsp_events() {
   }
   if (results.rename_edit) {
     auto applied = apply_workspace_edit(results.rename_edit->first, results.rename_edit->second);
-    rename_status =
-        applied ? "Applied " + std::to_string(*applied) + " edit(s)." : "Rename not applied: " + applied.error() + ".";
+    report(*this, rename_status,
+           applied ? "Applied " + std::to_string(*applied) + " edit(s)." : "Rename not applied: " + applied.error() + ".");
+    // A refused rename keeps its box open with the reason; the user may edit the name and retry.
+    if (applied && overlay_kind() == OverlayKind::RenameBox) overlay = NoOverlay{};
   }
   if (results.references) {
     references = reference_rows(*this, results.references->second);
@@ -261,6 +273,14 @@ std::expected<uint64_t, std::string> AppRoot::apply_workspace_edit(const std::ve
     auto group = std::ranges::find(by_document, uri, &decltype(by_document)::value_type::first);
     if (group == by_document.end()) group = by_document.insert(by_document.end(), {uri, {}});
     group->second.push_back(&edit);
+  }
+  // A server writes only inside the workspace: a file elsewhere refuses the whole edit before any
+  // document is read or opened.
+  for (const auto& [uri, document_edits] : by_document) {
+    auto path = path_from_file_url(uri);
+    if (path && !inside_workspace(root, *path)) {
+      return std::unexpected(path_to_slash_string(path->lexically_normal()) + " is outside the workspace");
+    }
   }
   // Every document is checked before any changes, so a refused edit leaves all of them alone.
   std::vector<StagedDocument> staged;
@@ -280,7 +300,7 @@ std::expected<uint64_t, std::string> AppRoot::apply_workspace_edit(const std::ve
     }
     const Buffer& buffer = document.open_index ? buffers[*document.open_index] : *document.read;
     document.edits = buffer_edits(buffer, document_edits);
-    if (overlapping(document.edits)) return std::unexpected("edits overlap in " + document.key);
+    if (edits_overlap(document.edits)) return std::unexpected("edits overlap in " + document.key);
     staged.push_back(std::move(document));
   }
   uint64_t applied = 0;
@@ -294,7 +314,11 @@ std::expected<uint64_t, std::string> AppRoot::apply_workspace_edit(const std::ve
       document.read->apply_edits(document.edits);
       tabs.push_back(Tab::make(document.key, document.read->dirty()));
       buffers.push_back(std::move(*document.read));
+      document.open_index = buffers.size() - 1;
     }
+    // The servers learn every edited text now, not when its tab is next shown: until then they
+    // would read the other files from disk and report errors that the edit fixed.
+    sync_lsp_document_at(*document.open_index);
   }
   if (applied > 0) {
     invalidate_language_caches();
@@ -311,15 +335,15 @@ void AppRoot::apply_selected_code_action(uint64_t index) {
   if (item.edit) {
     auto applied = apply_workspace_edit(*item.edit, code_action_versions);
     if (applied) {
-      code_action_status = "Applied " + std::to_string(*applied) + " edit(s).";
+      report(*this, code_action_status, "Applied " + std::to_string(*applied) + " edit(s).");
       overlay = NoOverlay{};
     } else {
-      code_action_status = "Code action not applied: " + applied.error() + ".";
+      report(*this, code_action_status, "Code action not applied: " + applied.error() + ".");
     }
   } else if (item.command) {
-    code_action_status = "Command-only action is not supported yet: " + *item.command;
+    report(*this, code_action_status, "Command-only action is not supported yet: " + *item.command);
   } else {
-    code_action_status = "This action has no edit to apply.";
+    report(*this, code_action_status, "This action has no edit to apply.");
   }
   redraw();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app_root/kept_diagnostics.hpp"
 #include "lsp/records.hpp"
 
 namespace vyr {
@@ -39,7 +40,7 @@ struct LspState {
   std::map<std::string, ServerStatus> server_statuses;
   std::map<std::string, uint64_t> opened_documents;  // URI -> version last sent
   // By URI in one spelling (path_to_uri of the decoded path), whatever the server wrote.
-  std::map<std::string, std::vector<Diagnostic>> diagnostics;
+  KeptDiagnostics diagnostics;
   uint64_t diagnostic_count = 0;
   std::optional<PendingRequest> pending_code_actions;
   std::optional<PendingRequest> pending_rename;
@@ -50,6 +51,9 @@ struct LspState {
   DocumentVersions code_action_versions;  // of the request the listed actions answered
   std::string code_action_status = "idle";
   std::string rename_status = "idle";
+  // How the last rename or code action ended, shown in the status bar until the next one, so
+  // an outcome decided after its overlay closed is still seen.
+  std::string lsp_notice;
   std::vector<ReferenceRow> references;
   std::string references_status = "idle";
 };

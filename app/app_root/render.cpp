@@ -183,6 +183,7 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
                                 .removed = git_removed,
                                 .ahead_behind = git_ahead_behind,
                                 .diagnostic_count = document_diagnostics,
+                                .notice = lsp_notice,
                                 .root = weak_from_this()}));
   return body;
 }

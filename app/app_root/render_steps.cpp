@@ -22,6 +22,10 @@ namespace {
 
 constexpr uint64_t kFallbackRows = 43;
 constexpr float kHoverFontSize = 12.0f;
+// The first code row's top in the full layout, and the room between the cursor line and the
+// hover card.
+constexpr float kFirstRowTop = 60.0f;
+constexpr float kHoverGap = 24.0f;
 // Past this the bound covers any line a buffer can hold.
 constexpr uint64_t kMaxLineCharsScale = uint64_t{1} << 40;
 
@@ -103,14 +107,21 @@ void AppRoot::refresh_language_caches() {
   ensure_fold_ranges();
 }
 
-ui::Point AppRoot::hover_anchor(ui::Window& window) const {
+HoverAnchor AppRoot::hover_anchor(ui::Window& window) const {
   float tree = settings->ui.tree_width;
   float x = std::max(tree + 2 + 42 + 3 + 10 + cursor_text_width(*this, window) + 12, tree + 64);
   // Display rows, not lines: below closed folds the card still hangs under the cursor.
   uint64_t cursor_row = display_row_of_line(hidden_ranges(), cursor_line - 1);
   float rows_down = cursor_row > first_row ? static_cast<float>(cursor_row - first_row) : 0.0f;
-  float y = std::max(84 + kRowHeight * rows_down - scroll_remainder() + kRowHeight, 76.0f);
-  return {x, y};
+  float top = kFirstRowTop + kRowHeight * rows_down - scroll_remainder();
+  float height = kRowHeight;
+  // A wrapped line is as tall as it was drawn, and so are the wrapped lines above it: the last
+  // frame's row of the cursor line says where it is.
+  if (auto line = window.bounds_of(ui::ElementId("coderow", cursor_line))) {
+    top = line->top();
+    height = line->size.height;
+  }
+  return {x, std::max(top + height + kHoverGap, 76.0f), top - kHoverGap};
 }
 
 float AppRoot::scroll_remainder() const {

@@ -43,6 +43,15 @@ fs::path resolve_workspace_path(const fs::path& root, const fs::path& path) {
   return relative;
 }
 
+bool inside_workspace(const fs::path& root, const fs::path& path) {
+  if (!path.is_absolute() || !lies_inside(path.lexically_normal(), root.lexically_normal())) return false;
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  const fs::path real_root = fs::weakly_canonical(root, ec);
+  return !ec && lies_inside(real, real_root);
+}
+
 Tab Tab::make(std::string key, bool dirty) {
   std::string name = fs::path(key).filename().native();
   std::string title = !name.empty() && is_valid_utf8(name) ? name : key;

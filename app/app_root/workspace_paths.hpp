@@ -15,4 +15,8 @@ std::string relative_path_string(const std::filesystem::path& root, const std::f
 // leading "vyr" component that names nothing under the root is dropped when the rest exists.
 std::filesystem::path resolve_workspace_path(const std::filesystem::path& root, const std::filesystem::path& path);
 
+// Whether the absolute `path` names a file inside the workspace `root`, both as spelled (after
+// "." and ".." are resolved) and where it really lives (after symbolic links are followed).
+bool inside_workspace(const std::filesystem::path& root, const std::filesystem::path& path);
+
 }  // namespace vyr

@@ -127,7 +127,12 @@ ui::Div render_status_bar(const StatusBarInput& input) {
     bar.child(segment(status_text(std::string(language_label(input.language))), Style::Plain))
         .child(segment(status_text("utf-8 · LF"), Style::Muted));
   }
-  bar.child(ui::div().grow(1).shrink(1));
+  ui::Div spacer = ui::div();
+  spacer.grow(1).shrink(1).min_w(0);
+  if (!input.notice.empty()) {
+    spacer.id("status-notice").padding_x(8).text_ellipsis().text_color(theme::color_text()).child(std::string(input.notice));
+  }
+  bar.child(std::move(spacer));
   if (widths.wide) bar.child(segment(status_text(std::to_string(input.line_count) + " lines"), Style::Muted));
   if (widths.wide || details) bar.child(blame_item(input, details, details_width));
   if (!input.branch.empty() && widths.right > 0) bar.child(git_summary(input));

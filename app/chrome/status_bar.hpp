@@ -30,6 +30,7 @@ struct StatusBarInput {
   uint32_t removed = 0;
   std::optional<std::pair<uint64_t, uint64_t>> ahead_behind;
   uint64_t diagnostic_count = 0;
+  std::string_view notice;  // the last language-server outcome; empty for none
   std::weak_ptr<AppRoot> root;  // for the items' clicks
 };
 

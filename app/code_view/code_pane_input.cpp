@@ -86,8 +86,8 @@ CodePaneInput code_pane_input(const AppRoot& root) {
   if (auto folded = root.folded_lines.find(path); folded != root.folded_lines.end()) in.folded_lines = folded->second;
   in.line_marks.insert(root.line_marks.begin(), root.line_marks.end());
   in.blame_lines = root.blame_lines;
-  if (auto found = root.diagnostics.find(root.document_uri(root.active_index)); found != root.diagnostics.end()) {
-    in.diagnostics = found->second;
+  if (const auto* found = root.diagnostics.find(root.document_uri(root.active_index))) {
+    in.diagnostics = *found;
   }
   in.minimap_samples = minimap_samples(root);
   in.minimap_step = minimap_lines_per_row(in.line_count);

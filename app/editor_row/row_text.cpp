@@ -99,6 +99,8 @@ std::vector<LineDiagnostic> line_diagnostic_ranges(std::span<const Diagnostic> d
     uint64_t end = r.end_line == line ? r.end_character : std::numeric_limits<uint64_t>::max();
     out.push_back({start, end, d.severity});
   }
+  // Painted in this order: the most severe last, so a hint never hides an error on its span.
+  std::ranges::stable_sort(out, std::ranges::greater{}, &LineDiagnostic::severity);
   return out;
 }
 

@@ -49,6 +49,7 @@ struct LineDiagnostic {
   uint64_t end = 0;
   DiagnosticSeverity severity = DiagnosticSeverity::Error;
 };
+// The stretches of `line`, least severe first.
 std::vector<LineDiagnostic> line_diagnostic_ranges(std::span<const Diagnostic> diagnostics, uint64_t line);
 
 }  // namespace vyr

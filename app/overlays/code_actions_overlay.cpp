@@ -14,8 +14,8 @@ ui::AnyElement CodeActionsOverlay::render(AppRoot& root, const OverlayCanvas& ca
   auto action_row = [&](size_t i) {
     const CodeActionItem& item = root.code_actions[i];
     const bool edits = item.edit.has_value();
-    // Applying an action comes with the language-server answers.
-    ui::Div r = list_row(ui::ElementId("code-action", i), i == row, 26, nullptr);
+    ui::Div r = list_row(ui::ElementId("code-action", i), i == row, 26,
+                         on_root(root, [i](AppRoot& self) { self.apply_selected_code_action(i); }));
     r.child(fixed_cell(
                 16, edits ? small_text("↯", 10, theme::color_accent()) : small_text("cmd", 10, theme::color_muted())))
         .child(ui::div().grow(1).shrink(1).min_w(0).text_ellipsis().child(item.title))
@@ -26,9 +26,13 @@ ui::AnyElement CodeActionsOverlay::render(AppRoot& root, const OverlayCanvas& ca
                 .selected = row,
                 .right_text = std::to_string(root.code_actions.size()) + " action(s)"};
   const std::string& status = root.code_action_status;
-  return status_list_card(root, canvas,
-                          {"fix", 560, status.empty() ? "code actions" : "status", "↵ apply    esc close"},
-                          std::move(body), status);
+  const CardFrame frame{"fix", 560, status.empty() ? "code actions" : "status", "↵ apply    esc close"};
+  if (body.rows.empty()) return status_list_card(root, canvas, frame, std::move(body), status);
+  // Under the rows, what the last Enter or click did (a command not run, an edit refused).
+  ui::Div middle = ui::div();
+  middle.flex_col().min_h(0).child(results_list(root, canvas, body)).child(status_line(status));
+  std::string right = std::move(body.right_text);
+  return framed_card(root, canvas, frame, std::move(right), std::move(middle));
 }
 
 }  // namespace vyr

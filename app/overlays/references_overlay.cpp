@@ -13,8 +13,8 @@ void ReferencesOverlay::confirm(AppRoot& root) const { root.select_reference(row
 ui::AnyElement ReferencesOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
   auto reference_row = [&](size_t i) {
     const ReferenceRow& ref = root.references[i];
-    // Opening a reference comes with the language-server answers.
-    ui::Div r = list_row(ui::ElementId("reference", i), i == row, 28, nullptr);
+    ui::Div r = list_row(ui::ElementId("reference", i), i == row, 28,
+                         on_root(root, [i](AppRoot& self) { self.select_reference(i); }));
     r.child(fixed_cell(
                 42, small_text(std::to_string(ref.line) + ":" + std::to_string(ref.column), 10, theme::color_accent())))
         .child(

@@ -8,7 +8,8 @@
 // Then the same keystroke on a 100,000-line Python file with no server, with pyright running,
 // and with a stand-in server that stops reading once it has answered "initialize" (its pipe
 // fills with the file's text) or never reads at all; and the time from the hover key to the
-// hover card's text with pyright on that file.
+// hover card's text with pyright on that file; and the peak memory while a hostile server floods
+// the window with diagnostics or a huge hover answer.
 //
 // The file lies in a folder of its own, the window's workspace. With VYR_BENCH_CORPUS naming a
 // prepared source tree (scripts/bench --corpus), the frame, the keystroke and an explorer scroll
@@ -379,7 +380,7 @@ struct PythonFixture {
     AppRoot& root = *fixture.root;
     if (server == kPyright) {
       ready = run_until(
-          fixture, [&] { return root.diagnostics.size() > 0; }, std::chrono::seconds(300));
+          fixture, [&] { return root.diagnostics.document_count() > 0; }, std::chrono::seconds(300));
     } else if (server == kStopsReading) {
       ready = run_until(
           fixture,
@@ -436,6 +437,64 @@ void BM_HoverToCardText(benchmark::State& state) {
   state.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2];
 }
 BENCHMARK(BM_HoverToCardText)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The process's resident memory in MiB: its peak (VmHWM) or now (VmRSS).
+double resident_mib(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field)) return std::stod(line.substr(field.size() + 1)) / 1024;
+  }
+  return 0;
+}
+
+// What a hostile server sends: diagnostics for a new file in each of 100,000 messages, or a
+// 50 MB hover answer. The peak is the process's, counted from this benchmark's start.
+enum HostileServer : int64_t { kDiagnosticsFlood = 0, kHugeHover = 1 };
+
+void BM_HostileServerPeakMemory(benchmark::State& state) {
+  const auto kind = static_cast<HostileServer>(state.range(0));
+  const fs::path bin = fs::temp_directory_path() / ("vyr-render-bench-hostile-" + std::to_string(::getpid()));
+  fs::create_directories(bin);
+  fs::create_symlink(VYR_LSP_STAND_IN, bin / "rust-analyzer");
+  setenv("PATH", (bin.native() + ":/usr/local/bin:/usr/bin:/bin").c_str(), 1);
+  setenv("VYR_STAND_IN_MODE", kind == kDiagnosticsFlood ? "flood" : "long-hover", 1);
+  setenv("VYR_STAND_IN_COUNT", "100000", 1);
+  setenv("VYR_STAND_IN_BYTES", "50000000", 1);
+  // Resets the peak to what is resident now.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double start = resident_mib("VmRSS:");
+  for (auto _ : state) {
+    AppFixture fixture("main.rs", "fn main() {}\n");
+    AppRoot& root = *fixture.root;
+    const std::string uri = root.document_uri(root.active_index);
+    bool done = false;
+    if (kind == kDiagnosticsFlood) {
+      const std::string last = uri.substr(0, uri.rfind('/') + 1) + "flood-99999.rs";
+      done = run_until(
+          fixture, [&] { return root.diagnostics.find(last) != nullptr; }, std::chrono::seconds(300));
+      state.counters["kept_documents"] = static_cast<double>(root.diagnostics.document_count());
+    } else {
+      root.request_hover();
+      done = run_until(
+          fixture, [&] { return !root.lsp_panel.hover_loading; }, std::chrono::seconds(300));
+      fixture.draw();
+      state.counters["kept_hover_kib"] = static_cast<double>(root.lsp_panel.hover_text.size()) / 1024;
+    }
+    if (!done) state.SkipWithError("the stand-in's messages did not all arrive within 300 s");
+  }
+  state.counters["start_mib"] = start;
+  state.counters["peak_mib"] = resident_mib("VmHWM:");
+  for (const char* name : {"VYR_STAND_IN_MODE", "VYR_STAND_IN_COUNT", "VYR_STAND_IN_BYTES"}) unsetenv(name);
+  std::error_code ignored;
+  fs::remove_all(bin, ignored);
+}
+// 0: diagnostics for 100,000 files, 1: a 50 MB hover.
+BENCHMARK(BM_HostileServerPeakMemory)
+    ->ArgNames({"server"})
+    ->DenseRange(kDiagnosticsFlood, kHugeHover)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Opening it: reading, the first frames, removing the folder.
 void BM_OpenOneLongLine(benchmark::State& state) {

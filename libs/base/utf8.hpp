@@ -32,6 +32,14 @@ inline uint64_t count_chars(std::string_view text) {
                      [](unsigned char b) { return !is_utf8_continuation(b); });
 }
 
+// The longest prefix of `text` of at most `max_bytes` bytes that does not end inside a char.
+inline std::string_view utf8_head(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  size_t end = max_bytes;
+  while (end > 0 && is_utf8_continuation(static_cast<unsigned char>(text[end]))) --end;
+  return text.substr(0, end);
+}
+
 // The chars (Unicode scalar values) of UTF-8 text, under decode_utf8's rule.
 std::vector<char32_t> collect_chars(std::string_view text);
 

@@ -96,19 +96,37 @@ void Buffer::edit(uint64_t start, uint64_t end, std::string_view text) {
   dirty_ = true;
 }
 
-void Buffer::apply_edits(std::span<const BufferEdit> edits) {
-  if (edits.empty()) return;
+namespace {
+
+// The edits by start, then end; equal ones keep their order.
+std::vector<const BufferEdit*> sorted_edits(std::span<const BufferEdit> edits) {
   std::vector<const BufferEdit*> sorted;
   sorted.reserve(edits.size());
   for (const BufferEdit& e : edits) sorted.push_back(&e);
   std::stable_sort(sorted.begin(), sorted.end(), [](const BufferEdit* a, const BufferEdit* b) {
     return a->start != b->start ? a->start < b->start : a->end < b->end;
   });
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    if (sorted[i]->start > sorted[i]->end || sorted[i]->end > rope_.len_chars())
-      fatal("assertion failed: range.start <= range.end && range.end <= self.rope.len_chars()");
-    if (i > 0 && sorted[i]->start < sorted[i - 1]->end) fatal("overlapping edits");
+  return sorted;
+}
+
+}  // namespace
+
+bool edits_overlap(std::span<const BufferEdit> edits) {
+  std::vector<const BufferEdit*> sorted = sorted_edits(edits);
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i]->start < sorted[i - 1]->end) return true;
   }
+  return false;
+}
+
+void Buffer::apply_edits(std::span<const BufferEdit> edits) {
+  if (edits.empty()) return;
+  std::vector<const BufferEdit*> sorted = sorted_edits(edits);
+  for (const BufferEdit* e : sorted) {
+    if (e->start > e->end || e->end > rope_.len_chars())
+      fatal("assertion failed: range.start <= range.end && range.end <= self.rope.len_chars()");
+  }
+  if (edits_overlap(edits)) fatal("overlapping edits");
   begin_group();
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) edit((*it)->start, (*it)->end, (*it)->text);
   end_group();

@@ -46,6 +46,10 @@ struct BufferEdit {
   std::string_view text;
 };
 
+// Whether one of `edits` starts inside another's range. Ranges that only touch, and inserts at
+// one place, do not overlap.
+bool edits_overlap(std::span<const BufferEdit> edits);
+
 // The position of a char offset (clamped to the text) in `text`.
 Position position_of_offset(const Rope& text, uint64_t offset);
 

@@ -3,11 +3,14 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -31,17 +34,29 @@ namespace vyr {
 // takes), so the owner can wake its UI thread.
 using LspWake = std::function<void()>;
 
+// How long a server may take to answer "initialize" before it counts as failed.
+inline constexpr std::chrono::milliseconds kInitializeTimeout{10'000};
+
 // One running language server. Sends never block: messages queue for a writer thread that owns
 // the server's input, and a reader thread turns its output into events. Everything sent before
 // the server has answered "initialize" waits for that answer; "initialized" then goes first.
+// A server that has not answered "initialize" within its timeout, or that ends before answering
+// it, fails with a text that says so (with its exit status and last line of standard error).
 // Dropping the client kills the server's process group (the server and the helpers it
-// started), reaps the server and joins both threads. The methods belong to one thread (the UI
+// started), reaps the server and joins its threads. The methods belong to one thread (the UI
 // thread).
 class LspClient {
  public:
-  // Takes over a started server: `input` is its non-blocking standard input, `stop` an eventfd.
-  // Use start_server.
-  LspClient(ServerSpec spec, Child child, UniqueFd input, UniqueFd output, UniqueFd stop, LspWake wake);
+  // The pipes of a started server: its non-blocking standard input, its output and its errors.
+  struct Pipes {
+    UniqueFd input;
+    UniqueFd output;
+    UniqueFd errors;
+  };
+
+  // Takes over a started server; `stop` is an eventfd. Use start_server.
+  LspClient(ServerSpec spec, Child child, Pipes pipes, UniqueFd stop, LspWake wake,
+            std::chrono::milliseconds initialize_timeout);
   LspClient(const LspClient&) = delete;
   LspClient& operator=(const LspClient&) = delete;
   ~LspClient();
@@ -70,31 +85,46 @@ class LspClient {
   void emit(LspEvent event);
   void read_loop();
   void write_loop();
+  void error_loop();
   // The answer to "initialize": lets the queue out, or closes it when the server refused.
   void finish_handshake(const LspResponse& answer);
+  // Before the answer to "initialize": the failure once the server has ended or has taken too
+  // long, nothing while it may still answer.
+  std::optional<std::string> start_failure();
+  // The last line the server wrote to standard error, once that has ended (waits briefly).
+  std::string last_error_line();
 
   ServerSpec spec_;
   Child child_;
-  UniqueFd input_;
-  UniqueFd output_;
+  Pipes pipes_;
   UniqueFd stop_;  // an eventfd: readable once the client is dropped
   LspWake wake_;
   uint64_t next_id_ = 1;
   std::optional<ExitStatus> exit_status_;
+  std::chrono::milliseconds initialize_timeout_;
+  std::chrono::steady_clock::time_point initialize_deadline_;
+  std::atomic<bool> handshake_done_{false};
+  bool start_failed_ = false;
+  std::mutex errors_mutex_;
+  std::condition_variable errors_ended_cv_;
+  std::string error_tail_;  // the end of standard error, bounded
+  bool errors_ended_ = false;
   Outbox outbox_;
   Channel<LspEvent> events_;
   std::atomic<bool> wake_pending_{false};
   std::thread reader_;
   std::thread writer_;
+  std::thread error_reader_;
 };
 
 // The initialize request's params for a workspace root.
 nlohmann::json initialize_params(const std::filesystem::path& root);
 
 // Starts the server of `spec` in `root` (found on PATH as `spec.command`; a name holding "/" is
-// taken as it is) and sends "initialize". Standard error is discarded.
-std::expected<std::unique_ptr<LspClient>, LspError> start_server(const ServerSpec& spec,
-                                                                 const std::filesystem::path& root, LspWake wake = {});
+// taken as it is) and sends "initialize". Only the end of standard error is kept, for a failure.
+std::expected<std::unique_ptr<LspClient>, LspError> start_server(
+    const ServerSpec& spec, const std::filesystem::path& root, LspWake wake = {},
+    std::chrono::milliseconds initialize_timeout = kInitializeTimeout);
 // The same for the server of `language` in the server table.
 std::expected<std::unique_ptr<LspClient>, LspError> start_server(Language language, const std::filesystem::path& root,
                                                                  LspWake wake = {});

@@ -18,6 +18,8 @@
 #include "base/testing/deadline.hpp"
 #include "base/testing/run_process.hpp"
 #include "lsp/client.hpp"
+#include "lsp/tests/lsp_test_support.hpp"
+#include "theme/theme_mode.hpp"
 #include "ui/render/png_writer.hpp"
 
 namespace vyr {
@@ -70,6 +72,12 @@ class LspWindow : public testing::AppFixture {
     ASSERT_TRUE(ui::write_png(std::filesystem::current_path() / ("lsp_" + name + ".png"), *shot));
   }
 
+  void click(const ui::ElementId& id) {
+    window().draw();
+    ui::simulate_click(window(), ui::center_of(window(), id));
+    idle();
+  }
+
   std::string hover_text() { return root().lsp_panel.hover_text; }
   bool hover_loading() { return root().lsp_panel.hover_loading; }
 
@@ -81,16 +89,31 @@ TEST_F(LspWindow, DiagnosticsReachTheCodePaneAndTheStatusBar) {
   wait_for([&] { return root().diagnostic_count == 1; }, "the stand-in's diagnostic");
   EXPECT_EQ(root().server_statuses.at("rust-analyzer"), ServerStatus::Running);
   EXPECT_TRUE(drew("1 diagnostics"));
-  const auto& list = root().diagnostics.at(root().document_uri(root().active_index));
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].range.start_line, 1u);
-  EXPECT_EQ(list[0].severity, DiagnosticSeverity::Error);
+  const auto* list = root().diagnostics.find(root().document_uri(root().active_index));
+  ASSERT_TRUE(list && list->size() == 1u);
+  EXPECT_EQ((*list)[0].range.start_line, 1u);
+  EXPECT_EQ((*list)[0].severity, DiagnosticSeverity::Error);
 
   // An edit sends the new text; the server clears the diagnostic.
   place(2, 8);
   press("backspace backspace backspace");
   wait_for([&] { return root().diagnostic_count == 0; }, "the cleared diagnostics");
   EXPECT_TRUE(drew("0 diagnostics"));
+}
+
+TEST_F(LspWindow, DiagnosticsUnderAnotherSpellingOfTheUriReachTheDocument) {
+  stand_in_mode("respell");  // escapes in lower-case hex, one unreserved char escaped
+  open("main.rs", "let bad = 1;\n");
+  temp.write("p/\u00e9 bad.rs", "bad\nbad\n");
+  for (const auto& [name, count] : {std::pair{"main.rs", 1u}, std::pair{"\u00e9 bad.rs", 2u}}) {
+    SCOPED_TRACE(name);
+    root().open_path(name);
+    wait_for([&] { return root().active_path() == name; }, "the file to show");
+    const std::string uri = root().document_uri(root().active_index);
+    wait_for([&] { return root().diagnostics.find(uri) != nullptr; }, "its diagnostics");
+    EXPECT_EQ(root().diagnostics.find(uri)->size(), count);
+    EXPECT_TRUE(drew(std::to_string(count) + " diagnostics"));
+  }
 }
 
 TEST_F(LspWindow, HoverCardAsksTheServerAndShowsItsAnswer) {
@@ -102,6 +125,84 @@ TEST_F(LspWindow, HoverCardAsksTheServerAndShowsItsAnswer) {
   EXPECT_EQ(hover_text(), "stand-in hover at 0:3");
   EXPECT_EQ(root().lsp_panel.hover_source, "rust-analyzer");
   EXPECT_TRUE(drew("stand-in hover at 0:3"));
+}
+
+TEST_F(LspWindow, HugeHoverAnswerIsKeptInPart) {
+  stand_in_mode("long-hover");
+  testing::ScopedEnv bytes(std::map<std::string, std::string>{{"VYR_STAND_IN_BYTES", "8000000"}});
+  open("main.rs", "fn main() {}\n");
+  press("ctrl-l");
+  wait_for([&] { return !hover_loading(); }, "the hover answer");
+  EXPECT_LE(hover_text().size(), 4'096u);
+  EXPECT_GT(hover_text().size(), 1'000u);
+  EXPECT_TRUE(hover_text().starts_with(std::string(79, 'h') + "\n" + std::string(79, 'h') + "\n"));
+  EXPECT_TRUE(drew("..."));
+}
+
+TEST_F(LspWindow, DiagnosticsFloodKeepsTheOpenDocumentsAndBoundsTheRest) {
+  stand_in_mode("flood");
+  testing::ScopedEnv count(std::map<std::string, std::string>{{"VYR_STAND_IN_COUNT", "1000"}});
+  open("main.rs", "let bad = 1;\n");
+  const std::string main_uri = root().document_uri(root().active_index);
+  wait_for([&] { return root().diagnostics.find(main_uri) != nullptr; }, "the document's own diagnostics");
+  EXPECT_EQ(root().diagnostics.document_count(), kKeptClosedDocuments + 1);
+  EXPECT_EQ(root().diagnostics.find(main_uri)->size(), 1u);
+  const std::string folder = main_uri.substr(0, main_uri.rfind('/') + 1);
+  EXPECT_EQ(root().diagnostics.find(folder + "flood-0.rs"), nullptr);
+  ASSERT_NE(root().diagnostics.find(folder + "flood-999.rs"), nullptr);
+  EXPECT_EQ(root().diagnostics.find(folder + "flood-999.rs")->size(), 10u);
+}
+
+TEST_F(LspWindow, HoverCardWrapsItsTextAndNeverCoversTheHoveredLineOrTheStatusBar) {
+  stand_in_mode("signature-hover");
+  std::string text(300, 'w');
+  for (int i = 0; i < 80; ++i) text += "\nline_" + std::to_string(i) + " = 1";
+  open("main.rs", text + "\n");
+  ASSERT_TRUE(root().settings->editor.soft_wrap);
+  struct Case {
+    uint64_t line;
+    bool above;  // the card would cross the status bar below the line
+    const char* shot;
+  };
+  const Case cases[] = {{1, false, "hover_wrapped"}, {2, false, nullptr}, {30, true, "hover_bottom"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    press("escape");
+    place(c.line, 3);
+    root().scroll_y = 0;
+    root().first_row = 0;
+    window().draw();  // the rows the card is placed by
+    press("ctrl-l");
+    wait_for([&] { return !hover_loading(); }, "the hover answer");
+    root().view_mode = ViewMode::Full;
+    window().draw();
+    auto card = window().bounds_of("hover-card");
+    auto line = window().bounds_of(ui::ElementId("coderow", c.line));
+    auto status = window().bounds_of("status-bar");
+    ASSERT_TRUE(card && line && status);
+    if (c.above) {
+      EXPECT_LE(card->bottom(), line->top());
+    } else {
+      EXPECT_GE(card->top(), line->bottom());
+    }
+    EXPECT_LE(card->bottom(), status->top());
+    EXPECT_LE(card->right(), window().viewport_size().width);
+    // Every drawn row of the signature lies inside the card.
+    int rows = 0;
+    for (const ui::DrawnText& t : window().drawn_texts()) {
+      if (!t.text.starts_with("(function)") && !t.text.starts_with("option_")) continue;
+      ++rows;
+      EXPECT_LE(t.bounds.right(), card->right()) << t.text;
+    }
+    EXPECT_GE(rows, 5);
+    if (c.shot) {
+      for (auto mode : {theme::ThemeMode::Light, theme::ThemeMode::Dark}) {
+        theme::set_theme_mode(mode);
+        shoot(std::string(c.shot) + (mode == theme::ThemeMode::Dark ? "_dark" : "_light"));
+      }
+      theme::set_theme_mode(theme::ThemeMode::Light);
+    }
+  }
 }
 
 TEST_F(LspWindow, HoverCardHangsBelowTheCursorRowUnderClosedFolds) {
@@ -158,15 +259,83 @@ TEST_F(LspWindow, ServersNumberingAlikeEachGetTheirOwnAnswer) {
   EXPECT_EQ(root().references_status, "1 reference(s) from bash-language-server.");
 }
 
-TEST_F(LspWindow, ReferenceInAFileNotOpenLandsAtItsLineAndColumn) {
-  temp.write("p/other.rs", "fn other() {}\n    use_it();\n");
+TEST_F(LspWindow, ReferenceInAFileNotOpenLandsAtItsLineAndCharColumn) {
   open("main.rs", "fn main() {}\n");
+  // The server's place is line 1, UTF-16 character 4.
+  struct Case {
+    std::string line;
+    std::string shown;
+    uint64_t column;
+  };
+  const Case cases[] = {
+      {"    use_it();", "use_it();", 5},
+      {"\u00e9\u00e9  use_it();", "\u00e9\u00e9  use_it();", 5},
+      // Two chars outside the BMP are four UTF-16 units.
+      {"\U0001F600\U0001F600use_it();", "\U0001F600\U0001F600use_it();", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    temp.write("p/other.rs", "fn other() {}\n" + c.line + "\n");
+    press("shift-f12");
+    wait_for([&] { return !root().pending_references; }, "the references");
+    ASSERT_EQ(root().references.size(), 1u);
+    EXPECT_EQ(root().references[0].path, "other.rs");
+    EXPECT_EQ(root().references[0].line_text, c.shown);
+    EXPECT_EQ(root().references[0].column, c.column);
+    press("escape");
+  }
   press("shift-f12");
   wait_for([&] { return !root().pending_references; }, "the references");
-  ASSERT_EQ(root().references.size(), 1u);
-  EXPECT_EQ(root().references[0].path, "other.rs");
-  EXPECT_EQ(root().references[0].line_text, "use_it();");
   press("enter");
+  wait_for([&] { return root().active_path() == "other.rs"; }, "other.rs to open");
+  EXPECT_EQ(cursor(), (testing::Cursor{2, 3}));
+}
+
+TEST_F(LspWindow, EveryFileAnEditChangesIsSentWithItsEditedText) {
+  const auto log = temp / "sent.log";
+  testing::ScopedEnv logging(std::map<std::string, std::string>{{"VYR_STAND_IN_LOG", log.string()}});
+  temp.write("p/other.rs", "fn other() {}\n");
+  temp.write("p/third.rs", "fn third() {}\n");
+  open("main.rs", "fn main() {}\n");
+  // other.rs open but not shown: its tab is not the active one.
+  root().open_path("other.rs");
+  wait_for([&] { return root().active_path() == "other.rs"; }, "other.rs to open");
+  root().open_path("main.rs");
+  wait_for([&] { return root().active_path() == "main.rs"; }, "main.rs to show");
+  place(1, 4);
+  root().submit_rename("to:third.rs");
+  wait_for([&] { return !root().pending_rename; }, "the rename");
+  ASSERT_EQ(root().rename_status, "Applied 2 edit(s).");
+  // What the server holds of each edited file is its text in the window.
+  auto last_text = [&](const std::string& name) {
+    std::optional<std::string> text;
+    const std::string uri = path_to_uri(root().root / name);
+    for (const auto& m : testing::logged_messages(log)) {
+      const auto params = m.value("params", nlohmann::json::object());
+      if (params.value("textDocument", nlohmann::json::object()).value("uri", "") != uri) continue;
+      if (m["method"] == "textDocument/didOpen") text = params["textDocument"]["text"];
+      if (m["method"] == "textDocument/didChange") text = params["contentChanges"][0]["text"];
+    }
+    return text;
+  };
+  wait_for([&] { return last_text("third.rs") && last_text("other.rs") == "xfn other() {}\n"; }, "the edited texts");
+  EXPECT_EQ(last_text("third.rs"), "owned\nfn third() {}\n");
+  EXPECT_EQ(last_text("other.rs"), "xfn other() {}\n");
+}
+
+TEST_F(LspWindow, ClickOnACodeActionOrAReferenceRowActsAsEnter) {
+  temp.write("p/other.rs", "fn other() {}\n    use_it();\n");
+  open("main.rs", "fn main() {}\n");
+  press("ctrl-.");
+  wait_for([&] { return !root().pending_code_actions; }, "the code actions");
+  click(ui::ElementId("code-action", 0));
+  EXPECT_EQ(root().code_action_status, "Applied 1 edit(s).");
+  EXPECT_EQ(text(), "// fixed\nfn main() {}\n");
+  EXPECT_EQ(root().overlay_kind(), OverlayKind::None);
+
+  press("shift-f12");
+  wait_for([&] { return !root().pending_references; }, "the references");
+  click(ui::ElementId("reference", 0));
   wait_for([&] { return root().active_path() == "other.rs"; }, "other.rs to open");
   EXPECT_EQ(cursor(), (testing::Cursor{2, 5}));
 }
@@ -182,6 +351,9 @@ TEST_F(LspWindow, RenameWithOverlappingEditsChangesNothingAndInsertsKeepTheServe
   EXPECT_EQ(root().rename_status, "Rename not applied: edits overlap in main.rs.");
   EXPECT_EQ(text(), "fn main() {}\n");
   EXPECT_EQ(root().tabs.size(), 1u);
+  // The box stays open with the reason.
+  EXPECT_EQ(root().overlay_kind(), OverlayKind::RenameBox);
+  EXPECT_TRUE(drew("Rename not applied: edits overlap in main.rs."));
 
   // Three inserts at one place: "<", the name, ">".
   root().submit_rename("start");
@@ -287,6 +459,86 @@ TEST_F(LspWindow, RenameAfterATextWasReplacedFitsTheNewText) {
   EXPECT_EQ(last.size(), 5u);
 }
 
+TEST_F(LspWindow, EditOfAFileOutsideTheWorkspaceIsRefusedWhole) {
+  temp.write("p/other.rs", "fn other() {}\n");
+  temp.write("outside.rs", "fn outside() {}\n");
+  std::filesystem::create_symlink(temp / "outside.rs", temp / "p/link.rs");
+  open("main.rs", "fn main() {}\n");
+  const std::string outside = (temp / "outside.rs").string();
+  struct Case {
+    std::string target;  // the second file the server edits, after p/other.rs
+    std::string named;   // the path the refusal names
+  };
+  const Case cases[] = {
+      {"file:///etc/passwd", "/etc/passwd"},
+      {"../outside.rs", outside},
+      {"%2E%2E/outside.rs", outside},
+      {path_to_uri(temp / "outside.rs"), outside},
+      // Inside as spelled, outside where it lives: named where it lives.
+      {"link.rs", outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    place(1, 4);
+    root().show_rename();
+    root().submit_rename("to:" + c.target);
+    wait_for([&] { return !root().pending_rename; }, "the refused rename");
+    EXPECT_EQ(root().rename_status, "Rename not applied: " + c.named + " is outside the workspace.");
+    EXPECT_EQ(text(), "fn main() {}\n");
+    EXPECT_EQ(root().tabs.size(), 1u);
+  }
+  EXPECT_EQ(testing::read_file(temp / "outside.rs"), "fn outside() {}\n");
+
+  // The same edit of a file inside is applied.
+  temp.write("p/inside.rs", "fn inside() {}\n");
+  root().submit_rename("to:inside.rs");
+  wait_for([&] { return !root().pending_rename; }, "the rename");
+  EXPECT_EQ(root().rename_status, "Applied 2 edit(s).");
+  EXPECT_EQ(root().tabs.size(), 3u);
+}
+
+TEST_F(LspWindow, EveryRenameAndCodeActionOutcomeIsShownAfterItsOverlayCloses) {
+  temp.write("p/other.rs", "fn other() {}\n");
+  open("main.rs", "fn main() {}\n");
+  struct Case {
+    std::string name;
+    bool type_after_closing;  // the box closed and a char typed before the answer can arrive
+    std::string shown;
+    OverlayKind overlay_after;
+  };
+  const Case cases[] = {
+      {"overlap", false, "Rename not applied: edits overlap in main.rs.", OverlayKind::RenameBox},
+      {"fresh", true, "Rename not applied: main.rs changed since the request.", OverlayKind::None},
+      {"fresh", false, "Applied 3 edit(s).", OverlayKind::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    place(1, 4);
+    root().show_rename();
+    root().submit_rename(c.name);
+    if (c.type_after_closing) {
+      // Both before the app runs again, so before the answer is applied.
+      root().close_overlay();
+      root().insert_text("x");
+    }
+    wait_for([&] { return !root().pending_rename; }, "the rename answer");
+    EXPECT_EQ(root().overlay_kind(), c.overlay_after);
+    root().close_overlay();
+    EXPECT_TRUE(drew(c.shown));
+    if (c.type_after_closing) shoot("rename_refused_status");
+  }
+
+  // Enter on a command-only action shows why nothing happened, while the rows stay listed.
+  press("ctrl-.");
+  wait_for([&] { return !root().pending_code_actions; }, "the code actions");
+  press("down");
+  press("enter");
+  EXPECT_EQ(root().overlay_kind(), OverlayKind::CodeActions);
+  EXPECT_TRUE(drew("Command-only action is not supported yet: stand-in.run"));
+  press("escape");
+  EXPECT_TRUE(drew("Command-only action is not supported yet: stand-in.run"));
+}
+
 TEST_F(LspWindow, NoServerRowAndMissingProgram) {
   open("a.toml", "x = 1\n");
   press("ctrl-l");
@@ -321,6 +573,51 @@ TEST_F(LspWindow, CrashedServerEndsItsRequestAndTheEditorGoesOn) {
   press("ctrl-l");
   EXPECT_EQ(root().lsp_panel.hover_source, "error");
   EXPECT_TRUE(hover_text().starts_with("LSP I/O error: ")) << hover_text();
+}
+
+TEST_F(LspWindow, DeadServerEndsEveryPendingRequestWithItsText) {
+  stand_in_mode("mute-crash");  // answers nothing, ends on the first hover
+  open("main.rs", "fn main() {}\n");
+  place(1, 4);
+  root().request_references();
+  root().request_code_actions();
+  root().submit_rename("renamed");
+  root().request_hover();
+  struct Kind {
+    const char* name;
+    std::optional<PendingRequest>& pending;
+    std::function<std::string()> shown;
+  };
+  const Kind kinds[] = {
+      {"references", root().pending_references, [&] { return root().references_status; }},
+      {"code actions", root().pending_code_actions, [&] { return root().code_action_status; }},
+      {"rename", root().pending_rename, [&] { return root().rename_status; }},
+      {"hover", root().pending_hover, [&] { return hover_text(); }},
+  };
+  wait_for([&] { return root().server_statuses.at("rust-analyzer") == ServerStatus::Exited; }, "the crash");
+  for (const Kind& kind : kinds) {
+    EXPECT_FALSE(kind.pending) << kind.name;
+    EXPECT_EQ(kind.shown(), "rust-analyzer is exited.") << kind.name;
+  }
+  EXPECT_FALSE(hover_loading());
+}
+
+TEST_F(LspWindow, ServerThatEndsAtStartFailsWithItsExitStatusAndLastError) {
+  stand_in_mode("exit-at-start");
+  open("main.rs", "fn main() {}\n");
+  press("ctrl-l");
+  wait_for(
+      [&] {
+        window().draw();  // no event wakes the window: the end is seen when it next looks
+        return root().server_statuses.at("rust-analyzer") == ServerStatus::Failed;
+      },
+      "the failure");
+  const std::string failure = "rust-analyzer exited with status 127: node: not found";
+  EXPECT_EQ(hover_text(), failure);
+  EXPECT_FALSE(hover_loading());
+  press("ctrl-l");
+  EXPECT_EQ(hover_text(), failure);
+  EXPECT_TRUE(drew("failed"));
 }
 
 TEST_F(LspWindow, GarbageFailsTheServerWithItsText) {
@@ -369,11 +666,18 @@ TEST_F(LspWindow, ServersDieWithTheirWorkspaceAndTheirWindow) {
 
 // ---- real servers ----
 
+// Why `command`, a node language server, cannot run here.
+std::optional<std::string> missing_server(const std::string& command) {
+  if (!find_executable("node")) return "node is not installed: the language servers need it";
+  if (!find_executable(command)) return command + " is not on PATH (scripts/test installs the pinned servers)";
+  return std::nullopt;
+}
+
 class PyrightWindow : public LspWindow {
  protected:
   void SetUp() override {
     LspWindow::SetUp();
-    if (!find_executable("node")) GTEST_SKIP() << "node is not installed: the language servers need it";
+    if (auto missing = missing_server("pyright-langserver")) GTEST_SKIP() << *missing;
     temp.write("p/other.py", "from main import greet\n\ngreet('b')\n");
     open("main.py", "def greet(name: str) -> str:\n    return 'hi ' + name\n\n\ngreet('a')\nprint(nowhere)\n");
     wait_for([&] { return root().diagnostic_count > 0; }, "pyright's first diagnostics");
@@ -381,10 +685,10 @@ class PyrightWindow : public LspWindow {
 };
 
 TEST_F(PyrightWindow, UndefinedNameIsAnErrorAndHoverShowsTheSignature) {
-  const auto& list = root().diagnostics.at(root().document_uri(root().active_index));
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].severity, DiagnosticSeverity::Error);
-  EXPECT_EQ(list[0].range.start_line, 5u);
+  const auto* list = root().diagnostics.find(root().document_uri(root().active_index));
+  ASSERT_TRUE(list && list->size() == 1u);
+  EXPECT_EQ((*list)[0].severity, DiagnosticSeverity::Error);
+  EXPECT_EQ((*list)[0].range.start_line, 5u);
   place(5, 2);
   press("ctrl-l");
   wait_for([&] { return !hover_loading(); }, "pyright's hover");
@@ -449,14 +753,14 @@ class TypeScriptWindow : public LspWindow {
  protected:
   void SetUp() override {
     LspWindow::SetUp();
-    if (!find_executable("node")) GTEST_SKIP() << "node is not installed: the language servers need it";
+    if (auto missing = missing_server("typescript-language-server")) GTEST_SKIP() << *missing;
   }
 };
 
 TEST_F(TypeScriptWindow, CodeActionsListWhatTheServerOffers) {
   open("a.ts", "const total: number = 2;\nexport const twice = totl * 2;\n");
   // The server finds its quick fixes by the diagnostic's code sent back with the request.
-  wait_for([&] { return !root().diagnostics[root().document_uri(root().active_index)].empty(); }, "the type error");
+  wait_for([&] { return root().diagnostics.find(root().document_uri(root().active_index)) != nullptr; }, "the type error");
   root().selections = {{{2, 22}, {2, 30}}};  // "totl * 2"
   press("ctrl-.");
   EXPECT_EQ(root().overlay_kind(), OverlayKind::CodeActions);

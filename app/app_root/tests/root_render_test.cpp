@@ -164,7 +164,7 @@ TEST_F(RootRender, OverlaysDrawOverTheWholeWindow) {
   idle();
   ASSERT_EQ(root().overlay_kind(), OverlayKind::HoverCard);
   // Below the cursor row, right of its first four chars (7.2 px each at 12 px).
-  ui::Point anchor = root().hover_anchor(window());
+  HoverAnchor anchor = root().hover_anchor(window());
   EXPECT_NEAR(anchor.x, 244 + 2 + 42 + 3 + 10 + 4 * 7.2f + 12, 0.5f);
   EXPECT_FLOAT_EQ(anchor.y, 84 + 18 * 2 + 18);
   auto title = std::ranges::find(window().drawn_texts(), std::string("LSP hover"), &ui::DrawnText::text);

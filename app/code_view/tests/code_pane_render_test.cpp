@@ -340,5 +340,30 @@ TEST_F(CodePane, DarkThemeRecoloursTheRows) {
   EXPECT_TRUE(theme::theme_is_dark());
 }
 
+TEST_F(CodePane, TheMostSevereUnderlineOfASpanIsPaintedLast) {
+  using S = DiagnosticSeverity;
+  const std::vector<std::vector<S>> orders = {
+      {S::Hint, S::Error}, {S::Error, S::Hint}, {S::Error, S::Warning, S::Information, S::Hint},
+      {S::Warning, S::Hint}, {S::Information, S::Warning}};
+  AppRoot& r = open_file("main.rs", "let unused_value = 1;\n");
+  const std::string uri = r.document_uri(r.active_index);
+  ui::Bounds row = bounds(ui::ElementId("coderow", 1));
+  for (const auto& order : orders) {
+    std::vector<Diagnostic> list;
+    for (S severity : order) list.push_back({.uri = uri, .message = "m", .range = {0, 4, 0, 16}, .severity = severity});
+    r.diagnostics.publish(uri, list, [](const std::string&) { return true; });
+    draw();
+    std::vector<ui::Underline> painted;
+    for (const auto& primitive : window().scene().primitives) {
+      auto* u = std::get_if<ui::Underline>(&primitive);
+      if (u && u->origin.y > row.top() && u->origin.y < row.bottom()) painted.push_back(*u);
+    }
+    ASSERT_EQ(painted.size(), order.size());
+    const S most = std::ranges::min(order);  // Error is 0
+    const Hsla colors[] = {theme::color_red(), theme::color_yellow(), theme::color_blue(), theme::color_muted()};
+    EXPECT_EQ(painted.back().color, colors[static_cast<int>(most)]) << "most severe " << static_cast<int>(most);
+  }
+}
+
 }  // namespace
 }  // namespace vyr

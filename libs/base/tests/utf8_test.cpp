@@ -43,5 +43,18 @@ TEST(Utf8, AppendRoundTripsEveryLength) {
   }
 }
 
+TEST(Utf8, HeadNeverEndsInsideAChar) {
+  struct Case {
+    std::string_view text;
+    size_t max_bytes;
+    std::string_view head;
+  };
+  const Case cases[] = {
+      {"abc", 5, "abc"},         {"abc", 2, "ab"},       {"a\u00e9b", 2, "a"},  {"a\u00e9b", 3, "a\u00e9"},
+      {"\U0001F600x", 3, ""},     {"\U0001F600x", 4, "\U0001F600"}, {"", 0, ""},   {"x", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_head(c.text, c.max_bytes), c.head) << c.text << " " << c.max_bytes;
+}
+
 }  // namespace
 }  // namespace vyr

@@ -85,6 +85,27 @@ TEST(Buffer, ApplyEditsOrderAndCounting) {
   }
 }
 
+TEST(Buffer, EditsOverlapWhenOneStartsInsideAnother) {
+  struct Case {
+    std::vector<BufferEdit> edits;
+    bool overlap;
+  };
+  const Case cases[] = {
+      {{{1, 3, ""}, {2, 4, ""}}, true},
+      {{{2, 4, ""}, {1, 3, ""}}, true},   // in any order
+      {{{1, 5, ""}, {2, 3, ""}}, true},   // one inside the other
+      {{{1, 3, ""}, {1, 4, ""}}, true},   // one start
+      {{{0, 4, ""}, {2, 2, "x"}}, true},  // an insert inside a range
+      {{{0, 6, ""}, {9, 9, ""}, {5, 7, ""}}, true},
+      {{{1, 3, ""}, {3, 4, ""}}, false},  // touching
+      {{{4, 4, "a"}, {4, 4, "b"}}, false},
+      {{{0, 0, "x"}, {0, 4, ""}}, false},  // an insert at a range's start
+      {{{0, 4, ""}, {4, 4, "x"}}, false},  // and at its end
+      {{}, false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(edits_overlap(cases[i].edits), cases[i].overlap) << "case " << i;
+}
+
 TEST(Buffer, NewEditEmptiesRedoAndUndoLeavesDirty) {
   Buffer b = make("abc");
   b.edit(0, 1, "");

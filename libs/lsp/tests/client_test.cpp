@@ -23,9 +23,13 @@ using testing::find_event;
 
 class StandInClient : public ::testing::Test {
  protected:
-  std::unique_ptr<LspClient> start(const std::string& mode) {
-    testing::ScopedEnv env({{"VYR_STAND_IN_MODE", mode}, {"VYR_STAND_IN_LOG", log_.string()}});
-    auto client = start_server(ServerSpec{"stand-in", VYR_LSP_STAND_IN, {}, "plaintext"}, dir_.path());
+  std::unique_ptr<LspClient> start(const std::string& mode,
+                                   std::chrono::milliseconds initialize_timeout = kInitializeTimeout) {
+    testing::ScopedEnv env({{"VYR_STAND_IN_MODE", mode},
+                            {"VYR_STAND_IN_LOG", log_.string()},
+                            {"VYR_STAND_IN_GATE", (dir_ / "gate").string()}});
+    auto client =
+        start_server(ServerSpec{"stand-in", VYR_LSP_STAND_IN, {}, "plaintext"}, dir_.path(), {}, initialize_timeout);
     EXPECT_TRUE(client) << (client ? "" : client.error().text);
     return client ? std::move(*client) : nullptr;
   }
@@ -75,18 +79,75 @@ TEST_F(StandInClient, NotificationsArriveAsServerMessages) {
   EXPECT_EQ(published->params->at("diagnostics").size(), 1u);
 }
 
-TEST_F(StandInClient, WaitingDidChangeIsReplacedByTheNewerOne) {
-  auto client = start("never-read");  // never answers "initialize", so everything waits
+TEST_F(StandInClient, WaitingDidChangeIsReplacedByTheNewerOneInItsPlace) {
+  auto client = start("gated");  // answers "initialize" once the gate opens: until then all waits
   const std::string a = path_to_uri(dir_ / "a.txt");
   const std::string b = path_to_uri(dir_ / "b.txt");
   ASSERT_TRUE(client->open_document(a, "plaintext", 1, Rope("1")));
   for (int version = 2; version < 500; ++version) {
-    ASSERT_TRUE(client->change_document(a, version, Rope(std::string(10000, 'a'))));
-    ASSERT_TRUE(client->change_document(b, version, Rope("b")));
+    ASSERT_TRUE(client->change_document(a, version, Rope("a" + std::to_string(version))));
+    ASSERT_TRUE(client->change_document(b, version, Rope("b" + std::to_string(version))));
   }
-  ASSERT_TRUE(client->send_request("textDocument/hover", nlohmann::json::object()));
-  // The didOpen, one didChange per document and the request.
-  EXPECT_EQ(client->waiting_messages(), 4u);
+  auto hover = client->send_request("textDocument/hover", nlohmann::json::object());
+  ASSERT_TRUE(hover);
+  ASSERT_TRUE(client->change_document(a, 500, Rope("a500")));
+  // The didOpen, one didChange per document, the request, and the change made after it.
+  EXPECT_EQ(client->waiting_messages(), 5u);
+
+  dir_.write("gate", "");
+  testing::response_to(*client, *hover);
+  ASSERT_TRUE(client->send_request("shutdown", nullptr));
+  events_until(*client, [&](const auto&) { return testing::logged_messages(log_).size() >= 7; });
+  struct Sent {
+    std::string method;
+    std::string uri;
+    std::string text;
+  };
+  std::vector<Sent> sent;
+  for (const auto& m : testing::logged_messages(log_)) {
+    const auto& params = m.value("params", nlohmann::json::object());
+    const auto document = params.value("textDocument", nlohmann::json::object());
+    std::string text = document.value("text", "");
+    if (params.contains("contentChanges")) text = params["contentChanges"][0]["text"];
+    sent.push_back({m.value("method", ""), document.value("uri", ""), text});
+  }
+  const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+      {"initialize", "", ""},
+      {"initialized", "", ""},
+      {"textDocument/didOpen", a, "1"},
+      {"textDocument/didChange", a, "a499"},
+      {"textDocument/didChange", b, "b499"},
+      {"textDocument/hover", "", ""},
+      // A change queued after a request stays behind it: the request was asked of the older text.
+      {"textDocument/didChange", a, "a500"},
+      {"shutdown", "", ""},
+  };
+  ASSERT_EQ(sent.size(), expected.size());
+  for (size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(std::tie(sent[i].method, sent[i].uri, sent[i].text), expected[i]) << "message " << i;
+  }
+}
+
+TEST_F(StandInClient, ServerThatNeverAnswersOrEndsAtStartFailsWithWhy) {
+  struct Case {
+    std::string mode;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"never-read", "stand-in did not answer initialize within 1 s"},
+      {"exit-at-start", "stand-in exited with status 127: node: not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    auto client = start(c.mode, std::chrono::milliseconds(200));
+    ASSERT_TRUE(client->send_request("textDocument/hover", nlohmann::json::object()));
+    auto events = events_until(*client, [](const auto& got) { return find_event<LspFailed>(got) != nullptr; });
+    ASSERT_TRUE(find_event<LspFailed>(events));
+    EXPECT_EQ(find_event<LspFailed>(events)->text, c.failure);
+    auto later = client->send_request("textDocument/hover", nlohmann::json::object());
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error().text, c.failure);
+  }
 }
 
 TEST_F(StandInClient, RefusedInitializeFailsTheServer) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
 #include <set>
 
 #include "base/file_url.hpp"
@@ -24,14 +26,24 @@ std::string servers_path() {
   return std::string(source ? source : ".") + "/tests/lsp/node_modules/.bin:" + (path ? path : "/usr/bin:/bin");
 }
 
+// Why the servers of `languages` cannot run here, when one of them cannot.
+std::optional<std::string> missing_server(std::initializer_list<Language> languages) {
+  if (!find_executable("node")) return "node is not installed: the language servers need it";
+  for (Language language : languages) {
+    const std::string command = server_for_language(language)->command;
+    if (!find_executable(command)) return command + " is not on PATH (scripts/test installs the pinned servers)";
+  }
+  return std::nullopt;
+}
+
+// Skips the test when one of the servers it talks to is not installed.
+#define SKIP_WITHOUT_SERVERS(...) \
+  if (auto missing = missing_server({__VA_ARGS__})) GTEST_SKIP() << *missing
+
 json position(uint64_t line, uint64_t character) { return {{"line", line}, {"character", character}}; }
 
 class RealServer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!find_executable("node")) GTEST_SKIP() << "node is not installed: the language servers need it";
-  }
-
   // Starts the server of `language` in the workspace and opens `name` with `text` at it.
   std::string open(Language language, const std::string& name, const std::string& text) {
     auto file = workspace_.write(name, text);
@@ -42,6 +54,7 @@ class RealServer : public ::testing::Test {
       client_ = std::move(*started);
     }
     std::string uri = path_to_uri(file);
+    if (!client_) return uri;
     EXPECT_TRUE(client_->open_document(uri, server_for_language(language)->language_id, 1, Rope(text)));
     return uri;
   }
@@ -49,6 +62,7 @@ class RealServer : public ::testing::Test {
   // The first non-empty diagnostics published for `uri`.
   json diagnostics_of(const std::string& uri) {
     json found = json::array();
+    if (!client_) return found;
     testing::events_until(*client_, [&](const std::vector<LspEvent>& events) {
       for (const LspEvent& e : events) {
         auto* m = std::get_if<LspServerMessage>(&e);
@@ -64,6 +78,7 @@ class RealServer : public ::testing::Test {
   }
 
   json ask(std::string_view method, const json& params) {
+    if (!client_) return nullptr;
     auto id = client_->send_request(method, params);
     EXPECT_TRUE(id);
     if (!id) return nullptr;
@@ -84,6 +99,7 @@ class RealServer : public ::testing::Test {
 constexpr const char* kGreet = "def greet(name: str) -> str:\n    return 'hi ' + name\n\n\ngreet('a')\n";
 
 TEST_F(RealServer, PyrightHoverReferencesAndUndefinedName) {
+  SKIP_WITHOUT_SERVERS(Language::Python);
   workspace_.write("other.py", "from main import greet\n\ngreet('b')\n");
   std::string uri = open(Language::Python, "main.py", std::string(kGreet) + "print(undefined_name)\n");
   json diagnostics = diagnostics_of(uri);
@@ -103,6 +119,7 @@ TEST_F(RealServer, PyrightHoverReferencesAndUndefinedName) {
 }
 
 TEST_F(RealServer, PyrightRenameReachesAFileThatIsNotOpen) {
+  SKIP_WITHOUT_SERVERS(Language::Python);
   workspace_.write("other.py", "from main import greet\n\ngreet('b')\n");
   std::string uri = open(Language::Python, "main.py", std::string(kGreet) + "print(nowhere)\n");
   // Once it has checked the file, pyright knows the workspace's other files too.
@@ -119,6 +136,7 @@ TEST_F(RealServer, PyrightRenameReachesAFileThatIsNotOpen) {
 }
 
 TEST_F(RealServer, TypeScriptTypeErrorHoverAndJavaScriptOnTheSameProcess) {
+  SKIP_WITHOUT_SERVERS(Language::TypeScript);
   std::string ts = open(Language::TypeScript, "a.ts", "const count: number = 'three';\nexport const n = count;\n");
   json diagnostics = diagnostics_of(ts);
   ASSERT_FALSE(diagnostics.empty());
@@ -133,6 +151,7 @@ TEST_F(RealServer, TypeScriptTypeErrorHoverAndJavaScriptOnTheSameProcess) {
 }
 
 TEST_F(RealServer, JsonCssAndYamlReportOneDiagnosticEach) {
+  SKIP_WITHOUT_SERVERS(Language::Json, Language::Css, Language::Yaml);
   struct Case {
     Language language;
     const char* name;
@@ -157,6 +176,7 @@ TEST_F(RealServer, JsonCssAndYamlReportOneDiagnosticEach) {
 // The first message after start waits for the handshake; without it this server dropped the
 // didOpen and answered nothing about the document.
 TEST_F(RealServer, BashReferencesAndRenameOfAFunction) {
+  SKIP_WITHOUT_SERVERS(Language::Bash);
   std::string uri = open(Language::Bash, "run.sh", "#!/bin/bash\nsay() {\n  echo hi\n}\nsay\nsay\n");
   json refs = at(uri, 4, 1);
   refs["context"] = {{"includeDeclaration", true}};
@@ -170,6 +190,7 @@ TEST_F(RealServer, BashReferencesAndRenameOfAFunction) {
 }
 
 TEST_F(RealServer, FolderNamedWithSpaceHashAndAccent) {
+  SKIP_WITHOUT_SERVERS(Language::Python);
   workspace_.write("dir é#x y/.keep", "");
   std::string uri = open(Language::Python, "dir é#x y/m.py", "print(nowhere)\n");
   EXPECT_NE(uri.find("dir%20%C3%A9%23x%20y"), std::string::npos);
