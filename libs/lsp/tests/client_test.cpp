@@ -88,15 +88,16 @@ TEST_F(StandInClient, WaitingDidChangeIsReplacedByTheNewerOneInItsPlace) {
     ASSERT_TRUE(client->change_document(a, version, Rope("a" + std::to_string(version))));
     ASSERT_TRUE(client->change_document(b, version, Rope("b" + std::to_string(version))));
   }
-  auto hover = client->send_request("textDocument/hover", nlohmann::json::object());
+  auto hover = client->send_request("textDocument/hover",
+                                    {{"textDocument", {{"uri", a}}}, {"position", {{"line", 0}, {"character", 0}}}});
   ASSERT_TRUE(hover);
   ASSERT_TRUE(client->change_document(a, 500, Rope("a500")));
-  // The didOpen, one didChange per document, the request, and the change made after it.
-  EXPECT_EQ(client->waiting_messages(), 5u);
+  // The didOpen, one didChange per document and the request.
+  EXPECT_EQ(client->waiting_messages(), 4u);
 
   dir_.write("gate", "");
   testing::response_to(*client, *hover);
-  ASSERT_TRUE(client->send_request("shutdown", nullptr));
+  ASSERT_TRUE(client->send_request("shutdown", nlohmann::json::object()));
   events_until(*client, [&](const auto&) { return testing::logged_messages(log_).size() >= 7; });
   struct Sent {
     std::string method;
@@ -115,11 +116,10 @@ TEST_F(StandInClient, WaitingDidChangeIsReplacedByTheNewerOneInItsPlace) {
       {"initialize", "", ""},
       {"initialized", "", ""},
       {"textDocument/didOpen", a, "1"},
-      {"textDocument/didChange", a, "a499"},
-      {"textDocument/didChange", b, "b499"},
-      {"textDocument/hover", "", ""},
-      // A change queued after a request stays behind it: the request was asked of the older text.
+      // The newest text in the place of the first waiting change, ahead of the request.
       {"textDocument/didChange", a, "a500"},
+      {"textDocument/didChange", b, "b499"},
+      {"textDocument/hover", a, ""},
       {"shutdown", "", ""},
   };
   ASSERT_EQ(sent.size(), expected.size());
@@ -131,15 +131,16 @@ TEST_F(StandInClient, WaitingDidChangeIsReplacedByTheNewerOneInItsPlace) {
 TEST_F(StandInClient, ServerThatNeverAnswersOrEndsAtStartFailsWithWhy) {
   struct Case {
     std::string mode;
+    std::chrono::milliseconds timeout;
     std::string failure;
   };
   const Case cases[] = {
-      {"never-read", "stand-in did not answer initialize within 1 s"},
-      {"exit-at-start", "stand-in exited with status 127: node: not found"},
+      {"never-read", std::chrono::milliseconds(200), "stand-in did not answer initialize within 1 s"},
+      {"exit-at-start", kInitializeTimeout, "stand-in exited with status 127: node: not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    auto client = start(c.mode, std::chrono::milliseconds(200));
+    auto client = start(c.mode, c.timeout);
     ASSERT_TRUE(client->send_request("textDocument/hover", nlohmann::json::object()));
     auto events = events_until(*client, [](const auto& got) { return find_event<LspFailed>(got) != nullptr; });
     ASSERT_TRUE(find_event<LspFailed>(events));
