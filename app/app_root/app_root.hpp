@@ -111,6 +111,11 @@ class AppRoot final : public ui::View,
   void open_folder(const std::filesystem::path& path);
   void replace_workspace(const std::filesystem::path& folder, std::optional<WorkspaceScan> scan);
 
+  // ---- tab_reload.cpp: clean tabs follow their files ----
+  // Looks at each clean tab's file in the background and reads the changed ones; a text read
+  // replaces its tab's while the tab is still clean and the file still the one read.
+  void reload_clean_tabs();
+
   // ---- document_versions.cpp: a file's versions never repeat while the window lives ----
   // The URI a language server knows the buffer's file by.
   std::string buffer_uri(const Buffer& buffer) const;
@@ -268,7 +273,6 @@ class AppRoot final : public ui::View,
   // scan `generation` and the root are current; none when it cannot start.
   void start_workspace_watcher(uint64_t generation);
   void prune_expanded_folders();
-  bool reload_clean_tabs();
   // Whether a scan started as `generation` for `scanned_root` is still wanted.
   bool is_current_scan(uint64_t generation, const std::filesystem::path& scanned_root) const;
   // ---- editing.cpp: typing, selecting, moving the cursor, undo and redo ----

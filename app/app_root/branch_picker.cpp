@@ -115,7 +115,7 @@ OpenFilesState open_files_state(const AppRoot& root) {
 // The files of the new branch: clean tabs reload (or say their file is gone), the listing and the
 // status are read again, and the diff screen forgets a history and a comparison of the old one.
 void follow_branch_switch(AppRoot& self) {
-  if (self.reload_clean_tabs()) self.invalidate_language_caches();
+  self.reload_clean_tabs();
   self.rescan_workspace_task(self.root);
   self.refresh_git_status();
   if (self.view_mode == ViewMode::GitDiff) {

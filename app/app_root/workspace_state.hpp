@@ -62,6 +62,9 @@ struct WorkspaceState {
   // A rescan is running; another was asked for meanwhile and starts when it ends.
   bool rescan_running = false;
   bool rescan_due = false;
+  // A check of the clean tabs' files is running; another was asked for meanwhile.
+  bool reload_running = false;
+  bool reload_due = false;
 };
 
 }  // namespace vyr

@@ -71,7 +71,7 @@ void apply_rescan(AppRoot& self, const fs::path& scanned_root, ScanResult scan) 
   }
   self.workspace = std::move(*scan);
   self.prune_expanded_folders();
-  if (self.reload_clean_tabs()) self.invalidate_language_caches();
+  self.reload_clean_tabs();
   self.refresh_git_status();
   if (self.overlay_kind() == OverlayKind::ProjectSearch) self.run_project_search();
   self.clamp_cursor();
@@ -191,29 +191,6 @@ void AppRoot::prune_expanded_folders() {
   }
   std::erase_if(expanded_folders, [&](const std::string& path) { return !folders.contains(path); });
   explorer_stale = true;
-}
-
-bool AppRoot::reload_clean_tabs() {
-  bool reloaded = false;
-  for (size_t i = 0; i < std::min(tabs.size(), buffers.size()); ++i) {
-    if (buffers[i].dirty() || tabs[i].path == kWelcomeKey) continue;
-    const fs::path path = root / fs::path(tabs[i].path);
-    auto fresh = Buffer::open_path(path);
-    std::error_code ec;
-    tabs[i].missing_on_disk = !fresh && !fs::exists(path, ec) && !ec;
-    if (!fresh) continue;
-    // Unchanged files keep their buffer and with it their undo history.
-    if (fresh->text() == buffers[i].text()) {
-      buffers[i].adopt_disk_stamp(*fresh);
-      continue;
-    }
-    retire_buffer(buffers[i]);
-    continue_versions(*fresh);
-    buffers[i] = std::move(*fresh);
-    tabs[i].dirty = false;
-    reloaded = true;
-  }
-  return reloaded;
 }
 
 }  // namespace vyr

@@ -8,10 +8,12 @@
 # time from SDL taking the key off the X connection to the end of SDL_RenderPresent of the first
 # frame that shows it: the app's and the framework's work, the drawing and the present.
 # Two files: 100,000 lines (as the headless keystroke benchmark) and about 100 MB, each in a folder
-# that holds little else. With VYR_BENCH_CORPUS naming a prepared source tree (scripts/bench
-# --corpus), the same keys also go into one of its files (the largest source under 300 KB) twice:
-# with the tree as the workspace (listed, every folder open in the explorer) and with a copy of the
-# file in a folder of its own.
+# that holds little else. A third file of about 200 MB takes keys 0.3 s after another program
+# wrote a file beside it, against the same keys with nothing written, and reports its peak
+# resident memory over those keys against the settled figure. With VYR_BENCH_CORPUS naming a
+# prepared source tree (scripts/bench --corpus), the same keys also go into one of its files (the
+# largest source under 300 KB) twice: with the tree as the workspace (listed, every folder open in
+# the explorer) and with a copy of the file in a folder of its own.
 set -euo pipefail
 
 vyr="${1:?usage: keystroke.sh VYR_BINARY [KEYS]}"
@@ -105,6 +107,54 @@ measure() {
   printf '%-28s %s\n' "$name" "$(median_p90 <"$log")"
 }
 
+# KiB of a process's resident memory: "VmHWM" (its peak so far) or "VmRSS" (now).
+resident_kb() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
+
+# Keys into a large file while another program writes a file nothing shows, 0.3 s before each
+# key, against the same keys with nothing written; the peak resident memory over the written
+# keys against the settled figure before them.
+measure_beside_writes() {
+  local name="$1" file="$2" line="$3" folder="$4"
+  local log="$work/$name.log" quiet="$work/$name.quiet.log"
+  : >"$log"
+  (cd "$folder" && exec env VYR_KEY_LATENCY_LOG="$log" "$vyr" --line "$line" "$file" >/dev/null 2>&1) &
+  app_pid=$!
+  local id
+  id=$(xdotool search --sync --onlyvisible --class '^vyr$' | head -1)
+  xdotool windowfocus --sync "$id"
+  wait_idle "$app_pid"
+  xdotool type --delay 50 "warm "
+  wait_idle "$app_pid"
+  local settled
+  settled=$(resident_kb "$app_pid" VmRSS)
+  echo 5 >"/proc/$app_pid/clear_refs"  # the peak from here on, not the open's
+  : >"$log"
+  for i in $(seq "$keys"); do
+    sleep 0.5
+    xdotool key a
+  done
+  sleep 1
+  mv "$log" "$quiet"
+  : >"$log"
+  for i in $(seq "$keys"); do
+    echo "$i" >"$folder/unrelated-$((i % 3)).txt"
+    sleep 0.3
+    xdotool key a
+    sleep 0.2
+  done
+  sleep 1
+  local peak
+  peak=$(resident_kb "$app_pid" VmHWM)
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+  rm -f "$folder"/unrelated-*.txt
+  printf '%-28s %s\n' "$name, nothing written" "$(median_p90 <"$quiet")"
+  printf '%-28s %s\n' "$name, after a write" "$(median_p90 <"$log")"
+  printf '%-28s settled %d MB, peak %d MB (%.2fx)\n' "$name" $((settled / 1024)) $((peak / 1024)) \
+    "$(echo "$peak / $settled" | bc -l)"
+}
+
 rust_source 100000 >"$work/lines_100k.rs"
 rust_source 3200000 >"$work/large_100mb.rs"
 echo "files: lines_100k.rs $(du -m "$work/lines_100k.rs" | cut -f1) MB, large_100mb.rs $(du -m "$work/large_100mb.rs" | cut -f1) MB"
@@ -112,6 +162,9 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== keystroke to presented frame, $keys keys each"
 measure "100,000 lines" "$work/lines_100k.rs" 50000
 measure "100 MB (3,200,000 lines)" "$work/large_100mb.rs" 1600000
+mkdir -p "$work/large"
+rust_source 6400000 >"$work/large/large_200mb.rs"
+measure_beside_writes "200 MB" "large_200mb.rs" 3200000 "$work/large"
 corpus="${VYR_BENCH_CORPUS:-}"
 # The tree's file to type into: its largest C, C++ or Rust source under 300 KB (outside .git), at
 # its middle line; on the kernel tree a file of the size of kernel/sched/core.c.

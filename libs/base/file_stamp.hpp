@@ -24,4 +24,7 @@ FileStamp file_stamp(const struct stat& info);
 // The stamp of the file `path` names (links followed); none when it cannot be looked at.
 std::optional<FileStamp> file_stamp_of(const std::filesystem::path& path);
 
+// The clock file modification times are read from (coarse real time, in ns since the epoch).
+int64_t file_clock_now_ns();
+
 }  // namespace vyr

@@ -28,10 +28,11 @@ Buffer::Buffer(std::filesystem::path path, Rope text)
     : path_(std::move(path)), rope_(std::move(text)), language_(language_for_path(path_)) {}
 
 std::expected<Buffer, std::string> Buffer::open(std::filesystem::path path) {
+  const int64_t before = file_clock_now_ns();
   auto read = read_rope(path);
   if (!read) return std::unexpected(std::move(read.error()));
   Buffer buffer(std::move(path), std::move(read->text));
-  buffer.disk_stamp_ = read->stamp;
+  buffer.disk_stamp_ = DiskStamp{read->stamp, before};
   return buffer;
 }
 
@@ -170,7 +171,10 @@ std::expected<void, std::string> Buffer::save() {
   std::vector<std::string_view> chunks = rope_.chunks();
   auto written = write_file_atomic(path_, chunks);
   if (!written) return std::unexpected(std::move(written.error()));
-  disk_stamp_ = *written;
+  // Taken after the write, so that a save settles at once instead of being read again by the
+  // next check: another program's change in the instant between the write's end and this
+  // reading of the clock, and within the same tick, would go unnoticed.
+  disk_stamp_ = DiskStamp{*written, file_clock_now_ns()};
   dirty_ = false;
   return {};
 }
@@ -178,7 +182,7 @@ std::expected<void, std::string> Buffer::save() {
 bool Buffer::changed_on_disk() const {
   if (!disk_stamp_) return false;
   auto now = file_stamp_of(path_);
-  return now && *now != *disk_stamp_;
+  return now && *now != disk_stamp_->stamp;
 }
 
 void Buffer::set_tree(SyntaxTree tree) {

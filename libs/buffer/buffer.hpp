@@ -50,6 +50,16 @@ struct BufferEdit {
 // one place, do not overlap.
 bool edits_overlap(std::span<const BufferEdit> edits);
 
+// The stamp of a file as a buffer last met it, and when it was taken.
+struct DiskStamp {
+  FileStamp stamp;
+  int64_t taken_ns = 0;  // on the file clock, just before the stamp was taken
+  // Whether an unchanged stamp shows an unchanged file. A file changed again within the clock
+  // tick of the change its stamp shows keeps that stamp (same size, same time): only a stamp
+  // older than the moment it was taken vouches for the file.
+  bool settled() const { return stamp.modified_ns < taken_ns; }
+};
+
 // The position of a char offset (clamped to the text) in `text`.
 Position position_of_offset(const Rope& text, uint64_t offset);
 
@@ -81,10 +91,10 @@ class Buffer {
   // program changed or replaced it). False for texts not read from their path, and for a file
   // that is gone (saving recreates it).
   bool changed_on_disk() const;
-  // The file was found to hold this very text again (as read into `fresh`): take its stamp.
-  void adopt_disk_stamp(const Buffer& fresh) { disk_stamp_ = fresh.disk_stamp_; }
   // The file as this buffer last read or wrote it; none for texts not read from their path.
-  const std::optional<FileStamp>& disk_stamp() const { return disk_stamp_; }
+  const std::optional<DiskStamp>& disk_stamp() const { return disk_stamp_; }
+  // The file was found to hold this very text again: take the stamp it was found with.
+  void adopt_disk_stamp(const DiskStamp& found) { disk_stamp_ = found; }
   // Numbers this text after `version`: a text that takes the place of another of the same file
   // (read again, or opened again after a close) must not repeat a version the other one had,
   // or whoever saw that version would take one text for the other.
@@ -140,7 +150,7 @@ class Buffer {
   bool group_has_snapshot_ = false;
   uint64_t restore_offset_ = 0;
   bool dirty_ = false;
-  std::optional<FileStamp> disk_stamp_;  // of the file as last read or written
+  std::optional<DiskStamp> disk_stamp_;  // of the file as last read or written
   Language language_ = Language::Plain;
 };
 

@@ -1275,4 +1275,21 @@ std::pair<std::string_view, uint64_t> Rope::chunk_at_byte(uint64_t byte_idx) con
   return {hit.text, hit.before.bytes};
 }
 
+bool same_text(const Rope& a, const Rope& b) {
+  if (a.len_bytes() != b.len_bytes()) return false;
+  uint64_t compared = 0;
+  bool same = true;
+  a.for_each_chunk([&](std::string_view mine) {
+    while (same && !mine.empty()) {
+      auto [theirs, start] = b.chunk_at_byte(compared);
+      theirs.remove_prefix(compared - start);
+      const size_t n = std::min(mine.size(), theirs.size());
+      same = mine.substr(0, n) == theirs.substr(0, n);
+      mine.remove_prefix(n);
+      compared += n;
+    }
+  });
+  return same;
+}
+
 }  // namespace vyr

@@ -286,4 +286,7 @@ class RopeBuilder {
 // Counts of a standalone UTF-8 byte run, as a leaf would keep them.
 RopeSummary summarize_text(std::string_view text);
 
+// Whether two ropes hold the same text, however their leaves are cut, without copying it out.
+bool same_text(const Rope& a, const Rope& b);
+
 }  // namespace vyr

@@ -243,6 +243,7 @@ TEST_F(BranchPicker, SwitchingIsRefusedWithUnsavedBuffersStaleTabsAndByGit) {
        [&] {
          repo.write("a.txt", "one\ntwo\n");
          root().reload_clean_tabs();
+         idle();
          repo.write("gone.txt", "edited\n");  // not open; feature deletes it
        },
        "would be overwritten"},

@@ -253,14 +253,46 @@ TEST_F(WorkspaceLive, ReloadReplacesOnlyCleanChangedBuffers) {
   ASSERT_TRUE(root->buffers[0].save());
   root->buffers[2].edit(0, 0, "x");
   root->tabs[2].dirty = true;
-  EXPECT_FALSE(root->reload_clean_tabs());
+  root->reload_clean_tabs();
+  idle();
+  EXPECT_EQ(root->buffers[1].version(), 0u);  // not replaced
 
   temp.write("p/go.mod", "module n\n");
   temp.write("p/Makefile", "build:\n");
-  EXPECT_TRUE(root->reload_clean_tabs());
+  root->reload_clean_tabs();
+  idle();
   EXPECT_EQ(root->buffers[1].text(), "module n\n");
   EXPECT_EQ(root->buffers[2].text(), "xall:\n");
   EXPECT_TRUE(root->buffers[0].undo());  // unchanged on disk: the history stayed
+}
+
+// A file is read again only when its stamp changed, and off the UI thread; the text read
+// replaces the tab's only while the tab still holds the clean text the read was started for.
+TEST_F(WorkspaceLive, CleanTabsAreReadAgainOnlyWhenTheirStampChangedAndInTheBackground) {
+  temp.write("p/README.md", "readme\n");
+  temp.write("p/Makefile", "all:\n");
+  temp.write("p/go.mod", "module m\n");
+  // An old time, so that the stamp alone vouches for the file (a fresh one is checked by its text).
+  const timespec old_times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (temp / "p/README.md").c_str(), old_times, 0), 0);
+  auto root = open(temp / "p");
+  idle();
+  ASSERT_EQ(tab_keys(*root), (std::vector<std::string>{"README.md", "go.mod", "Makefile"}));
+
+  // Rewritten in place with as many bytes and its time put back: the stamp is unchanged.
+  temp.write("p/README.md", "README\n");
+  ASSERT_EQ(::utimensat(AT_FDCWD, (temp / "p/README.md").c_str(), old_times, 0), 0);
+  temp.write("p/go.mod", "module n\n");
+  temp.write("p/Makefile", "build:\n");
+  root->reload_clean_tabs();
+  EXPECT_EQ(root->buffers[2].text(), "all:\n");  // the read has not come back yet
+  root->buffers[1].edit(0, 0, "x");                // edited while go.mod is read
+  root->tabs[1].dirty = true;
+  idle();
+  EXPECT_EQ(root->buffers[0].text(), "readme\n");
+  EXPECT_EQ(root->buffers[1].text(), "xmodule m\n");
+  EXPECT_EQ(root->buffers[2].text(), "build:\n");
+  EXPECT_FALSE(root->tabs[2].dirty);
 }
 
 // A FIFO never blocks the window: it is refused without waiting for a writer, as the launch
@@ -290,9 +322,10 @@ TEST_F(WorkspaceLive, AFifoNeverBlocksTheWindow) {
 
   fs::remove(temp / "p/README.md");
   ASSERT_EQ(::mkfifo((temp / "p/README.md").c_str(), 0600), 0);
-  bool reloaded = true;
-  ASSERT_TRUE(within_deadline([&] { reloaded = root->reload_clean_tabs(); }));
-  EXPECT_FALSE(reloaded);
+  ASSERT_TRUE(within_deadline([&] {
+    root->reload_clean_tabs();
+    idle();
+  }));
   EXPECT_EQ(root->buffers[0].text(), "readme\n");
 }
 

@@ -187,6 +187,40 @@ TEST(Rope, LargeInsertAndChunkLookup) {
   EXPECT_EQ(rope.slice(1, 8), "line é\n");
 }
 
+// Texts compared across different leaf cuts: a difference anywhere, the last byte included, is
+// found, and equal texts are equal however their leaves fall.
+TEST(Rope, SameTextComparesTheTextNotTheLeaves) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + " é\n";
+  std::string last = text;
+  last.back() = '!';
+  std::string middle = text;
+  middle[text.size() / 2] = '#';
+  Rope edited(text, 16);
+  edited.remove(3, 40);
+  edited.insert(3, Rope(text, 16).slice(3, 40));
+  struct Case {
+    const char* name;
+    Rope other;
+    bool same;
+  };
+  const Case cases[] = {
+      {"other leaf size", Rope(text, 40), true},
+      {"edited back to the text", edited, true},
+      {"last byte differs", Rope(last, 23), false},
+      {"middle byte differs", Rope(middle, 16), false},
+      {"one byte shorter", Rope(std::string_view(text).substr(0, text.size() - 1), 16), false},
+      {"empty", Rope(), false},
+  };
+  const Rope rope(text, 17);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(same_text(rope, c.other), c.same);
+    EXPECT_EQ(same_text(c.other, rope), c.same);
+  }
+  EXPECT_TRUE(same_text(Rope(), Rope("", 16)));
+}
+
 // A node keeps its children's counts in 32 bits; the counts of a text of 4 GiB or more must still
 // come back whole, through copies and after a slot is reused for a small child.
 TEST(RopeInner, CountsPastThirtyTwoBitsComeBackWhole) {
