@@ -24,12 +24,13 @@ struct Outcome {
 class VyrBinary : public ::testing::Test {
  protected:
   // Settings come from the temp folder, never from the user running the tests.
-  Outcome run(const std::vector<std::string>& args) const {
+  Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& more_env = {}) const {
     std::vector<std::string> argv_text = {VYR_BINARY};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<std::string> env_text = {"HOME=" + temp_.path().native(),
                                          "XDG_CONFIG_HOME=" + (temp_ / "config").native(),
                                          "XDG_RUNTIME_DIR=" + (temp_ / "run").native()};
+    env_text.insert(env_text.end(), more_env.begin(), more_env.end());
     auto argv = pointers(argv_text);
     auto envp = pointers(env_text);
 
@@ -97,6 +98,18 @@ TEST_F(VyrBinary, MalformedSettingsAreReportedAndDefaultsUsed) {
   // Without a display (none is passed on) the program says so and fails instead of pretending to launch.
   EXPECT_NE(result.err.find("\nvyr: cannot reach the display: "), std::string::npos) << result.err;
   EXPECT_EQ(result.status, 1);
+}
+
+// A display that is named but does not answer is reported as that display, never as none named.
+TEST_F(VyrBinary, ANamedDisplayThatDoesNotAnswerIsReportedByItsName) {
+  int number = 900;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string display = ":" + std::to_string(number);
+  auto result = run({temp_.path().native()}, {"DISPLAY=" + display});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("vyr: cannot reach the display DISPLAY=" + display + ": "), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("neither DISPLAY nor WAYLAND_DISPLAY"), std::string::npos) << result.err;
 }
 
 TEST_F(VyrBinary, ASecondStartHandsOnlyItsPathToTheRunningInstanceAndExitsZero) {

@@ -1,8 +1,13 @@
 #include "ui/platform/sdl/sdl_platform.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "base/fatal.hpp"
@@ -16,6 +21,54 @@ namespace vyr::ui {
 namespace {
 
 SdlWindow& sdl_window(const Window& window) { return static_cast<SdlWindow&>(window.platform_window()); }
+
+// How long a named desktop may take to answer the first connection: a busy display server lets
+// a connection wait or refuses it for a moment.
+constexpr auto kDesktopWait = std::chrono::seconds(5);
+
+// The desktop the environment names ("DISPLAY=:0"), and SDL's drivers for it.
+struct NamedDesktop {
+  std::string names;
+  std::string drivers;
+};
+
+std::optional<NamedDesktop> named_desktop() {
+  NamedDesktop out;
+  auto add = [&](const char* variable, std::string_view driver) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') return;
+    out.names += (out.names.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+    out.drivers += (out.drivers.empty() ? "" : ",") + std::string(driver);
+  };
+  add("DISPLAY", "x11");
+  add("WAYLAND_DISPLAY", "wayland");
+  if (out.drivers.empty()) return std::nullopt;
+  return out;
+}
+
+// Starts SDL's video. With a desktop named and no driver asked for, only that desktop's drivers
+// are tried, again and again for a while: SDL would otherwise take a driver that shows nothing
+// the first time the display server is slow to answer.
+std::expected<void, std::string> init_video() {
+  constexpr Uint32 kSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+  auto desktop = named_desktop();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!desktop || (asked != nullptr && *asked != '\0')) {
+    if (SDL_InitSubSystem(kSystems) == 0) return {};
+    return std::unexpected(std::string("cannot reach the display: ") + SDL_GetError());
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, desktop->drivers.c_str());
+  const auto give_up = std::chrono::steady_clock::now() + kDesktopWait;
+  auto pause = std::chrono::milliseconds(50);
+  while (SDL_InitSubSystem(kSystems) != 0) {
+    if (std::chrono::steady_clock::now() + pause > give_up) {
+      return std::unexpected("cannot reach the display " + desktop->names + ": " + SDL_GetError());
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(1000));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -47,9 +100,7 @@ std::expected<std::unique_ptr<SdlPlatform>, std::string> SdlPlatform::create() {
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   // GL goes through GLX on X11. EGL starts a software GL some 30 ms sooner, but then copies every frame to
   // the X server without shared memory: each keystroke's frame takes about 6 ms longer.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    return std::unexpected(std::string("cannot reach the display: ") + SDL_GetError());
-  }
+  if (auto started = init_video(); !started) return std::unexpected(started.error());
   startup_mark("video initialised");
   auto platform = std::make_unique<SdlPlatform>(Key{});
   platform->gl_driver_preload_ = std::move(preload);
