@@ -16,6 +16,7 @@ AppRoot::AppRoot(ui::App& app, ui::Window& window, std::filesystem::path root_pa
   // editor's font from the window.
   window.set_base_text_style({.family = std::string(theme::kUiFontFamily), .fallbacks = *theme::ui_font_fallbacks()});
   workspace = root_only_scan(root_path);
+  git_status_loading = !is_protected_folder(root_path);  // a protected root is never read
   root = std::move(root_path);
   if (!process_settings) fatal("a window was opened without the settings");
   inline_blame = process_settings->editor.inline_blame;

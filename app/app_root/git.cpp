@@ -20,6 +20,7 @@ void bump_git_generation(AppRoot& self) {
 
 void apply_repository_summary(AppRoot& self, RepositorySummary summary) {
   self.git_status = std::move(summary.status);
+  self.git_status_loading = false;
   self.git_added = summary.added;
   self.git_removed = summary.removed;
   self.git_ahead_behind = summary.ahead_behind;

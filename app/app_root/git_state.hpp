@@ -61,6 +61,9 @@ struct DiffSelection {
 // Repository status and the active file's marks and blame.
 struct GitState {
   std::optional<GitStatus> git_status;
+  // No status has arrived yet for a workspace that will be read: the explorer says it is loading
+  // rather than that there is no repository.
+  bool git_status_loading = false;
   std::optional<std::pair<uint64_t, uint64_t>> git_ahead_behind;
   uint32_t git_added = 0;
   uint32_t git_removed = 0;

@@ -143,6 +143,7 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
                        .rows = explorer_rows,
                        .expanded_folders = &expanded_folders,
                        .git_status = &git_status,
+                       .git_status_loading = git_status_loading,
                        .tree_width = settings->ui.tree_width,
                        .scroll = explorer_scroll,
                        .window_height = window_height,

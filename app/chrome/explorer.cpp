@@ -190,7 +190,7 @@ void add_git_section(ui::Div& column, const ExplorerInput& input) {
                      .h(36)
                      .padding_x(10)
                      .text_color(theme::color_muted())
-                     .child("not a git repository"));
+                     .child(input.git_status_loading ? "loading git status…" : "not a git repository"));
     return;
   }
   const GitStatus& status = **input.git_status;

@@ -21,6 +21,7 @@ struct ExplorerInput {
   std::span<const uint32_t> rows;  // positions in `workspace->entries` of the shown entries
   const std::set<std::string>* expanded_folders = nullptr;
   const std::optional<GitStatus>* git_status = nullptr;
+  bool git_status_loading = false;  // without a status: it is being read
   float tree_width = 0;
   // The tree's scroll position; only the rows in view are built. Until the tree has been laid
   // out once, the window's height stands in for its own.

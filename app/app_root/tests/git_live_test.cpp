@@ -49,6 +49,27 @@ class GitLive : public testing::AppFixture {
   testing::GitRepo repo;
 };
 
+// Until the first status arrives the explorer says it is loading, not that there is no
+// repository; a folder outside any repository says so once its status has been read.
+TEST_F(GitLive, TheGitSectionShowsLoadingUntilTheFirstStatusArrives) {
+  temp.write("plain/x.txt", "x\n");
+  launch_on(temp / "plain");
+  for (const auto& [folder, repository] : {std::pair{repo.path(), true}, std::pair{temp / "plain", false}}) {
+    SCOPED_TRACE(folder.native());
+    auto opened = open_workspace_window(app, root().settings, request_for_path(folder));
+    auto drew = [&](std::string_view text) {
+      return std::ranges::any_of(opened->window()->drawn_texts(),
+                                 [&](const ui::DrawnText& t) { return t.text == text; });
+    };
+    app.run_pending();  // the first frame, drawn before the status is read
+    EXPECT_TRUE(drew("loading git status…"));
+    EXPECT_FALSE(drew("not a git repository"));
+    idle();
+    EXPECT_FALSE(drew("loading git status…"));
+    EXPECT_EQ(drew("not a git repository"), !repository);
+  }
+}
+
 TEST_F(GitLive, StatusMarksAndBlameOfTheActiveFile) {
   launch_on(repo.path(), std::filesystem::path("a.txt"));
   ASSERT_TRUE(root().git_status);
