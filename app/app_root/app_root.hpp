@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,8 +98,14 @@ class AppRoot final : public ui::View,
   void open_path(const std::filesystem::path& path);
   // `place`, when given, is where the cursor goes, in the middle of the view.
   void open_path_at(const std::filesystem::path& path, std::optional<Position> place);
-  // The UI-thread half of opening a file: the read buffer becomes (or finds) its tab.
-  void add_opened_buffer(std::string key, Buffer buffer, std::optional<Position> place);
+  // Many paths at once, as the desktop hands them over: the files are read together in the
+  // background, each once, and the last one opened is shown.
+  void open_paths(std::span<const std::string> paths);
+  // The file `path` names, or none when it went elsewhere (the system opener, a folder).
+  std::optional<FileToOpen> file_to_open(const std::filesystem::path& path);
+  void read_files_task(std::vector<FileToOpen> files, std::optional<Position> place);
+  // The UI-thread half of opening: each file read becomes (or finds) its tab; the last is shown.
+  void add_read_files(std::vector<ReadFile> files, std::optional<Position> place);
   void activate_tab(uint64_t index);
   void store_tab_view_state();
   void restore_tab_view_state();
@@ -107,7 +114,9 @@ class AppRoot final : public ui::View,
   void add_welcome_tab();
   void request_close_tab(uint64_t index);
   void close_tab(uint64_t index);
-  void remember_recent_file(std::string_view key);
+  // Records opened files in the recent list at once, and in recent.toml in the background.
+  void remember_recent_files(std::vector<std::string> keys);
+  void store_recent_files();
   void open_folder(const std::filesystem::path& path);
   void replace_workspace(const std::filesystem::path& folder, std::optional<WorkspaceScan> scan);
 
@@ -191,6 +200,9 @@ class AppRoot final : public ui::View,
 
   // ---- chrome.cpp: window commands ----
   void toggle_theme();
+  // Saves the shared settings after this window changed them; the change stays either way, and a
+  // failed save is shown once (settings_save_error).
+  void save_settings_change();
   void toggle_sidebar();
   void prompt_open_file();
   void prompt_open_folder();

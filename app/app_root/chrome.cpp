@@ -20,8 +20,12 @@ void AppRoot::toggle_theme() {
   bool dark = !theme::theme_is_dark();
   theme::set_theme_mode(dark ? theme::ThemeMode::Dark : theme::ThemeMode::Light);
   settings->ui.theme = dark ? "dark" : "light";
-  save_settings_or_warn(*settings);  // the switch stays even when unsaved
+  save_settings_change();  // the switch stays even when unsaved
   redraw();
+}
+
+void AppRoot::save_settings_change() {
+  if (auto failure = save_settings_or_warn(*settings)) settings_save_error = std::move(*failure);
 }
 
 void AppRoot::toggle_sidebar() {

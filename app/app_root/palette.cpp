@@ -13,7 +13,7 @@ void AppRoot::run_palette_command(std::string_view command) {
 
 void AppRoot::toggle_minimap() {
   settings->editor.show_minimap = !settings->editor.show_minimap;
-  save_settings_or_warn(*settings);  // the flip stays even when unsaved
+  save_settings_change();  // the flip stays even when unsaved
   redraw();
 }
 

@@ -164,7 +164,10 @@ void AppRoot::drag_tree_resize(float x) {
   redraw();
 }
 
-void AppRoot::release_tree_resize() { save_settings_or_warn(*settings); }
+void AppRoot::release_tree_resize() {
+  save_settings_change();
+  redraw();
+}
 
 void AppRoot::resize_window_by_drag(std::string_view edge, ui::Point pointer) {
   auto w = window();

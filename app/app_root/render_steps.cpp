@@ -51,14 +51,21 @@ uint64_t visible_row_count(float viewport_height, ViewMode mode) {
 }
 
 void AppRoot::show_pending_save_error(ui::Window& window) {
-  if (!save_error) return;
-  std::string detail = std::exchange(save_error, std::nullopt).value();
   // Nothing follows the answer; the prompt only reports.
-  window.prompt({.level = ui::PromptLevel::Warning,
-                 .message = "Save failed",
-                 .detail = std::move(detail),
-                 .answers = {"OK"},
-                 .cancel = 0});
+  if (save_error) {
+    window.prompt({.level = ui::PromptLevel::Warning,
+                   .message = "Save failed",
+                   .detail = std::exchange(save_error, std::nullopt),
+                   .answers = {"OK"},
+                   .cancel = 0});
+  }
+  if (settings_save_error) {
+    window.prompt({.level = ui::PromptLevel::Warning,
+                   .message = "Settings not saved",
+                   .detail = std::exchange(settings_save_error, std::nullopt),
+                   .answers = {"OK"},
+                   .cancel = 0});
+  }
 }
 
 void AppRoot::update_visible_rows(float viewport_height) {

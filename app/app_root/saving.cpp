@@ -128,7 +128,7 @@ std::optional<uint64_t> AppRoot::save_buffer_as(uint64_t index, const fs::path& 
     tabs[index].path = key;
     tabs[index].dirty = buffers[index].dirty();
   }
-  remember_recent_file(key);
+  remember_recent_files({key});
   if (duplicate) {
     if (auto* close = pending_guard ? std::get_if<CloseTabAction>(&pending_guard->action) : nullptr;
         close && close->index > other_index) {

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 #include <map>
+#include <expected>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +34,19 @@ struct Tab {
   static Tab make(std::string key, bool dirty);
 };
 
+// A path to open in a tab: its key, and the file.
+struct FileToOpen {
+  std::string key;
+  std::filesystem::path full;
+};
+
+// What reading a file to open gave.
+struct ReadFile {
+  std::string key;
+  std::filesystem::path full;
+  std::expected<Buffer, std::string> read;
+};
+
 // The situation the tab strip was last scrolled for.
 struct TabScrollKey {
   uint64_t active_index = 0;
@@ -49,6 +66,8 @@ struct TabsState {
   // (closed, read again from disk, dropped with the workspace); the file's next text continues
   // above it.
   std::map<std::string, uint64_t> retired_versions;
+  // Keys of files read in the background to open: asked for again meanwhile, they are not read twice.
+  std::set<std::string, std::less<>> files_being_read;
 };
 
 }  // namespace vyr

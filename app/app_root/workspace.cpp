@@ -5,11 +5,17 @@
 #include <array>
 #include <iostream>
 #include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app_root/app_root.hpp"
+#include "app_root/tab_index.hpp"
 #include "app_root/welcome_text.hpp"
 #include "app_root/workspace_paths.hpp"
 #include "app_root/workspace_scan.hpp"
+#include "base/file_stamp.hpp"
 #include "base/utf8.hpp"
 #include "desktop/file_manager.hpp"
 
@@ -39,78 +45,126 @@ bool belongs_to_system_opener(const fs::path& path) {
   return std::ranges::any_of(kSystemOpenerSuffixes, [&](std::string_view s) { return lower.ends_with(s); });
 }
 
-// The tab already showing the file: the one with this key, else one whose buffer is the same
-// file (device and inode) under another name, such as a symbolic link. Two tabs on one file
-// would each save over the other's edits.
-std::optional<uint64_t> tab_showing(const std::vector<Tab>& tabs, const std::vector<Buffer>& buffers,
-                                    std::string_view key, const fs::path& full) {
-  auto by_key = std::ranges::find(tabs, key, &Tab::path);
-  if (by_key != tabs.end()) return static_cast<uint64_t>(by_key - tabs.begin());
-  for (uint64_t i = 0; i < buffers.size(); ++i) {
-    std::error_code ec;
-    if (buffers[i].path().is_absolute() && fs::equivalent(buffers[i].path(), full, ec)) return i;
-  }
-  return std::nullopt;
+using ReadFiles = std::shared_ptr<std::vector<ReadFile>>;
+
+ReadFiles read_files(const std::vector<FileToOpen>& files) {
+  auto out = std::make_shared<std::vector<ReadFile>>();
+  out->reserve(files.size());
+  for (const auto& file : files) out->push_back({file.key, file.full, Buffer::open_path(file.full)});
+  return out;
 }
 
 }  // namespace
 
 void AppRoot::open_path(const fs::path& path) { open_path_at(path, std::nullopt); }
 
-void AppRoot::open_path_at(const fs::path& path, std::optional<Position> place) {
+std::optional<FileToOpen> AppRoot::file_to_open(const fs::path& path) {
   if (belongs_to_system_opener(path)) {
     open_with_system_opener((path.native().starts_with('/') ? path : root / path).native());
-    return;
+    return std::nullopt;
   }
   // "sub/../a.txt" and "a.txt" are one key: a second name never opens a second tab.
   fs::path relative = resolve_workspace_path(root, path.lexically_normal());
-  std::string key = path_to_slash_string(relative);
   fs::path full = root / relative;
   if (is_folder(full)) {
     open_folder(full);
-    return;
+    return std::nullopt;
   }
-  if (auto open = tab_showing(tabs, buffers, key, full)) {
+  return FileToOpen{path_to_slash_string(relative), std::move(full)};
+}
+
+// The tab already showing the file is found by its key, else by the file (device and inode)
+// under another name, such as a link: two tabs on one file would each save over the other.
+void AppRoot::open_path_at(const fs::path& path, std::optional<Position> place) {
+  auto file = file_to_open(path);
+  if (!file) return;
+  if (auto open = TabIndex(tabs, buffers).find(file->key, file_stamp_of(file->full))) {
     activate_tab(*open);
-    remember_recent_file(tabs[*open].path);
+    remember_recent_files({tabs[*open].path});
     after_tab_change(place);
     redraw();
     return;
   }
-  auto weak = weak_from_this();
-  using ReadResult = std::shared_ptr<std::expected<Buffer, std::string>>;
-  app_.spawn_background<ReadResult>(
-      [full] { return std::make_shared<std::expected<Buffer, std::string>>(Buffer::open_path(full)); },
-      [weak, full, key, place](ReadResult read, ui::App&) {
-        if (!*read) {
-          std::cerr << "vyr: failed to open: " << utf8_lossy(full.native()) << ": " << read->error() << '\n';
-          return;
-        }
-        if (auto self = weak.lock()) self->add_opened_buffer(key, std::move(**read), place);
-      });
+  std::vector<FileToOpen> files;
+  files.push_back(std::move(*file));
+  read_files_task(std::move(files), place);
 }
 
-void AppRoot::add_opened_buffer(std::string key, Buffer buffer, std::optional<Position> place) {
+// One index serves every path, and a file asked for again while it is read is not read twice.
+void AppRoot::open_paths(std::span<const std::string> paths) {
+  TabIndex index(tabs, buffers);
+  std::vector<FileToOpen> to_read;
+  std::vector<std::string> shown;
+  std::optional<uint64_t> last_open;
+  for (const auto& path : paths) {
+    auto file = file_to_open(path);
+    if (!file) continue;
+    if (auto open = index.find(file->key, file_stamp_of(file->full))) {
+      last_open = *open;
+      shown.push_back(tabs[*open].path);
+    } else if (files_being_read.insert(file->key).second) {
+      to_read.push_back(std::move(*file));
+    }
+  }
+  if (last_open) {
+    activate_tab(*last_open);
+    remember_recent_files(std::move(shown));
+    after_tab_change(std::nullopt);
+    redraw();
+  }
+  if (!to_read.empty()) read_files_task(std::move(to_read), std::nullopt);
+}
+
+void AppRoot::read_files_task(std::vector<FileToOpen> files, std::optional<Position> place) {
+  for (const auto& file : files) files_being_read.insert(file.key);
+  app_.spawn_background<ReadFiles>([files = std::move(files)] { return read_files(files); },
+                                   [weak = weak_from_this(), place](ReadFiles read, ui::App&) {
+                                     if (auto self = weak.lock()) self->add_read_files(std::move(*read), place);
+                                   });
+}
+
+void AppRoot::add_read_files(std::vector<ReadFile> files, std::optional<Position> place) {
   store_tab_view_state();
-  if (auto existing = tab_showing(tabs, buffers, key, buffer.path())) {
-    active_index = *existing;
-    key = tabs[*existing].path;
-    restore_tab_view_state();
-  } else {
+  TabIndex index(tabs, buffers);
+  std::optional<uint64_t> shown;
+  bool shown_is_new = false;
+  std::vector<std::string> opened;
+  for (auto& file : files) {
+    files_being_read.erase(file.key);
+    if (!file.read) {
+      std::cerr << "vyr: failed to open: " << utf8_lossy(file.full.native()) << ": " << file.read.error() << '\n';
+      continue;
+    }
+    if (auto existing = index.find(file.key, file.read->disk_stamp())) {  // opened while it was read
+      shown = *existing;
+      shown_is_new = false;
+      opened.push_back(tabs[*existing].path);
+      continue;
+    }
     if (tabs.size() == 1 && tabs[0].path == kWelcomeKey && !buffers[0].dirty()) {
       tabs.clear();
       buffers.clear();
+      index = TabIndex(tabs, buffers);
     }
-    continue_versions(buffer);
-    tabs.push_back(Tab::make(key, buffer.dirty()));
-    buffers.push_back(std::move(buffer));
-    active_index = tabs.size() - 1;
+    continue_versions(*file.read);
+    tabs.push_back(Tab::make(std::move(file.key), file.read->dirty()));
+    buffers.push_back(std::move(*file.read));
+    shown = tabs.size() - 1;
+    shown_is_new = true;
+    index.add(*shown, tabs.back().path, buffers.back().disk_stamp());
+    opened.push_back(tabs.back().path);
+  }
+  if (!shown) return;
+  active_index = *shown;
+  if (shown_is_new) {
     cursor_line = 1;
     cursor_column = 1;
     first_row = 0;
     scroll_y = 0.0f;
+  } else {
+    restore_tab_view_state();
   }
-  remember_recent_file(key);
+  remember_recent_files(std::move(opened));
   after_tab_change(place);
   refresh_git_status();
   redraw();
@@ -219,7 +273,38 @@ void AppRoot::close_tab(uint64_t index) {
   redraw();
 }
 
-void AppRoot::remember_recent_file(std::string_view key) { recent_files.record(path_to_slash_string(root), key); }
+void AppRoot::remember_recent_files(std::vector<std::string> keys) {
+  if (keys.empty()) return;
+  std::string workspace_key = path_to_slash_string(root);
+  recent_files.note(workspace_key, keys);
+  recent_unstored.emplace_back(std::move(workspace_key), std::move(keys));
+  store_recent_files();
+}
+
+// The write starts from the window's own list, which holds every recording already, so that a
+// recent.toml that cannot be read loses none of them.
+void AppRoot::store_recent_files() {
+  if (recent_store_running || recent_unstored.empty()) return;
+  recent_store_running = true;
+  using Stored = std::shared_ptr<RecentFiles>;
+  app_.spawn_background<Stored>(
+      [record = recent_files, batches = std::exchange(recent_unstored, {})] {
+        auto stored = std::make_shared<RecentFiles>(record);
+        for (const auto& [workspace_key, keys] : batches) stored->record(workspace_key, keys);
+        return stored;
+      },
+      [weak = weak_from_this()](Stored stored, ui::App&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->recent_store_running = false;
+        // Other windows' recordings show too, unless this window has recorded more meanwhile.
+        if (self->recent_unstored.empty()) {
+          self->recent_files = std::move(*stored);
+        } else {
+          self->store_recent_files();
+        }
+      });
+}
 
 void AppRoot::open_folder(const fs::path& path) {
   if (!is_folder(path)) return;
@@ -241,11 +326,13 @@ void AppRoot::replace_workspace(const fs::path& folder, std::optional<WorkspaceS
   explorer_stale = true;
   explorer_scroll.set_offset({});  // another tree: from its top
   ++git_workspace_epoch;           // a status read for the old root no longer applies
+  // The old root's status no longer applies; the new one's is read unless the root is protected.
+  git_status.reset();
+  git_added = 0;
+  git_removed = 0;
+  git_status_loading = !protected_root;
   if (protected_root) {
     watcher.reset();
-    git_status.reset();
-    git_added = 0;
-    git_removed = 0;
   } else {
     start_workspace_watcher(scan_generation);
     refresh_git_status();

@@ -73,8 +73,8 @@ OpenRequest request_for_loop_path(const fs::path& path) {
 // each after a frame: a flood of paths in one message never stops the window from drawing.
 void hand_paths_to_window(ui::App& app, std::shared_ptr<const std::vector<std::string>> paths, size_t from = 0) {
   size_t end = std::min(paths->size(), from + kPathsPerFrame);
-  for (size_t i = from; i < end; ++i) {
-    if (auto root = first_app_root(app)) root->open_path((*paths)[i]);
+  if (auto root = first_app_root(app)) {
+    root->open_paths(std::span(*paths).subspan(from, end - from));
   }
   if (end < paths->size()) app.post([&app, paths = std::move(paths), end] { hand_paths_to_window(app, paths, end); });
 }

@@ -24,12 +24,12 @@ struct WidthPreset {
 constexpr WidthPreset kSidebarPresets[] = {{180, "Narrow (180px)"}, {244, "Default (244px)"}, {320, "Wide (320px)"}};
 constexpr WidthPreset kRightPanePresets[] = {{240, "Narrow (240px)"}, {300, "Default (300px)"}, {380, "Wide (380px)"}};
 
-// A change of the shared settings: made, saved (a failed save is not reported; the window keeps
-// the value), shown.
+// A change of the shared settings: made, saved (the window keeps the value when the save
+// fails, and says so), shown.
 RootAction changing(std::function<void(Settings&)> change) {
   return [change = std::move(change)](AppRoot& root) {
     change(*root.settings);
-    save_settings_or_warn(*root.settings);
+    root.save_settings_change();
     root.redraw();
   };
 }
@@ -193,7 +193,7 @@ const std::string* SettingsPanelOverlay::query_text(const AppRoot& root) const {
   return &root.settings->editor.search_exclude_glob;
 }
 
-void SettingsPanelOverlay::after_query_edit(AppRoot& root) { save_settings_or_warn(*root.settings); }
+void SettingsPanelOverlay::after_query_edit(AppRoot& root) { root.save_settings_change(); }
 
 ui::AnyElement SettingsPanelOverlay::render(AppRoot& root, const OverlayCanvas& canvas) const {
   const auto weak = root.weak_from_this();

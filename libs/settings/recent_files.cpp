@@ -1,6 +1,7 @@
 #include "settings/recent_files.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 #include "base/atomic_write.hpp"
@@ -64,10 +65,19 @@ RecentFiles RecentFiles::read() {
   return RecentFiles(read_workspaces(recent_files_path()).value_or(Workspaces{}));
 }
 
-void RecentFiles::record(std::string_view workspace_root, std::string_view file_key) {
+void RecentFiles::note(std::string_view workspace_root, const std::vector<std::string>& file_keys) {
+  auto& files = workspaces_[recent_workspace_key(workspace_root)];
+  for (const auto& key : file_keys) move_to_front(files, utf8_lossy(key));
+}
+
+void RecentFiles::record(std::string_view workspace_root, const std::vector<std::string>& file_keys) {
+  // Windows record from background threads: one read, change and write at a time, so that none
+  // writes over another's change.
+  static std::mutex mutex;
+  std::scoped_lock lock(mutex);
   // Another window may have recorded since this one read; start from the file when it reads.
   if (auto on_disk = read_workspaces(recent_files_path())) workspaces_ = std::move(*on_disk);
-  move_to_front(workspaces_[recent_workspace_key(workspace_root)], utf8_lossy(file_key));
+  note(workspace_root, file_keys);
 
   const auto dir = config_dir();
   if (!create_folder(dir)) return;

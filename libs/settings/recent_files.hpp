@@ -24,10 +24,14 @@ class RecentFiles {
   // The record in recent_files_path(); empty when the file is missing, unreadable or malformed.
   static RecentFiles read();
 
-  // Moves `file_key` to the front of the workspace's list (at most kLimit kept) and rewrites
-  // recent.toml. The change is applied to the file's current content, so other windows'
-  // recordings survive; write failures are ignored and the change stays in memory.
-  void record(std::string_view workspace_root, std::string_view file_key);
+  // Moves each of `file_keys` in turn to the front of the workspace's list (at most kLimit
+  // kept), so the last ends first; in memory only.
+  void note(std::string_view workspace_root, const std::vector<std::string>& file_keys);
+
+  // `note`, applied to recent.toml's current content, which is then rewritten once, so other
+  // windows' recordings survive; write failures are ignored and the change stays in memory.
+  // Safe to call from several threads at once, each with its own RecentFiles.
+  void record(std::string_view workspace_root, const std::vector<std::string>& file_keys);
 
   const Workspaces& workspaces() const { return workspaces_; }
   std::span<const std::string> files_for(std::string_view workspace_root) const;

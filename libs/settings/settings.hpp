@@ -75,10 +75,11 @@ std::string settings_to_toml(const Settings& settings);
 // not read back as valid is first kept as config.toml.bak. The error text is for the user.
 std::expected<void, std::string> save_settings(const Settings& settings);
 
-// save_settings for a window's own change, which stays in memory either way: a failure is
-// reported as one "vyr: cannot save settings: …" line on standard error instead of vanishing
-// (a failure repeated with the same text is not told again until a save succeeds).
-void save_settings_or_warn(const Settings& settings);
+// save_settings for a window's own change, which stays in memory either way. Returns the
+// failure for the window to show: none when the save worked or failed as the last one did (a
+// failure repeated with the same text is told once, until a save succeeds). A failure told is
+// also one "vyr: cannot save settings: …" line on standard error.
+[[nodiscard]] std::optional<std::string> save_settings_or_warn(const Settings& settings);
 
 // The text of a config.toml as a record, after the same checks as read_settings; the error is
 // the TOML reader's or the type check's text.

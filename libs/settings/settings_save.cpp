@@ -62,7 +62,7 @@ std::expected<void, std::string> save_settings(const Settings& settings) {
   return {};
 }
 
-void save_settings_or_warn(const Settings& settings) {
+std::optional<std::string> save_settings_or_warn(const Settings& settings) {
   // Every keystroke in the glob field saves: the same failure is told once, until a save works.
   static std::mutex mutex;
   static std::string last_told;
@@ -70,10 +70,12 @@ void save_settings_or_warn(const Settings& settings) {
   std::scoped_lock lock(mutex);
   if (saved) {
     last_told.clear();
-  } else if (saved.error() != last_told) {
-    last_told = saved.error();
-    std::cerr << "vyr: cannot save settings: " << last_told << '\n';
+    return std::nullopt;
   }
+  if (saved.error() == last_told) return std::nullopt;
+  last_told = saved.error();
+  std::cerr << "vyr: cannot save settings: " << last_told << '\n';
+  return last_told;
 }
 
 }  // namespace vyr

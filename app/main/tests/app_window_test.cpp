@@ -2,6 +2,8 @@
 // tabs, and press every bound key.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,11 +15,13 @@
 #include "app_root/command_table.hpp"
 #include "base/testing/deadline.hpp"
 #include "base/testing/temp_dir.hpp"
+#include "base/unique_fd.hpp"
 #include "main/key_bindings.hpp"
 #include "main/launch.hpp"
 #include "main/open_urls.hpp"
 #include "main/window_size.hpp"
 #include "settings/config_dir.hpp"
+#include "settings/recent_files.hpp"
 #include "settings/settings.hpp"
 #include "theme/theme_mode.hpp"
 #include "ui/platform/headless/headless_platform.hpp"
@@ -175,6 +179,66 @@ TEST_F(AppWindow, AFloodOfHandedOverPathsNeverStopsTheWindowDrawing) {
   EXPECT_EQ(std::ranges::count(told, '\n'), 20000);
   EXPECT_EQ(tab_titles(), (std::vector<std::string>{"a.txt", "last.txt"}));
   EXPECT_GE(window().frames_drawn() - frames_before, 20000u / 200u) << "at least a frame per 200 paths";
+}
+
+// Counts the writes of recent.toml since it began: each renames a temporary into place.
+class RecentFileWrites {
+ public:
+  explicit RecentFileWrites(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    fs::create_directories(folder);
+    EXPECT_GE(::inotify_add_watch(fd_.get(), folder.c_str(), IN_MOVED_TO), 0);
+  }
+  int count() {
+    alignas(inotify_event) char events[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd_.get(), events, sizeof events)) > 0) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && std::string_view(event->name) == "recent.toml") ++count_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count_;
+  }
+
+ private:
+  UniqueFd fd_;
+  int count_ = 0;
+};
+
+// Many paths in one message, with repeats and other names of the same files: one tab per file
+// in the order given, the last file shown, and recent.toml written once for all of them.
+TEST_F(AppWindow, ManyHandedOverPathsOpenEachFileOnceAndWriteTheRecentListOnce) {
+  const fs::path p = temp / "p";
+  temp.write("p/a.txt", "a\n");
+  std::vector<std::string> titles = {"a.txt"};
+  for (int i = 0; i < 20; ++i) {
+    temp.write("p/f" + std::to_string(i) + ".txt", std::to_string(i));
+    titles.push_back("f" + std::to_string(i) + ".txt");
+  }
+  fs::create_symlink(p / "f3.txt", p / "link.txt");
+  fs::create_hard_link(p / "f4.txt", p / "hard.txt");
+  launch(p, fs::path("a.txt"));
+  RecentFileWrites writes(temp / "config/vyr");
+  std::vector<std::string> paths;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 20; ++i) paths.push_back((p / ("f" + std::to_string(i) + ".txt")).native());
+  }
+  paths.push_back((p / "link.txt").native());
+  paths.push_back((p / "sub/../hard.txt").native());
+  queue_open_urls(paths);
+  platform.advance_clock(app, 200ms);
+  EXPECT_EQ(tab_titles(), titles);
+  EXPECT_EQ(root()->active_path(), "f4.txt");
+  EXPECT_EQ(writes.count(), 1);
+  std::vector<std::string> recent = {"f4.txt", "f3.txt"};
+  for (int i = 19; i >= 0; --i) {
+    if (i != 3 && i != 4) recent.push_back("f" + std::to_string(i) + ".txt");
+  }
+  const RecentFiles stored = RecentFiles::read();
+  const auto listed = stored.files_for(p.native());
+  EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.end()), recent);
+  EXPECT_EQ(root()->recent_files.workspaces(), stored.workspaces());
 }
 
 // Sizes from config.toml that no display holds are cut to its usable area and kept at least

@@ -64,6 +64,38 @@ TEST_F(SettingsPanel, EverySwitchAndPresetShowsAtOnceAndIsSaved) {
   EXPECT_TRUE(drew("Installed ✓"));
 }
 
+// A save that fails keeps the change and says so in the window: once for a failure, which is
+// told again after a save has worked.
+TEST_F(SettingsPanel, ASaveThatFailsIsToldInTheWindow) {
+  open("a.txt", "a\n");
+  temp.write("blocker", "a file where the config folder should be");
+  auto shown = [&]() -> std::optional<std::string> {
+    const ui::PromptRequest* prompt = window().current_prompt();
+    if (prompt == nullptr) return std::nullopt;
+    std::string text = prompt->message + ": " + prompt->detail.value_or("");
+    window().answer_prompt(0);
+    idle();
+    return text;
+  };
+  press("cmd-,");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    setenv("XDG_CONFIG_HOME", (temp / "blocker").c_str(), 1);
+    click("toggle-soft-wrap");
+    EXPECT_EQ(root().settings->editor.soft_wrap, round == 1) << "the change stays";
+    auto told = shown();
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->starts_with("Settings not saved: ")) << *told;
+    EXPECT_NE(told->find("blocker"), std::string::npos) << *told;
+    click("toggle-show-minimap");
+    EXPECT_FALSE(shown()) << "the same failure again";
+    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+    click("toggle-show-minimap");
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(saved().editor.show_minimap, root().settings->editor.show_minimap);
+  }
+}
+
 TEST_F(SettingsPanel, TheGlobFieldEditsTheSearchGlobInPlace) {
   open("a.txt", "a\n");
   press("cmd-,");

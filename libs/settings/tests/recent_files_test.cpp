@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "config_env.hpp"
 
 namespace fs = std::filesystem;
@@ -63,7 +65,7 @@ TEST_F(RecentFilesFile, HandEditedListsLoadAsTheyAreAndAreTrimmedAtTheNextRecord
   EXPECT_EQ(r.files_for("/w").size(), 62u);
   EXPECT_EQ(files(r, "/other"), (Files{"x", "x"}));
 
-  r.record("/w", "f60");
+  r.record("/w", {"f60"});
   Files expected = {"f60", "f3"};
   for (int i = 59; i >= 1 && expected.size() < 50; --i) {
     if (i != 3) expected.push_back("f" + std::to_string(i));
@@ -75,11 +77,11 @@ TEST_F(RecentFilesFile, HandEditedListsLoadAsTheyAreAndAreTrimmedAtTheNextRecord
 
 TEST_F(RecentFilesFile, FiftyNewestAreKeptAndReopeningMovesToTheFront) {
   RecentFiles r;
-  for (int i = 1; i <= 51; ++i) r.record("/w", "f" + std::to_string(i));
+  for (int i = 1; i <= 51; ++i) r.record("/w", {"f" + std::to_string(i)});
   EXPECT_EQ(files(r, "/w"), numbered(51, 2));
 
-  r.record("/w", "f30");
-  r.record("/w", "f30");
+  r.record("/w", {"f30"});
+  r.record("/w", {"f30"});
   Files expected = numbered(51, 2);
   std::erase(expected, "f30");
   expected.insert(expected.begin(), "f30");
@@ -89,11 +91,11 @@ TEST_F(RecentFilesFile, FiftyNewestAreKeptAndReopeningMovesToTheFront) {
 
 TEST_F(RecentFilesFile, WorkspacesAreWrittenInByteOrder) {
   RecentFiles r;
-  r.record("/b", "src/main.rs");
-  r.record("/\xC3\xA9t\xC3\xA9", "a");
-  r.record("/a", "z.txt");
-  r.record("/b", "/outside/x \"q\".txt");
-  r.record("C:\\proj", "lib\\mod.rs");
+  r.record("/b", {"src/main.rs"});
+  r.record("/\xC3\xA9t\xC3\xA9", {"a"});
+  r.record("/a", {"z.txt"});
+  r.record("/b", {"/outside/x \"q\".txt"});
+  r.record("C:\\proj", {"lib\\mod.rs"});
   EXPECT_EQ(read_file(recent()),
             "[workspaces]\n"
             "\"/a\" = [\"z.txt\"]\n"
@@ -106,10 +108,10 @@ TEST_F(RecentFilesFile, WorkspacesAreWrittenInByteOrder) {
 TEST_F(RecentFilesFile, TwoWindowsRecordingInTurnKeepBothEntries) {
   RecentFiles first = RecentFiles::read();
   RecentFiles second = RecentFiles::read();
-  first.record("/w", "a.txt");
-  second.record("/w", "b.txt");
-  second.record("/v", "c.txt");
-  first.record("/w", "d.txt");
+  first.record("/w", {"a.txt"});
+  second.record("/w", {"b.txt"});
+  second.record("/v", {"c.txt"});
+  first.record("/w", {"d.txt"});
 
   RecentFiles on_disk = RecentFiles::read();
   EXPECT_EQ(files(on_disk, "/w"), (Files{"d.txt", "b.txt", "a.txt"}));
@@ -117,16 +119,38 @@ TEST_F(RecentFilesFile, TwoWindowsRecordingInTurnKeepBothEntries) {
   EXPECT_EQ(first.workspaces(), on_disk.workspaces());
 }
 
+// A batch counts as its files recorded one after another; windows that record from several
+// threads at once keep every entry.
+TEST_F(RecentFilesFile, BatchesApplyInOrderAndThreadsRecordingAtOnceKeepEveryEntry) {
+  RecentFiles r;
+  r.record("/w", {"a", "b", "a", "c"});
+  EXPECT_EQ(files(r, "/w"), (Files{"c", "a", "b"}));
+  EXPECT_EQ(files(RecentFiles::read(), "/w"), (Files{"c", "a", "b"}));
+  RecentFiles noted;
+  noted.note("/w", {"x", "y"});
+  EXPECT_EQ(files(noted, "/w"), (Files{"y", "x"}));
+  EXPECT_EQ(files(RecentFiles::read(), "/w"), (Files{"c", "a", "b"})) << "noting writes nothing";
+
+  std::vector<std::thread> windows;
+  for (int i = 0; i < 8; ++i) {
+    windows.emplace_back([i] {
+      for (int j = 0; j < 5; ++j) RecentFiles().record("/t", {"w" + std::to_string(i) + "-" + std::to_string(j)});
+    });
+  }
+  for (auto& w : windows) w.join();
+  EXPECT_EQ(files(RecentFiles::read(), "/t").size(), 40u);
+}
+
 TEST_F(RecentFilesFile, MalformedFileIsReplacedAtTheNextRecording) {
   write_recent("not toml at all [");
   RecentFiles r = RecentFiles::read();
-  r.record("/w", "a");
+  r.record("/w", {"a"});
   EXPECT_EQ(read_file(recent()), "[workspaces]\n\"/w\" = [\"a\"]\n");
 }
 
 TEST_F(RecentFilesFile, PathsThatAreNotUtf8StayReadable) {
   RecentFiles r;
-  r.record("/w\xFF", "bad\xC0name.txt");
+  r.record("/w\xFF", {"bad\xC0name.txt"});
   const Files expected{"bad\xEF\xBF\xBDname.txt"};
   EXPECT_EQ(files(r, "/w\xFF"), expected);
   RecentFiles reread = RecentFiles::read();
@@ -138,7 +162,7 @@ TEST_F(RecentFilesFile, UnwritableFolderKeepsTheChangeInMemory) {
   env_.dir().write("blocker", "");
   ConfigEnv::set("XDG_CONFIG_HOME", (env_.dir() / "blocker").string());
   RecentFiles r;
-  r.record("/w", "a");
-  r.record("/w", "b");
+  r.record("/w", {"a"});
+  r.record("/w", {"b"});
   EXPECT_EQ(files(r, "/w"), (Files{"b", "a"}));
 }

@@ -279,9 +279,12 @@ TEST_F(SettingsFile, SaveThatFailsIsToldOnceOnStandardError) {
   env_.dir().write("blocker", "a file where a folder should be");
   ConfigEnv::set("XDG_CONFIG_HOME", (env_.dir() / "blocker").string());
   ::testing::internal::CaptureStderr();
-  vyr::save_settings_or_warn(Settings{});
-  vyr::save_settings_or_warn(Settings{});
+  const auto first = vyr::save_settings_or_warn(Settings{});
+  const auto again = vyr::save_settings_or_warn(Settings{});
   const std::string told = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(first);
+  EXPECT_NE(first->find("blocker"), std::string::npos) << *first;
+  EXPECT_FALSE(again) << *again;
   EXPECT_TRUE(told.starts_with("vyr: cannot save settings: ")) << told;
   EXPECT_NE(told.find("blocker"), std::string::npos) << told;
   EXPECT_EQ(std::ranges::count(told, '\n'), 1) << told;
