@@ -69,7 +69,8 @@ std::expected<std::vector<BlameRange>, std::string> blame_ranges_by_git(const st
                                                                         const std::string& head) {
   // Drops any ignore-revs file the configuration names, before git would read it (and fail when it
   // is missing): every line gets its true commit.
-  auto output = git_output(work_tree, {"blame", "--porcelain", "--no-ignore-revs-file", head, "--", relative_path});
+  auto output = git_output(work_tree, {"blame", "--porcelain", "--no-textconv", "--no-ignore-revs-file", head, "--",
+                                       relative_path});
   if (!output) return std::unexpected(output.error());
   std::vector<BlameRange> ranges;
   for (std::string_view line : split_output_lines(*output)) {

@@ -42,7 +42,10 @@ std::expected<void, std::string> read_conflicts(const std::filesystem::path& roo
   auto names =
       git_output(root, {"diff", "--no-renames", "--name-only", "-z", preview.head_id, preview.target_id, "--"});
   if (!names) return std::unexpected(names.error());
-  auto status = git_output(root, {"status", "--porcelain=v1", "-z", "--untracked-files=all"});
+  // Submodules are compared by their commit only: looking inside one would run a git there, under
+  // its own configuration.
+  auto status = work_tree_git_output(
+      root, {"status", "--porcelain=v1", "-z", "--untracked-files=all", "--ignore-submodules=dirty"});
   if (!status) return std::unexpected(status.error());
   std::vector<std::string> changed = split_nul_output(*names);
   std::set<std::string> changed_set(changed.begin(), changed.end());
@@ -63,7 +66,7 @@ std::expected<void, std::string> read_tip(const std::filesystem::path& root, con
   std::string symbolic = run_git(root, {"rev-parse", "--symbolic-full-name", "--verify", full_ref}).value_or("");
   preview.is_current = !head_ref.empty() && head_ref == symbolic;
 
-  auto tip = run_git(root, {"show", "-s", "--format=%an%x00%ar", preview.target_id});
+  auto tip = run_git(root, {"show", "-s", "--no-show-signature", "--format=%an%x00%ar", preview.target_id});
   if (!tip) return std::unexpected(tip.error());
   const size_t nul = tip->find('\0');
   preview.tip_author = tip->substr(0, nul);
@@ -81,8 +84,9 @@ std::expected<void, std::string> read_tip(const std::filesystem::path& root, con
   return {};
 }
 
-std::expected<void, std::string> read_changes(const std::filesystem::path& root, BranchPreview& preview) {
-  auto log = git_output(root, {"log", "-" + std::to_string(kPreviewCommitLimit), "--format=%h%x00%an%x00%ar%x00%s",
+std::expected<void, std::string> read_changes(const std::filesystem::path& root, BranchPreview& preview,
+                                              std::stop_token stop) {
+  auto log = git_output(root, {"log", "-" + std::to_string(kPreviewCommitLimit), "--no-show-signature", "--format=%h%x00%an%x00%ar%x00%s",
                                preview.head_id + ".." + preview.target_id});
   if (!log) return std::unexpected(log.error());
   preview.commits = read_commit_lines(*log);
@@ -94,7 +98,7 @@ std::expected<void, std::string> read_changes(const std::filesystem::path& root,
     preview.message = kNoMergeBase;
     return {};
   }
-  auto files = diff_revisions(root, *base, preview.target_id, &preview.truncated);
+  auto files = diff_revisions(root, *base, preview.target_id, &preview.truncated, stop);
   if (!files) return std::unexpected(files.error());
   preview.files = std::move(*files);
   return {};
@@ -118,7 +122,7 @@ PreviewResult build_branch_preview(const std::filesystem::path& root, const std:
   if (auto tip = read_tip(root, full_ref, *preview); !tip) return std::unexpected(tip.error());
   if (preview->is_current) return preview;
   if (stop.stop_requested()) return std::unexpected(std::string());
-  if (auto changes = read_changes(root, *preview); !changes) return std::unexpected(changes.error());
+  if (auto changes = read_changes(root, *preview, stop); !changes) return std::unexpected(changes.error());
   return preview;
 }
 

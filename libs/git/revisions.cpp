@@ -1,9 +1,6 @@
 #include "git/revisions.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <map>
 
 #include "base/utf8.hpp"
@@ -20,8 +17,8 @@ struct NumstatCounts {
   bool binary = false;
 };
 
-// Paths are kept as git wrote their bytes, here and in the name-status records: each one names a
-// file for the per-file diff.
+// Paths are kept as git wrote their bytes, here and in the name-status records: the counts are
+// found by them.
 std::map<std::string, NumstatCounts> read_numstat(std::string_view output) {
   std::map<std::string, NumstatCounts> counts;
   std::vector<std::string_view> fields = split_nul_fields(output);
@@ -61,64 +58,100 @@ FileStatus status_of_letter(char letter) {
   }
 }
 
-struct NameStatus {
-  DiffFile file;
-  std::string old_path;  // renames and copies only
-};
-
-std::vector<NameStatus> read_name_status(std::string_view output) {
-  std::vector<NameStatus> entries;
+// The files of name-status records; a rename or copy under its new path.
+std::vector<DiffFile> read_name_status(std::string_view output) {
+  std::vector<DiffFile> files;
   std::vector<std::string_view> fields = split_nul_fields(output);
   for (size_t i = 0; i + 1 < fields.size();) {
     const std::string_view status = fields[i];
-    NameStatus entry;
-    entry.file.status = status_of_letter(status.empty() ? ' ' : status.front());
-    entry.file.path = fields[i + 1];
+    DiffFile file;
+    file.status = status_of_letter(status.empty() ? ' ' : status.front());
+    file.path = fields[i + 1];
     i += 2;
     if (status.starts_with('R') || status.starts_with('C')) {
       if (i >= fields.size()) break;
-      entry.old_path = std::move(entry.file.path);
-      entry.file.path = fields[i++];
+      file.path = fields[i++];
     }
-    entries.push_back(std::move(entry));
+    files.push_back(std::move(file));
   }
-  return entries;
+  return files;
 }
 
-struct FileDiffText {
-  std::string bytes;
-  bool cut = false;
+// Splits `git diff` output into its files' sections as it streams in: each section starts at a
+// line "diff --git ", and git writes them in its name-status order. With limits, a section keeps
+// at most the smaller of the budget left and the per-file read limit, and once the budget is spent
+// the files after it keep no text and nothing more is wanted.
+class PatchSections {
+ public:
+  PatchSections(std::vector<DiffFile>& files, bool limited) : files_(files), limited_(limited) {}
+
+  // False once nothing more is wanted.
+  bool take(std::string_view piece) {
+    while (!piece.empty()) {
+      const size_t end = piece.find('\n');
+      if (end == std::string_view::npos) {
+        partial_ += piece;
+        return true;
+      }
+      bool more = true;
+      if (partial_.empty()) {
+        more = take_line(piece.substr(0, end + 1));
+      } else {
+        partial_ += piece.substr(0, end + 1);
+        more = take_line(partial_);
+        partial_.clear();
+      }
+      if (!more) return false;
+      piece.remove_prefix(end + 1);
+    }
+    return true;
+  }
+
+  void finish() {
+    if (!partial_.empty()) take_line(std::exchange(partial_, {}));
+    close_section();
+  }
+
+  bool cut() const { return cut_; }
+
+ private:
+  bool take_line(std::string_view line) {
+    if (line.starts_with("diff --git ")) {
+      close_section();
+      if (limited_ && budget_ == 0) {
+        cut_ = true;
+        return false;
+      }
+      open_ = next_++;
+    }
+    if (!open_) return true;
+    const size_t limit = limited_ ? std::min(budget_, kDiffFileReadLimit) : std::string::npos;
+    if (section_.size() + line.size() > limit) {
+      if (section_.size() < limit) section_ += line.substr(0, limit - section_.size());
+      cut_ = true;
+      return true;
+    }
+    section_ += line;
+    return true;
+  }
+
+  void close_section() {
+    if (!open_) return;
+    if (*open_ < files_.size()) files_[*open_].text = diff_body(utf8_lossy(section_));
+    budget_ -= std::min(budget_, section_.size());
+    section_.clear();
+    open_.reset();
+  }
+
+  std::vector<DiffFile>& files_;
+  bool limited_;
+  size_t budget_ = kDiffTextBudget;
+  std::optional<size_t> open_;  // the file whose section is being read
+  size_t next_ = 0;             // the file the next section belongs to
+  std::string section_;
+  std::string partial_;  // a line not yet ended
+  bool cut_ = false;
 };
-
-// One file's diff, read until its end or past `limit` (then cut and the process killed).
-std::expected<FileDiffText, std::string> read_file_diff(const std::filesystem::path& folder, const GitArgs& args,
-                                                        std::optional<size_t> limit) {
-  SpawnOptions options = git_spawn_options(folder, args);
-  options.stdin_mode = Stdio::Null;
-  options.stdout_mode = Stdio::Pipe;
-  options.stderr_mode = Stdio::Null;
-  auto child = spawn(options);
-  if (!child) return std::unexpected(child.error());
-  UniqueFd out = child->take_stdout();
-  FileDiffText text;
-  std::array<char, 65536> buffer{};
-  while (true) {
-    ssize_t got = ::read(out.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.bytes.append(buffer.data(), static_cast<size_t>(got));
-    if (limit && text.bytes.size() > *limit) {
-      text.bytes.resize(*limit);
-      text.cut = true;
-      child->kill();
-      break;
-    }
-  }
-  out.reset();
-  auto status = child->wait();
-  if (!text.cut && (!status || !status->success())) return std::unexpected("git diff failed");
-  return text;
-}
 
 // The folder's bytes as git printed them, without the line break git ends them with: a folder
 // name may end in white space or not be UTF-8.
@@ -155,49 +188,40 @@ std::string diff_body(std::string_view text) {
 
 std::expected<std::vector<DiffFile>, std::string> diff_revisions(const std::filesystem::path& folder,
                                                                  const std::string& from, const std::string& to,
-                                                                 bool* truncated) {
+                                                                 bool* truncated, std::stop_token stop) {
   auto top = work_tree_top(folder);
   if (!top) return std::unexpected(top.error());
-  auto name_status = git_output(*top, {"diff", "--name-status", "-z", "-M", from, to, "--"});
+  // The same options for all three reads, so they pair the same files in the same order.
+  const GitArgs diff{"diff", "--no-textconv", "--no-ext-diff", "--no-color", "--submodule=short", "-M"};
+  auto with = [&diff, &from, &to](std::initializer_list<std::string> format) {
+    GitArgs args = diff;
+    args.insert(args.end(), format);
+    args.insert(args.end(), {from, to, "--"});
+    return args;
+  };
+  auto name_status = stoppable_git_output(*top, with({"--name-status", "-z"}), stop);
   if (!name_status) return std::unexpected(name_status.error());
-  auto numstat = git_output(*top, {"diff", "--numstat", "-z", "-M", from, to, "--"});
+  auto numstat = stoppable_git_output(*top, with({"--numstat", "-z"}), stop);
   if (!numstat) return std::unexpected(numstat.error());
   std::map<std::string, NumstatCounts> counts = read_numstat(*numstat);
 
   std::vector<DiffFile> files;
-  size_t budget = kDiffTextBudget;
-  for (NameStatus& entry : read_name_status(*name_status)) {
-    DiffFile file = std::move(entry.file);
+  for (DiffFile& file : read_name_status(*name_status)) {
     if (auto found = counts.find(file.path); found != counts.end()) {
       file.added = found->second.added;
       file.removed = found->second.removed;
       file.binary = found->second.binary;
     }
-    if (truncated != nullptr && budget == 0) {
-      *truncated = true;
-      files.push_back(std::move(file));
-      continue;
-    }
-    GitArgs args{"--no-optional-locks",
-                 "--literal-pathspecs",
-                 "diff",
-                 "--no-ext-diff",
-                 "--no-color",
-                 "-M",
-                 from,
-                 to,
-                 "--",
-                 file.path};
-    if (!entry.old_path.empty()) args.push_back(entry.old_path);
-    std::optional<size_t> limit;
-    if (truncated != nullptr) limit = std::min(budget, kDiffFileReadLimit);
-    auto text = read_file_diff(*top, args, limit);
-    if (!text) return std::unexpected(text.error());
-    if (text->cut) *truncated = true;
-    budget -= std::min(budget, text->bytes.size());
-    file.text = diff_body(utf8_lossy(text->bytes));
     files.push_back(std::move(file));
   }
+  // Every file's text from one diff, read as it comes: a stop request ends it between pieces.
+  PatchSections sections(files, truncated != nullptr);
+  auto end = stream_git_output(
+      *top, with({}), [&sections](std::string_view piece) { return sections.take(piece); }, stop);
+  if (!end) return std::unexpected(end.error());
+  if (*end == StreamEnd::Stopped) return std::unexpected(std::string());
+  sections.finish();
+  if (truncated != nullptr && sections.cut()) *truncated = true;
   return files;
 }
 

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,12 +24,13 @@ inline constexpr size_t kDiffTextBudget = 524288;
 inline constexpr size_t kDiffFileReadLimit = 65536;
 
 // The files changed from `from` to `to`, in git's name-status order, each with its counts and its
-// diff body. Runs in the work tree's top folder, since git reads the per-file pathspecs relative
-// to the current folder. With `truncated`, the texts are held to the limits above and the flag is
-// set when any text was cut or left out.
+// diff body, all texts from one `git diff`. Runs in the work tree's top folder, so the paths are
+// the work tree's. With `truncated`, the texts are held to the limits above and the flag is set
+// when any text was cut or left out. A stop request ends it with an empty error.
 std::expected<std::vector<DiffFile>, std::string> diff_revisions(const std::filesystem::path& folder,
                                                                  const std::string& from, const std::string& to,
-                                                                 bool* truncated = nullptr);
+                                                                 bool* truncated = nullptr,
+                                                                 std::stop_token stop = {});
 
 // The part of one file's `git diff` output that is shown: from the first hunk on, else only the
 // "Binary files", "new mode" and "old mode" lines.

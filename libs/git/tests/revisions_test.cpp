@@ -119,5 +119,61 @@ TEST(DiffRevisions, TheTruncationFlagHoldsEachTextAndTheWholeCallToTheirLimits) 
   EXPECT_GT((*whole)[8].text.size(), 100000u);
 }
 
+// All texts come from one diff of every file: each must be what git gives for its file alone,
+// whatever the file holds or the configuration says about how diffs look.
+TEST(DiffRevisions, EachTextIsGitsDiffOfThatFileAlone) {
+  GitRepo repo;
+  GitRepo module;
+  module.write("m.txt", "m\n");
+  module.commit("m1");
+  repo.write("edited.txt", numbered_lines(40, "edited"));
+  repo.write("old_name.txt", numbered_lines(30, "moved"));
+  repo.write("mode.sh", "echo\n");
+  repo.write("gone.txt", "bye\n");
+  repo.write("image.bin", "\x01\x00\x02"s);
+  repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", module.path().string(), "mod"});
+  const std::string from = repo.commit("base");
+  repo.write("edited.txt", numbered_lines(10, "edited") + "diff --git a/x b/x\n-- a comment\n++ not a header\n" +
+                               numbered_lines(40, "edited").substr(200));
+  repo.git({"mv", "old_name.txt", "new_name.txt"});
+  repo.write("new_name.txt", numbered_lines(30, "moved") + "one more\n");
+  std::filesystem::permissions(repo / "mode.sh", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  std::filesystem::remove(repo / "gone.txt");
+  repo.write("image.bin", "\x01\x00\x03"s);
+  repo.write("added.txt", "diff --git a/added.txt b/added.txt\n");
+  repo.write("mod/m.txt", "m2\n");
+  repo.git({"-C", "mod", "commit", "-q", "-am", "m2"});
+  repo.git({"add", "-A"});
+  repo.git({"config", "diff.submodule", "log"});
+  repo.git({"config", "diff.mnemonicPrefix", "true"});
+  const std::string to = repo.commit("change");
+
+  auto files = diff_revisions(repo.path(), from, to);
+  ASSERT_TRUE(files) << files.error();
+  std::vector<std::string> paths;
+  for (const DiffFile& file : *files) paths.push_back(file.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"added.txt", "edited.txt", "gone.txt", "image.bin", "mod", "mode.sh",
+                                             "new_name.txt"}));
+  for (const DiffFile& file : *files) {
+    std::vector<std::string> args{"diff", "--submodule=short", "-M", from, to, "--", file.path};
+    if (file.path == "new_name.txt") args.push_back("old_name.txt");
+    EXPECT_EQ(file.text, diff_body(repo.git(args))) << file.path;
+    EXPECT_FALSE(file.text.empty()) << file.path;
+  }
+}
+
+TEST(DiffRevisions, AStopRequestEndsItWithAnEmptyError) {
+  GitRepo repo;
+  repo.write("a.txt", "a\n");
+  const std::string from = repo.commit("base");
+  repo.write("a.txt", "b\n");
+  const std::string to = repo.commit("change");
+  std::stop_source stop;
+  stop.request_stop();
+  auto files = diff_revisions(repo.path(), from, to, nullptr, stop.get_token());
+  ASSERT_FALSE(files);
+  EXPECT_EQ(files.error(), "");
+}
+
 }  // namespace
 }  // namespace vyr

@@ -39,8 +39,8 @@ TEST(GitRunner, RunsInTheFolderWithOptionalLocksOffAndWithoutRepositoryOverrides
       {{"PATH", path_with(bin)}, {"GIT_DIR", "/elsewhere"}, {"GIT_WORK_TREE", "/w"}, {"GIT_INDEX_FILE", "/i"}});
   const std::string folder = std::filesystem::canonical(bin).string();
   EXPECT_EQ(git_output(bin, {"log", "a b", "--"}).value_or("?"),
-            folder + "\n--no-optional-locks\nlog\na b\n--\nunset unset unset\n");
-  EXPECT_EQ(run_git(bin, {"status"}).value_or("?"), folder + "\n--no-optional-locks\nstatus\nunset unset unset");
+            folder + "\n--no-optional-locks\n-c\ncore.fsmonitor=false\nlog\na b\n--\nunset unset unset\n");
+  EXPECT_EQ(run_git(bin, {"status"}).value_or("?"), folder + "\n--no-optional-locks\n-c\ncore.fsmonitor=false\nstatus\nunset unset unset");
   auto direct = run_git_direct(bin, {"switch", "--", "x"});
   ASSERT_TRUE(direct);
   EXPECT_EQ(direct->stdout_text, folder + "\nswitch\n--\nx\nunset unset unset\n");
