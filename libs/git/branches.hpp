@@ -28,7 +28,8 @@ struct AheadBehind {
   bool operator==(const AheadBehind&) const = default;
 };
 
-// None when any git step fails (an unborn HEAD, a ref that vanished).
+// None when any step fails (an unborn HEAD, a ref that vanished). Counted as
+// `git rev-list --left-right --count HEAD...REF` counts.
 std::optional<AheadBehind> branch_ahead_behind(const std::filesystem::path& folder, const std::string& full_ref);
 
 struct BranchCount {
@@ -36,8 +37,8 @@ struct BranchCount {
   AheadBehind counts;
 };
 
-// The counts of `full_refs` in order, one git process at a time, leaving out refs whose counts
-// fail; stops early (with what it has) once `stop` is requested.
+// The counts of `full_refs` in order, in process, leaving out refs whose counts fail; stops early
+// (with what it has) once `stop` is requested.
 std::vector<BranchCount> branch_counts(const std::filesystem::path& folder, const std::vector<std::string>& full_refs,
                                        std::stop_token stop = {});
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "base/testing/temp_dir.hpp"
 #include "git/branch_switch.hpp"
 #include "git/tests/git_repo.hpp"
@@ -91,6 +93,51 @@ TEST(BranchCounts, AheadAndBehindHeadAndFailingRefsLeftOut) {
   std::stop_source stopped;
   stopped.request_stop();
   EXPECT_TRUE(branch_counts(root, {"refs/heads/feature"}, stopped.get_token()).empty());
+}
+
+// Counted in process, the numbers must be git's own: merges both ways, criss-cross merges, commit
+// dates older than their parents' and an unrelated root.
+TEST(BranchCounts, EqualGitsLeftRightCounts) {
+  GitRepo repo;
+  int step = 0;
+  auto commit_on = [&](const std::string& branch, const std::string& date = "2024-03-01T10:00:00+0000") {
+    repo.git({"switch", "-q", branch});
+    repo.write(branch + ".txt", std::to_string(++step) + "\n");
+    repo.commit(branch + " " + std::to_string(step), date);
+  };
+  auto merge = [&](const std::string& into, const std::string& from) {
+    repo.git({"switch", "-q", into});
+    repo.git({"merge", "-q", "--no-edit", "--no-ff", from});
+  };
+  repo.write("base.txt", "base\n");
+  repo.commit("base");
+  for (const char* name : {"a", "b", "c", "d", "skew"}) repo.git({"branch", name});
+  for (int i = 0; i < 3; ++i) commit_on("a");
+  commit_on("b");
+  merge("b", "a");
+  commit_on("b");
+  commit_on("c");
+  commit_on("d");
+  repo.git({"branch", "c0", "c"});
+  merge("c", "d");
+  merge("d", "c0");
+  commit_on("c");
+  for (int i = 0; i < 4; ++i) commit_on("skew", "2001-01-0" + std::to_string(i + 1) + "T10:00:00+0000");
+  repo.git({"switch", "-q", "--orphan", "lonely"});
+  repo.write("lonely.txt", "alone\n");
+  repo.commit("lonely");
+  commit_on("main");
+  merge("main", "a~1");
+  commit_on("main", "2000-06-01T10:00:00+0000");
+  merge("main", "d");
+
+  for (const char* name : {"a", "b", "c", "c0", "d", "skew", "lonely", "main"}) {
+    const std::string ref = std::string("refs/heads/") + name;
+    std::istringstream git_counts(repo.git({"rev-list", "--left-right", "--count", "HEAD..." + ref}));
+    AheadBehind expected;
+    git_counts >> expected.behind >> expected.ahead;
+    EXPECT_EQ(branch_ahead_behind(repo.path(), ref), expected) << name;
+  }
 }
 
 std::string current_branch(const GitRepo& repo) { return trimmed(repo.git({"branch", "--show-current"})); }
