@@ -155,6 +155,9 @@ class AppRoot final : public ui::View,
   void load_git_diff();
   // Reads the history the screen steps through in the background.
   void load_diff_history();
+  void apply_diff_history(std::vector<HistoryEntry> history);
+  // After the repository was read again: the history when HEAD moved, the work tree's files.
+  void follow_repository_in_diff_screen();
   void step_diff_history(bool older);
   void toggle_diff_layout();
   void select_diff_file(uint64_t index);

@@ -284,7 +284,8 @@ void AppRoot::compare_selected_branch() {
   diff_error.reset();
   branch_comparison = std::move(comparison);
   load_git_diff();
-  if (commit_history.empty()) load_diff_history();  // for stepping from the comparison into the history
+  // For stepping from the comparison into HEAD's history, as HEAD is now.
+  if (commit_history.empty() || commit_history.front().commit_id != preview->head_id) load_diff_history();
   redraw();
 }
 

@@ -24,7 +24,11 @@ void apply_repository_summary(AppRoot& self, RepositorySummary summary) {
   self.git_added = summary.added;
   self.git_removed = summary.removed;
   self.git_ahead_behind = summary.ahead_behind;
+  self.git_work_tree = std::move(summary.work_tree);
+  self.git_root_in_work_tree = std::move(summary.root_in_work_tree);
+  self.git_head_id = std::move(summary.head_id);
   bump_git_generation(self);
+  self.follow_repository_in_diff_screen();
   self.redraw();
 }
 

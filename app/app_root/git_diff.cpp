@@ -66,9 +66,34 @@ void AppRoot::load_diff_history() {
       [weak = weak_from_this(), root = root, generation](std::vector<HistoryEntry> history, ui::App&) {
         auto self = weak.lock();
         if (!self || self->root != root || self->history_generation != generation) return;
-        self->commit_history = std::move(history);
-        self->redraw();
+        self->apply_diff_history(std::move(history));
       });
+}
+
+void AppRoot::apply_diff_history(std::vector<HistoryEntry> history) {
+  // A commit shown from the old history stays shown at its place in the new one.
+  std::optional<std::string> shown;
+  if (history_selection && *history_selection < commit_history.size())
+    shown = commit_history[*history_selection].commit_id;
+  commit_history = std::move(history);
+  if (shown) {
+    auto found = std::ranges::find(commit_history, *shown, &HistoryEntry::commit_id);
+    if (found != commit_history.end()) {
+      history_selection = static_cast<uint64_t>(found - commit_history.begin());
+    } else {
+      history_selection.reset();
+      if (view_mode == ViewMode::GitDiff && !branch_comparison) load_git_diff();
+    }
+  }
+  redraw();
+}
+
+void AppRoot::follow_repository_in_diff_screen() {
+  if (view_mode != ViewMode::GitDiff) return;
+  const std::string history_head = commit_history.empty() ? std::string() : commit_history.front().commit_id;
+  if (history_head != git_head_id) load_diff_history();
+  // A commit's or a comparison's files are fixed by their commit ids; the work tree's move.
+  if (!branch_comparison && !history_selection) load_git_diff();
 }
 
 void AppRoot::apply_diff_files(std::expected<std::vector<DiffFile>, std::string> files) {
@@ -148,8 +173,9 @@ void AppRoot::load_git_diff() {
 
 void AppRoot::step_diff_history(bool older) {
   const bool leaving_branch = branch_comparison.has_value();
+  // Without the history (still being read) only leaving a comparison steps: to the work tree.
+  if (commit_history.empty() && !leaving_branch) return;
   branch_comparison.reset();
-  if (commit_history.empty()) return;  // still being read: the step buttons are off until it arrives
   std::optional<HistoryStep> next = step_history(history_selection, commit_history.size(), older, leaving_branch);
   if (!next) return;
   history_selection = next->selection;
@@ -187,7 +213,8 @@ GitDiffViewInput AppRoot::git_diff_view_input(float window_height) {
                          .error = diff_error,
                          .loading = diff_loading,
                          .file_scroll = diff_file_scroll,
-                         .window_height = window_height};
+                         .window_height = window_height,
+                         .body_scroll = diff_body_scroll};
   if (diff_selection.head.side != DiffSide::None && diff_selection.head.side == diff_selection.anchor.side) {
     input.picked = {.first = std::min(diff_selection.anchor.row, diff_selection.head.row),
                     .last = std::max(diff_selection.anchor.row, diff_selection.head.row),

@@ -55,9 +55,9 @@ void AppRoot::drag_over_diff_row(uint64_t row, DiffSide side) {
 void AppRoot::scroll_diff_body(ui::ScrollDelta delta) {
   const float dy = delta.pixels().y;
   if (dy == 0.0f) return;
-  const uint64_t lines =
-      diff_file_index < diff_files.size() ? diff_text_line_count(diff_files[diff_file_index].text) : 0;
-  const uint64_t last_first = lines > kDiffRowWindow ? lines - kDiffRowWindow : 0;
+  const uint64_t rows =
+      diff_file_index < diff_files.size() ? diff_rows_memo.rows(diff_file_index, diff_files[diff_file_index]).size() : 0;
+  const uint64_t last_first = diff_last_first_row(rows, diff_body_scroll.bounds().size.height);
   diff_scroll_y = std::clamp(diff_scroll_y - dy, 0.0f, static_cast<float>(last_first) * kDiffRowHeight);
   diff_first_row = std::min(last_first, static_cast<uint64_t>(std::floor(diff_scroll_y / kDiffRowHeight)));
   redraw();

@@ -64,6 +64,11 @@ struct GitState {
   // No status has arrived yet for a workspace that will be read: the explorer says it is loading
   // rather than that there is no repository.
   bool git_status_loading = false;
+  // The status paths are relative to this work tree; the workspace root lies at
+  // git_root_in_work_tree in it.
+  std::filesystem::path git_work_tree;
+  std::string git_root_in_work_tree;
+  std::string git_head_id;  // HEAD's commit when the status was read; empty before the first commit
   std::optional<std::pair<uint64_t, uint64_t>> git_ahead_behind;
   uint32_t git_added = 0;
   uint32_t git_removed = 0;
@@ -120,6 +125,7 @@ struct DiffScreenState {
   uint64_t diff_load_generation = 0;    // wraps; files read for an older request are dropped
   DiffRowsMemo diff_rows_memo;          // rows of the selected file; forgotten whenever diff_files is replaced
   ui::ScrollHandle diff_file_scroll;    // the file list's
+  ui::ScrollHandle diff_body_scroll;    // the diff body's, for its height
 };
 
 }  // namespace vyr

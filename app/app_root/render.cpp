@@ -144,6 +144,8 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
                        .expanded_folders = &expanded_folders,
                        .git_status = &git_status,
                        .git_status_loading = git_status_loading,
+                       .git_work_tree = &git_work_tree,
+                       .git_root_in_work_tree = git_root_in_work_tree,
                        .tree_width = settings->ui.tree_width,
                        .scroll = explorer_scroll,
                        .window_height = window_height,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_root/app_root.hpp"
+#include "app_root/workspace_paths.hpp"
 #include "base/utf8.hpp"
 #include "chrome/file_badge.hpp"
 #include "chrome/row_window.hpp"
@@ -139,11 +140,23 @@ ui::Div git_counts(const GitStatus& status) {
           .child(colored("-" + std::to_string(count(FileStatus::Deleted)), theme::color_red())));
 }
 
+// Where a status path, which is relative to the work tree, opens from: relative to the workspace
+// root inside it, the absolute path beside it (its bytes as git gave them).
+std::string git_row_target(const std::string& path, const ExplorerInput& input) {
+  const std::string_view prefix = input.git_root_in_work_tree;
+  if (prefix.empty()) return path;
+  if (path.size() > prefix.size() && path.starts_with(prefix) && path[prefix.size()] == '/')
+    return path.substr(prefix.size() + 1);
+  if (input.git_work_tree == nullptr || input.git_work_tree->empty()) return path;
+  return (*input.git_work_tree / path).string();
+}
+
 ui::Div git_row(const std::string& path, FileStatus status, size_t index, const ExplorerInput& input) {
   auto [letter, color] = git_status_letter(status);
-  bool active = path == input.active_path;
+  const std::string target = git_row_target(path, input);
+  bool active = path_to_slash_string(target) == input.active_path;  // the tab key opening it gives
   ui::Div row = ui::div();
-  on_path_click(row, input.root, path, open_file);
+  on_path_click(row, input.root, target, open_file);
   return std::move(row.id(ui::ElementId("gitrow", index))
                        .flex_row()
                        .items_center()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,6 +23,9 @@ struct ExplorerInput {
   const std::set<std::string>* expanded_folders = nullptr;
   const std::optional<GitStatus>* git_status = nullptr;
   bool git_status_loading = false;  // without a status: it is being read
+  // Where the status paths are relative to: the work tree, and the workspace root's place in it.
+  const std::filesystem::path* git_work_tree = nullptr;
+  std::string_view git_root_in_work_tree;
   float tree_width = 0;
   // The tree's scroll position; only the rows in view are built. Until the tree has been laid
   // out once, the window's height stands in for its own.

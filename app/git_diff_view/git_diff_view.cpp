@@ -1,6 +1,7 @@
 #include "git_diff_view/git_diff_view.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/utf8.hpp"
 #include "chrome/row_window.hpp"
@@ -14,6 +15,8 @@ constexpr float kFileListWidth = 260.0f;
 constexpr float kFileListMinWidth = 150.0f;
 constexpr float kNumberWidth = 44.0f;
 constexpr float kFileListHeading = 24.0f;
+// Places of body rows the "more diff lines" line takes (its padding and its text).
+constexpr uint64_t kMoreLineRows = 2;
 // No body column is wide enough to show more of a line; shaping a longer one would only cost.
 constexpr size_t kDrawnLineBytes = 512;
 
@@ -301,7 +304,7 @@ ui::Div message(std::string text) {
 
 ui::Div body(const GitDiffViewInput& input) {
   ui::Div body = ui::div();
-  body.id("git-diff-body").flex_col().grow(1).min_h(0).overflow_hidden();
+  body.id("git-diff-body").flex_col().grow(1).min_h(0).overflow_hidden().track_scroll(input.body_scroll);
   if (input.on_wheel) {
     body.on_scroll_wheel(
         [wheel = input.on_wheel](const ui::ScrollWheelEvent& e, ui::Window&, ui::App&) { wheel(e.delta); });
@@ -325,14 +328,30 @@ ui::Div body(const GitDiffViewInput& input) {
   if (!input.rows || input.rows->empty()) return std::move(body.child(message("no changes in this diff")));
   const std::vector<DiffRow>& rows = *input.rows;
   const uint64_t first = std::min<uint64_t>(input.first_row, rows.size() - 1);
-  const uint64_t end = std::min<uint64_t>(first + kDiffRowWindow, rows.size());
+  const uint64_t fit = diff_rows_in_body(input.body_scroll.bounds().size.height);
+  uint64_t end = std::min<uint64_t>(first + fit, rows.size());
+  // Rows left below: the line that counts them takes the place of the last rows, so it shows.
+  if (end < rows.size()) end = first + std::max<uint64_t>(fit - std::min(fit, kMoreLineRows), 1);
   body.text_size(12);
   for (uint64_t i = first; i < end; ++i) body.child(input.split ? split_row(input, i) : unified_row(input, i));
-  if (end < rows.size()) body.child(message(std::to_string(rows.size() - end) + " more diff lines"));
+  if (end < rows.size()) {
+    ui::Div more = message(std::to_string(rows.size() - end) + " more diff lines");
+    body.child(std::move(more.id("git-diff-more")));
+  }
   return body;
 }
 
 }  // namespace
+
+uint64_t diff_rows_in_body(float height) {
+  if (height <= 0) return kDiffRowWindow;
+  return std::max<uint64_t>(static_cast<uint64_t>(std::floor(height / kDiffRowHeight)), 1);
+}
+
+uint64_t diff_last_first_row(uint64_t rows, float body_height) {
+  const uint64_t fit = diff_rows_in_body(body_height);
+  return rows > fit ? rows - fit : 0;
+}
 
 ui::ElementId diff_row_id(uint64_t row, DiffSide side) {
   switch (side) {

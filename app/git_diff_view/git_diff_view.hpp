@@ -44,6 +44,7 @@ struct GitDiffViewInput {
   bool older_enabled = false;
   ui::ScrollHandle file_scroll;  // the file list's
   float window_height = 0;       // the file list's height before it was first laid out
+  ui::ScrollHandle body_scroll;  // the body's: only its height is read, the body never scrolls itself
   std::function<void(bool older)> on_step;
   std::function<void()> on_toggle_layout;
   std::function<void()> on_retry;
@@ -55,6 +56,13 @@ struct GitDiffViewInput {
 };
 
 ui::Div render_git_diff_view(const GitDiffViewInput& input);
+
+// How many rows a body `height` px high shows; kDiffRowWindow before the body was first laid out.
+uint64_t diff_rows_in_body(float height);
+
+// The first row of a diff of `rows` rows scrolled to its end: its last row fills the body's last
+// place (no "more diff lines" line is drawn then).
+uint64_t diff_last_first_row(uint64_t rows, float body_height);
 
 // The element ids of body row `row` in column `side`: "git-diff-row" in the unified layout,
 // "git-diff-old" and "git-diff-new" for the halves of the split one.

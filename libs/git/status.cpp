@@ -61,8 +61,12 @@ RepositorySummary read_repository_summary(const std::filesystem::path& workspace
   if (!repo) return summary;
   // The upstream count is a git process: it runs while the walk reads the work tree.
   std::future<std::optional<std::pair<uint64_t, uint64_t>>> ahead_behind;
-  if (auto work_tree = work_tree_folder(repo->get()))
+  if (auto work_tree = work_tree_folder(repo->get())) {
     ahead_behind = std::async(std::launch::async, [folder = *work_tree] { return upstream_distance(folder); });
+    summary.work_tree = *work_tree;
+    summary.root_in_work_tree = work_tree_relative(workspace_root, *work_tree);
+  }
+  if (auto head = head_commit(repo->get())) summary.head_id = oid_text(git_commit_id(head->get()));
   auto walk = status_walk(repo->get());
   if (walk) {
     GitStatus status{.branch = branch_label(repo->get()), .files = *walk};

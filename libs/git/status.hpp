@@ -30,6 +30,11 @@ struct RepositorySummary {
   uint32_t added = 0;
   uint32_t removed = 0;
   std::optional<std::pair<uint64_t, uint64_t>> ahead_behind;
+  // The work tree the status paths are relative to, and the workspace root's place in it
+  // ("" at its top, "sub/dir" below it).
+  std::filesystem::path work_tree;
+  std::string root_in_work_tree;
+  std::string head_id;  // HEAD's commit; empty before the first commit
 };
 
 // Everything the window shows about the repository that holds `workspace_root`.

@@ -162,6 +162,42 @@ TEST_F(BranchPicker, PreviewDrawsCommitsFilesConflictsAndTheSelectedFilesDiff) {
   EXPECT_EQ(root().diff_files[root().diff_file_index].path, "new.txt");
 }
 
+// Stepping from a comparison into the history shows HEAD's history as it is now, also after a
+// commit made elsewhere since the diff screen read it; leaving a comparison before the history
+// came shows the work tree's files under the work tree's header.
+TEST_F(BranchPicker, StepsFromAComparisonFollowHeadAndLeaveForTheWorkTree) {
+  launch("a.txt");
+  root().show_git_diff();
+  idle();
+  ASSERT_EQ(root().commit_history.size(), 2u);
+  root().view_mode = ViewMode::Full;
+  repo.write("c.txt", "c moved\n");
+  const std::string moved = repo.commit("made elsewhere", "2024-05-04T10:00:00+0000");
+  repo.write("a.txt", "one\nlocal\n");
+  open_picker();
+  press("down");
+  ASSERT_EQ(state().selected_ref, "refs/heads/feature");
+  press("cmd-enter");
+  ASSERT_TRUE(root().branch_comparison);
+  root().step_diff_history(true);
+  idle();
+  ASSERT_EQ(root().history_selection, std::optional<uint64_t>(0));
+  EXPECT_EQ(root().commit_history[0].commit_id, moved);
+
+  open_picker();
+  press("down");
+  press("cmd-enter");
+  ASSERT_TRUE(root().branch_comparison);
+  ASSERT_EQ(root().diff_files.size(), 3u);
+  root().commit_history.clear();  // as before the history arrives
+  root().step_diff_history(false);
+  idle();
+  EXPECT_FALSE(root().branch_comparison);
+  EXPECT_TRUE(drew("Working Tree"));
+  ASSERT_EQ(root().diff_files.size(), 1u);
+  EXPECT_EQ(root().diff_files[0].path, "a.txt");
+}
+
 TEST_F(BranchPicker, WorkForRowsTheUserLeftIsDropped) {
   launch("a.txt");
   open_picker();

@@ -170,6 +170,45 @@ TEST_F(GitLive, AGitRowWhoseNameIsNotUtf8OpensItsFile) {
   EXPECT_EQ(root().active_buffer().text(), "caf\xc3\xa9\n");
 }
 
+// In a workspace below the repository's top the git rows name the work tree's paths: a click
+// opens the file, in the workspace or beside it, and the open file's row is drawn active.
+TEST_F(GitLive, GitRowsOfASubFolderWorkspaceOpenTheirFilesAndMarkTheActiveOne) {
+  repo.write("sub/in.txt", "in\n");
+  repo.write("other/o.txt", "o\n");
+  repo.commit("more");
+  repo.write("sub/in.txt", "in 2\n");
+  repo.write("other/o.txt", "o 2\n");
+  launch_on(repo / "sub");
+  root().view_mode = ViewMode::Full;
+  ASSERT_TRUE(root().git_status);
+  auto row_of = [&](const std::string& path) {
+    const auto& files = root().git_status->files;
+    auto found = files.find(path);
+    EXPECT_NE(found, files.end()) << path;
+    return ui::ElementId("gitrow", static_cast<uint64_t>(std::distance(files.begin(), found)));
+  };
+  auto row_is_active = [&](const ui::ElementId& row) {
+    ui::simulate_mouse_move(window(), {1, 1});  // off the row, which would draw it hovered
+    root().redraw();
+    idle();
+    auto image = ui::screenshot(app, window());
+    auto bounds = window().bounds_of(row);
+    if (!image || !bounds) return false;
+    return image->at(static_cast<int>(bounds->right() - 3), static_cast<int>(bounds->top() + 3)) ==
+           ui::to_rgba8(theme::color_selected());
+  };
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"sub/in.txt", "in.txt"}, {"other/o.txt", (repo / "other/o.txt").string()}};
+  for (const auto& [git_path, key] : rows) {
+    const ui::ElementId row = row_of(git_path);
+    ui::simulate_click(window(), ui::center_of(window(), row));
+    idle();
+    EXPECT_EQ(root().active_path(), key) << git_path;
+    EXPECT_TRUE(row_is_active(row)) << git_path;
+  }
+  EXPECT_EQ(root().active_buffer().text(), "o 2\n");
+}
+
 TEST_F(GitLive, OutsideARepositoryTheGenerationStillGrows) {
   temp.write("plain/a.txt", "a\n");
   launch_on(temp / "plain", std::filesystem::path("a.txt"));

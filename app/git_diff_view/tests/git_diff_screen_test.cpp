@@ -40,10 +40,10 @@ class GitDiffScreen : public testing::AppFixture {
   }
   void TearDown() override { theme::set_theme_mode(theme::ThemeMode::Light); }
 
-  void launch(float width, std::optional<std::string> diff = {}) {
+  void launch(float width, std::optional<std::string> diff = {}, float height = 800) {
     Settings settings;
     settings.window.width = width;
-    settings.window.height = 800;
+    settings.window.height = height;
     launch_request(first_open_request({.path = {}, .line = {}, .diff = std::move(diff)}, repo.path()), settings);
   }
   // A primary press on one body row, moves over others with the button held, and the release.
@@ -74,6 +74,8 @@ class GitDiffScreen : public testing::AppFixture {
     ASSERT_TRUE(image.has_value());
     EXPECT_TRUE(ui::write_png(std::filesystem::current_path() / name, *image));
   }
+
+  void expect_long_diff_end_reachable(float width, float height);
 
   testing::GitRepo repo;
 };
@@ -277,9 +279,8 @@ TEST_F(GitDiffScreen, TheWheelScrollsALongDiffAndStopsAtItsEnd) {
   EXPECT_FALSE(drew("+row 2"));
   ui::simulate_wheel(window(), body, {ui::ScrollDelta::Unit::Lines, {0, -500}});
   idle();
-  // 104 lines of text (three file headers and the hunk's), 44 shown at a time.
-  EXPECT_EQ(root().diff_first_row, 60u);
-  EXPECT_EQ(root().diff_scroll_y, 60.0f * 18.0f);
+  EXPECT_GT(root().diff_first_row, 3u);
+  EXPECT_EQ(root().diff_scroll_y, static_cast<float>(root().diff_first_row) * 18.0f);
   EXPECT_TRUE(drew("+row 100"));
   ui::simulate_wheel(window(), body, {ui::ScrollDelta::Unit::Pixels, {0, 10000}});
   idle();
@@ -289,6 +290,67 @@ TEST_F(GitDiffScreen, TheWheelScrollsALongDiffAndStopsAtItsEnd) {
   ui::simulate_wheel(window(), body, {ui::ScrollDelta::Unit::Lines, {0, -3}});
   idle();
   EXPECT_EQ(root().diff_scroll_y, 0.0f);
+}
+
+// However high the body, the wheel reaches the last row and the line counting the rows below
+// stays in view; in both layouts.
+void GitDiffScreen::expect_long_diff_end_reachable(float width, float height) {
+  repo.write("long.txt", numbered_lines(120, "row"));
+  launch(width, {}, height);
+  root().show_git_diff();
+  idle();
+  ASSERT_EQ(root().diff_files[0].path, "long.txt");
+  const uint64_t last = root().diff_rows_memo.rows(0, root().diff_files[0]).size() - 1;
+  auto body = window().bounds_of("git-diff-body");
+  ASSERT_TRUE(body);
+  auto in_body = [&](const ui::ElementId& id) {
+    auto shown = window().bounds_of(id);
+    return shown && shown->top() >= body->top() && shown->bottom() <= body->bottom();
+  };
+  for (bool split : {false, true}) {
+    root().diff_split = split;
+    root().diff_scroll_y = 0;
+    root().diff_first_row = 0;
+    root().redraw();
+    idle();
+    EXPECT_TRUE(in_body("git-diff-more")) << "split " << split;
+    ui::simulate_wheel(window(), ui::center_of(window(), "git-diff-body"), {ui::ScrollDelta::Unit::Lines, {0, -500}});
+    idle();
+    EXPECT_TRUE(in_body(diff_row_id(last, split ? DiffSide::New : DiffSide::Unified))) << "split " << split;
+    EXPECT_FALSE(window().bounds_of("git-diff-more")) << "split " << split;
+  }
+}
+
+TEST_F(GitDiffScreen, TheEndOfALongDiffIsReachableInASmallWindow) { expect_long_diff_end_reachable(900, 600); }
+
+TEST_F(GitDiffScreen, TheEndOfALongDiffIsReachableInALargeWindow) { expect_long_diff_end_reachable(1600, 1000); }
+
+// The work tree's files follow a rescan, and the history follows HEAD when a commit is made
+// elsewhere, the commit shown staying shown.
+TEST_F(GitDiffScreen, ARescanReloadsTheWorkTreeAndACommitElsewhereTheHistory) {
+  launch(1200);
+  root().show_git_diff();
+  idle();
+  ASSERT_EQ(root().diff_files.size(), 1u);
+  repo.write("notes.txt", "first\nsecond\nthird\n");
+  repo.write("fresh.txt", "fresh\n");
+  root().rescan_workspace_task(repo.path());
+  idle();
+  std::vector<std::string> paths;
+  for (const DiffFile& file : root().diff_files) paths.push_back(file.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"fresh.txt", "notes.txt", "src/lib.rs"}));
+
+  root().step_diff_history(true);
+  idle();
+  ASSERT_EQ(root().history_selection, std::optional<uint64_t>(0));
+  const std::string shown = root().commit_history[0].commit_id;
+  const std::string made = repo.commit("made elsewhere", "2024-03-03T10:00:00+0000");
+  root().refresh_git_status();
+  idle();
+  ASSERT_EQ(root().commit_history.size(), 3u);
+  EXPECT_EQ(root().commit_history[0].commit_id, made);
+  EXPECT_EQ(root().history_selection, std::optional<uint64_t>(1));
+  EXPECT_EQ(root().diff_files.size(), 1u);  // still the commit's own file
 }
 
 TEST_F(GitDiffScreen, ABaseFromTheCommandLineOpensTheScreen) {
