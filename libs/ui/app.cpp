@@ -110,6 +110,8 @@ bool App::run_due_timer() {
 }
 
 bool App::run_pending() {
+  // The desktop hands a key's echo over with the key, in the same batch of events.
+  for (auto& w : windows_) w->forget_key_echo();
   bool did = false;
   while (run_due_timer()) did = true;
   std::vector<std::function<void()>> tasks;

@@ -467,17 +467,32 @@ std::vector<std::string> Window::key_contexts(const std::vector<size_t>& path) c
 
 namespace {
 
-// The text a key press can echo: its own printable character, in either case.
-std::optional<std::string> echo_of(const Keystroke& keystroke) {
-  if (keystroke.key == "space") return " ";
-  if (keystroke.key.size() != 1) return std::nullopt;
-  return keystroke.key;
+// The text a key press can echo: its own printable character, in either case. A key held with
+// Ctrl or Super never types: whatever single character the layout makes of it (Super+Shift+1
+// gives "!") is its echo.
+std::optional<KeyEcho> echo_of(const Keystroke& keystroke) {
+  const bool chord = keystroke.modifiers.control || keystroke.modifiers.platform;
+  if (keystroke.key == "space") return KeyEcho{" ", chord};
+  // Named keys ("f5", "enter") are ASCII words; any other key name is the key's character.
+  const std::string_view key = keystroke.key;
+  const bool character = key.size() == 1 || (!key.empty() && static_cast<unsigned char>(key[0]) >= 0x80);
+  if (!character && !chord) return std::nullopt;
+  return KeyEcho{character ? keystroke.key : std::string(), chord};
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
   });
+}
+
+bool is_one_printable_ascii(std::string_view text) {
+  return text.size() == 1 && std::isprint(static_cast<unsigned char>(text[0]));
+}
+
+bool is_echo(std::string_view text, const KeyEcho& echo) {
+  return (!echo.key_char.empty() && equal_ignoring_ascii_case(text, echo.key_char)) ||
+         (echo.any_character && is_one_printable_ascii(text));
 }
 
 }  // namespace
@@ -496,7 +511,9 @@ void Window::dispatch_key_down(const KeyDownEvent& event) {
     if (!dispatch_action(*action)) app_.dispatch_global_action(*action);
     return;
   }
-  echo_to_drop_.reset();
+  // An unbound chord reaches the key handlers, which may run a command; it still never types.
+  echo_to_drop_ = echo_of(event.keystroke);
+  if (echo_to_drop_ && !echo_to_drop_->any_character) echo_to_drop_.reset();
   propagate_ = true;
   for (size_t n : path) {
     for (auto& listener : rendered_.dispatch[n].key_down) {
@@ -521,7 +538,7 @@ bool Window::dispatch_action(const Action& action) {
 void Window::dispatch_text_input(std::string_view text) {
   // Only the key's own echo is dropped: other text (an input method's commit) still arrives.
   auto echo = std::exchange(echo_to_drop_, std::nullopt);
-  if (has_prompt() || (echo && equal_ignoring_ascii_case(text, *echo))) return;
+  if (has_prompt() || (echo && is_echo(text, *echo))) return;
   auto handler = rendered_.input_handler;
   if (handler && handler->accepts_text_input(*this, app_))
     handler->replace_text_in_range(std::nullopt, text, *this, app_);

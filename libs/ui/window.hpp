@@ -58,6 +58,11 @@ struct PromptRequest {
 };
 
 size_t enter_answer(const PromptRequest& request);
+// The text a platform may send right after a key press that only echoes the key.
+struct KeyEcho {
+  std::string key_char;        // the key's own character, in either case; empty for a named key
+  bool any_character = false;  // Ctrl or Super held: any one printable character
+};
 
 struct DrawnText {
   std::string text;  // as drawn, an ellipsis included
@@ -133,6 +138,8 @@ class Window {
   void dispatch_mouse(MouseEvent event);
   void dispatch_key_down(const KeyDownEvent& event);
   void dispatch_text_input(std::string_view text);
+  // The events that came with the last key are handled: text from now on is no echo of it.
+  void forget_key_echo() { echo_to_drop_.reset(); }
   void dispatch_ime_compose(std::string_view text, std::optional<Utf16Range> selected);
   void dispatch_ime_unmark();
   void dispatch_drop(const DropEvent& event);
@@ -309,7 +316,7 @@ class Window {
   bool dragging_ = false;
   bool propagate_ = true;
   bool pass_below_ = false;
-  std::optional<std::string> echo_to_drop_;  // the text echo of the last bound key
+  std::optional<KeyEcho> echo_to_drop_;  // the text echo of the last bound key or chord
   Tooltip tooltip_;
   uint64_t tooltip_counter_ = 0;
   std::deque<PendingPrompt> prompts_;

@@ -71,13 +71,32 @@ TEST_F(KeyDown, ControlCommandKeys) {
   }
 }
 
-TEST_F(KeyDown, TheTextEchoOfABoundKeyIsNeverTyped) {
-  open("a.txt", "abc");
-  window().dispatch_key_down({*ui::parse_keystroke("cmd-d"), false});
-  window().dispatch_text_input("d");
-  idle();
-  EXPECT_EQ(text(), "abc");
-  EXPECT_EQ(root().selections.size(), 1u);  // the binding ran
+TEST_F(KeyDown, AKeyHeldWithCtrlOrSuperRunsItsCommandOrNothingButNeverTypes) {
+  open("a.txt", "abc abc");
+  // Each key with the text the platform sends after it (Super leaves the letter as it is).
+  struct Case {
+    std::string_view keys;
+    std::string_view echo;
+    size_t selections;  // what the command left
+  };
+  const Case cases[] = {
+      {"cmd-d", "d", 1},        // bound: selects the word
+      {"ctrl-d", "d", 2},       // Super: the command key selects the next occurrence
+      {"ctrl-shift-s", "S", 2}, // Super with Shift: nothing at all
+      {"ctrl-shift-1", "!", 2},
+      {"ctrl-c", "c", 2},
+      {"ctrl-q", "q", 2},       // no command
+      {"ctrl-a", "a", 1},       // selects everything
+      {"ctrl-z", "z", 1},       // nothing to undo
+  };
+  place(1, 2);
+  for (const auto& c : cases) {
+    window().dispatch_key_down({*ui::parse_keystroke(c.keys), false});
+    window().dispatch_text_input(c.echo);
+    idle();
+    EXPECT_EQ(text(), "abc abc") << c.keys;
+    EXPECT_EQ(root().selections.size(), c.selections) << c.keys;
+  }
   type("d");
   EXPECT_EQ(text(), "d");
 }

@@ -323,9 +323,24 @@ TEST_F(DemoWindow, BindingsDispatchActionsAndTheirEchoNeverTypes) {
   EXPECT_EQ(view->keys, (std::vector<std::string>{"a", "b", "enter"}));
 
   // Text after a bound key that is not its echo (an input method's commit) is typed.
-  simulate_keystrokes(*window, "cmd-s");
+  simulate_keystrokes(*window, "alt-s");
   simulate_text(*window, "c");
   EXPECT_EQ(view->input->text, "abc");
+  view->input->text = "ab";
+
+  // A key held with Ctrl or Super, bound or not, never types: not its letter in either case, not
+  // the symbol Shift makes of it; the next text after another key is typed again.
+  const std::pair<std::string_view, std::string_view> chords[] = {
+      {"ctrl-d", "d"}, {"ctrl-shift-s", "S"}, {"ctrl-shift-1", "!"}, {"cmd-shift-1", "!"}, {"ctrl-f5", "x"},
+      {"ctrl-space", " "}, {"cmd-s", "s"}, {"ctrl-ä", "ä"}};
+  for (auto [stroke, echo] : chords) {
+    window->dispatch_key_down({*parse_keystroke(stroke), false});
+    simulate_text(*window, echo);
+    EXPECT_EQ(view->input->text, "ab") << stroke;
+  }
+  simulate_keystrokes(*window, "ctrl-d");
+  simulate_text(*window, "か");  // an input method's commit
+  EXPECT_EQ(view->input->text, "abか");
   view->input->text = "ab";
 
   // Composition goes through the same handler with a marked range.

@@ -10,14 +10,21 @@
 namespace vyr::ui {
 namespace {
 
-// The text a key types on a US layout, if any.
+// What Shift makes of a key on a US layout.
+char shifted(char c) {
+  constexpr std::string_view plain = "`1234567890-=[]\\;',./", upper = "~!@#$%^&*()_+{}|:\"<>?";
+  if (auto at = plain.find(c); at != std::string_view::npos) return upper[at];
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// The text a key sends on a US layout under X11, if any. Ctrl (the "cmd" modifier) makes a
+// control character, which is never sent as text; Super (the "ctrl" modifier) and Alt leave the
+// character as it is.
 std::optional<std::string> typed_text(const Keystroke& k) {
-  if (k.modifiers.platform || k.modifiers.control || k.modifiers.function) return std::nullopt;
+  if (k.modifiers.platform || k.modifiers.function) return std::nullopt;
   if (k.key == "space") return " ";
   if (k.key.size() != 1 || !std::isprint(static_cast<unsigned char>(k.key[0]))) return std::nullopt;
-  char c = k.key[0];
-  if (k.modifiers.shift) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return std::string(1, c);
+  return std::string(1, k.modifiers.shift ? shifted(k.key[0]) : k.key[0]);
 }
 
 }  // namespace

@@ -135,20 +135,30 @@ class Translation : public ::testing::Test {
     translator.translate(e, *window, scale);
     platform.run_until_idle(app);
   }
-  void key(SDL_Keycode k, uint16_t mod = 0, bool repeat = false) {
+  static SDL_Event key_event(SDL_Keycode k, uint16_t mod = 0, bool repeat = false) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = k;
     e.key.keysym.mod = mod;
     e.key.repeat = repeat ? 1 : 0;
-    send(e);
+    return e;
   }
-  void text(const char* t) {
+  static SDL_Event text_event(const char* t) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
     std::strncpy(e.text.text, t, sizeof e.text.text - 1);
-    send(e);
+    return e;
   }
+  // A key and the text X11 sends with it, which SDL queues together: one batch of events.
+  void key_with_text(SDL_Keycode k, uint16_t mod, const char* t) {
+    translator.translate(key_event(k, mod), *window, 1);
+    translator.translate(text_event(t), *window, 1);
+    platform.run_until_idle(app);
+  }
+  void key(SDL_Keycode k, uint16_t mod = 0, bool repeat = false) {
+    send(key_event(k, mod, repeat));
+  }
+  void text(const char* t) { send(text_event(t)); }
   void compose(const char* t, int start) {
     SDL_Event e{};
     e.type = SDL_TEXTEDITING;
@@ -182,8 +192,7 @@ class Translation : public ::testing::Test {
 TEST_F(Translation, TypedTextReachesTheHandlerButNotTheEchoOfABoundKey) {
   key(SDLK_a);
   text("a");
-  key(SDLK_s, KMOD_LCTRL);  // bound: its echo, should a layout send one, is not typed
-  text("s");
+  key_with_text(SDLK_s, KMOD_LCTRL, "s");  // bound: its echo, should a layout send one, is not typed
   text("é");  // a key with no keysym of its own (as xdotool types it) still types
   text("\x01");
   key(SDLK_b, 0, true);
