@@ -88,18 +88,19 @@ size_t row_at(const ListRows& rows, float y) {
   return after == rows.tops.begin() ? 0 : std::min(static_cast<size_t>(after - rows.tops.begin() - 1), rows.size());
 }
 
-// The selected row's last-frame bounds decide the shift that brings it into the viewport. The
-// list's first child is always the spacer before its first built row, so its top is where the
-// rows began in that frame, whichever rows were built.
-void keep_in_view(const ListRows& rows, const ui::Window& window, std::optional<size_t> selected,
-                  ui::ScrollHandle& scroll) {
-  const auto origin = scroll.bounds_for_item(0);
-  if (!selected || *selected >= rows.size() || !origin || !window.bounds_of("overlay-results")) return;
-  const ui::Bounds view = scroll.bounds();
-  const float t = origin->top() + rows.tops[*selected], r = rows.tops[*selected + 1] - rows.tops[*selected];
-  const float v = view.top(), w = view.size.height;
-  const float d = t < v ? t - v : std::max(t + r - v - w, 0.0f);
-  scroll.set_offset({scroll.offset().x, scroll.offset().y - d});
+// Shifts the offset so the selected row lies inside a view `view` high. Only this frame's rows and
+// height decide: on the first frame after an overlay opens or its list is replaced, the last
+// frame's bounds belong to another list, or to none.
+void keep_in_view(const ListRows& rows, std::optional<size_t> selected, float view, ui::ScrollHandle& scroll) {
+  if (!selected || *selected >= rows.size()) return;
+  // The first and the last row bring the list's padding along.
+  const bool first = *selected == 0, last = *selected + 1 == rows.size();
+  const float top = first ? 0 : kListPadding + rows.tops[*selected];
+  const float bottom = kListPadding + rows.tops[*selected + 1] + (last ? kListPadding : 0);
+  float offset = -scroll.offset().y;
+  if (top < offset) offset = top;
+  else if (bottom > offset + view) offset = bottom - view;
+  scroll.set_offset({scroll.offset().x, -offset});
 }
 
 ui::Div list_spacer(float height) { return std::move(ui::div().flex_none().h(height)); }
@@ -108,11 +109,15 @@ ui::Div list_spacer(float height) { return std::move(ui::div().flex_none().h(hei
 
 ui::Div render_results_list(const ListRows& rows, const ui::Window& window, std::optional<size_t> selected,
                             ui::ScrollHandle scroll, float height) {
-  keep_in_view(rows, window, selected, scroll);
   // The rows the list can show at the offset it will be clamped to, whatever its height turns out.
   const float max_height = std::max(height - 150, 0.0f);
   const float content = rows.tops.back() + 2 * kListPadding;
-  const float shown = std::min(content, max_height);
+  float shown = std::min(content, max_height);
+  // A card that holds more than the list leaves it less than that; the last frame tells how much
+  // less when it drew this list at this height.
+  if (const auto last = window.bounds_of("overlay-results"); last && last->size.height > 0)
+    shown = std::min(shown, last->size.height);
+  keep_in_view(rows, selected, shown, scroll);
   const float offset = std::clamp(-scroll.offset().y, 0.0f, std::max(content - shown, 0.0f));
   size_t first = row_at(rows, offset - kListPadding), end = row_at(rows, offset + shown - kListPadding) + 1;
   first = first > kListRowMargin ? first - kListRowMargin : 0;

@@ -82,13 +82,21 @@ TEST_F(FinderWindow, TheFinderShowsTwoHundredRowsAndCountsAllMatches) {
   shown<FileFinderOverlay>().row = 199;
   key("down");
   EXPECT_EQ(shown<FileFinderOverlay>().row, 199u);
-  // The selected row is scrolled into view from the previous frame's bounds.
-  window().draw();
-  auto row = window().bounds_of(ui::ElementId("fuzzy", 199));
-  auto list = window().bounds_of("overlay-results");
-  ASSERT_TRUE(row && list);
-  EXPECT_LE(row->bottom(), list->bottom() + 0.5f);
-  EXPECT_GE(row->top(), list->top() - 0.5f);
+  EXPECT_TRUE(row_in_view({"fuzzy", 199}));
+}
+
+TEST_F(FinderWindow, AReopenedFinderShowsItsSelectedRowOnTheFirstFrame) {
+  for (int i = 0; i < 300; ++i) temp.write("p/f" + std::to_string(1000 + i) + ".txt", "");
+  open(temp / "p");
+  press("cmd-p");
+  for (int i = 0; i < 150; ++i) key("down");
+  EXPECT_TRUE(row_in_view({"fuzzy", 150}));
+  key("escape");
+  press("cmd-p");  // one frame: the one Enter would act on
+  EXPECT_EQ(shown<FileFinderOverlay>().row, 0u);
+  EXPECT_TRUE(row_in_view({"fuzzy", 0}));
+  key("up");  // and a frame that keeps the row where it is
+  EXPECT_TRUE(row_in_view({"fuzzy", 0}));
 }
 
 TEST_F(FinderWindow, QueryEditsCountCharsAndClampBothEnds) {

@@ -66,6 +66,16 @@ class OverlayWindow : public ::testing::Test {
     window().draw();
     return std::ranges::any_of(window().drawn_texts(), [&](const ui::DrawnText& t) { return t.text == text; });
   }
+  // Row `id` was built by the last frame and lies wholly inside the result list.
+  ::testing::AssertionResult row_in_view(const ui::ElementId& id) {
+    auto row = window().bounds_of(id);
+    auto list = window().bounds_of("overlay-results");
+    if (!row || !list) return ::testing::AssertionFailure() << "not drawn";
+    if (row->top() < list->top() - 0.5f || row->bottom() > list->bottom() + 0.5f)
+      return ::testing::AssertionFailure() << "row " << row->top() << ".." << row->bottom() << " outside the list "
+                                           << list->top() << ".." << list->bottom();
+    return ::testing::AssertionSuccess();
+  }
   void shoot(const std::string& name) {
     window().draw();
     auto shot = ui::screenshot(app, window());

@@ -91,6 +91,25 @@ TEST_F(SearchWindow, OnlyTheNewestOfQuickQueriesIsAppliedAndRunsAgainOnOpening) 
   EXPECT_TRUE(drew("enter a search query"));
 }
 
+TEST_F(SearchWindow, HitsThatArriveForAReopenedSearchShowTheSelectedOneFirst) {
+  std::string many;
+  for (int i = 0; i < 120; ++i) many += "needle " + std::to_string(i) + "\n";
+  temp.write("p/many.txt", many);
+  open(temp / "p");
+  press("cmd-shift-f");
+  search("needle");
+  const size_t count = root->search_hits.size();
+  ASSERT_GE(count, 120u);
+  for (size_t i = 0; i + 1 < count; ++i) key("down");
+  EXPECT_TRUE(row_in_view({"search", count - 1}));
+  key("escape");
+  press("cmd-shift-f");
+  platform.advance_clock(app, 150ms);  // the kept query's hits replace the status line
+  ASSERT_EQ(root->search_hits.size(), count);
+  EXPECT_EQ(shown<ProjectSearchOverlay>().row, 0u);
+  EXPECT_TRUE(row_in_view({"search", 0}));
+}
+
 TEST_F(SearchWindow, TogglesAndFindInFileNarrowTheRun) {
   open(temp / "p");
   press("cmd-shift-f");
