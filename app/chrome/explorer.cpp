@@ -115,7 +115,7 @@ ui::Div tree_list(const ExplorerInput& input) {
   const size_t count = input.rows.size();
   const RowWindow rows = rows_in_view(
       input.scroll,
-      {.count = count, .row_height = kTreeRowHeight, .padding = kTreePadding, .fallback_height = input.window_height});
+      {.count = count, .row_height = kTreeRowHeight, .padding = kTreePadding, .view_bound = input.window_height});
   if (rows.first > 0) list.child(row_spacer(rows.first, kTreeRowHeight));
   for (size_t i = rows.first; i < rows.end; ++i) {
     const WorkspaceEntry& entry = input.workspace->entries[input.rows[i]];

@@ -27,8 +27,8 @@ struct ExplorerInput {
   const std::filesystem::path* git_work_tree = nullptr;
   std::string_view git_root_in_work_tree;
   float tree_width = 0;
-  // The tree's scroll position; only the rows in view are built. Until the tree has been laid
-  // out once, the window's height stands in for its own.
+  // The tree's scroll position; only the rows in view are built, as many as the window's height
+  // (this frame's, which bounds the tree's) holds.
   ui::ScrollHandle scroll;
   float window_height = 0;
   std::weak_ptr<AppRoot> root;  // for the listeners of rows and the resize handle

@@ -5,10 +5,10 @@
 namespace vyr {
 
 RowWindow rows_in_view(const ui::ScrollHandle& scroll, const UniformRows& rows, size_t margin) {
-  const ui::Bounds shown = scroll.bounds();
-  const float height = shown.size.height > 0 ? shown.size.height : rows.fallback_height;
+  const float height = rows.view_bound;
   const float content = rows.padding * 2 + rows.row_height * static_cast<float>(rows.count);
-  // Clamped as the list will clamp it, so a shrink near the end builds the rows it shows.
+  // Clamped as the list will clamp it (or less, the bound being the larger height), so a shrink
+  // near the end builds the rows it shows.
   const float offset = std::clamp(-scroll.offset().y, 0.0f, std::max(content - height, 0.0f));
   auto row_at = [&](float y) { return static_cast<size_t>(std::max(y - rows.padding, 0.0f) / rows.row_height); };
   size_t first = row_at(offset);

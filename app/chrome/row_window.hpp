@@ -18,12 +18,14 @@ struct RowWindow {
 struct UniformRows {
   size_t count = 0;
   float row_height = 0;
-  float padding = 0;          // above the first row and below the last
-  float fallback_height = 0;  // of the view, before it was first laid out
+  float padding = 0;      // above the first row and below the last
+  float view_bound = 0;   // at least the view's height in this frame: the window's height
 };
 
 // A scroll redraws before it is shown, so the rows are built from the offset they are shown at;
-// the margin only covers rounding at the edges.
+// the margin only covers rounding at the edges. The rows are those a view `view_bound` high
+// shows: the last frame's height of the view is no guide, since a window that grew draws one
+// frame at its new size and no more until something changes.
 RowWindow rows_in_view(const ui::ScrollHandle& scroll, const UniformRows& rows, size_t margin = 2);
 
 // The space of `rows` rows that are not built.

@@ -82,7 +82,7 @@ ui::Div file_rows(const GitDiffViewInput& input) {
   list.id("git-diff-file-rows").flex_col().grow(1).min_h(0).overflow_y_scroll().track_scroll(input.file_scroll);
   const size_t count = input.files.size();
   const RowWindow rows = rows_in_view(
-      input.file_scroll, {.count = count, .row_height = kDiffFileRowHeight, .fallback_height = input.window_height});
+      input.file_scroll, {.count = count, .row_height = kDiffFileRowHeight, .view_bound = input.window_height});
   if (rows.first > 0) list.child(row_spacer(rows.first, kDiffFileRowHeight));
   for (size_t i = rows.first; i < rows.end; ++i) list.child(file_row(input, i));
   if (rows.end < count) list.child(row_spacer(count - rows.end, kDiffFileRowHeight));

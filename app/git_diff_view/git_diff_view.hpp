@@ -43,7 +43,7 @@ struct GitDiffViewInput {
   bool newer_enabled = false;
   bool older_enabled = false;
   ui::ScrollHandle file_scroll;  // the file list's
-  float window_height = 0;       // the file list's height before it was first laid out
+  float window_height = 0;       // bounds the file list's height: the rows it builds
   ui::ScrollHandle body_scroll;  // the body's: only its height is read, the body never scrolls itself
   std::function<void(bool older)> on_step;
   std::function<void()> on_toggle_layout;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 
 #include "app_root/app_root.hpp"
 #include "base/testing/temp_dir.hpp"
@@ -24,6 +26,30 @@ inline void keep_file_git_info(AppRoot& root) {
   root.git_info_path = std::string(root.active_path());
   root.git_info_generation = root.git_generation;
   root.git_info_blame = root.inline_blame;
+}
+
+// Every row of a uniform scrolled list that its view shows is built, each built row sits where
+// row i belongs at the list's offset (`padding` above the first, `row_height` each), and the list
+// is as tall as all `count` rows.
+inline void expect_rows_fill_the_view(ui::Window& window, const ui::ScrollHandle& scroll, std::string_view list_id,
+                                      const std::function<ui::ElementId(size_t)>& id_of, size_t count,
+                                      float padding, float row_height) {
+  auto list = window.bounds_of(ui::ElementId(std::string(list_id)));
+  ASSERT_TRUE(list) << list_id;
+  EXPECT_FLOAT_EQ(scroll.content_size().height, 2 * padding + row_height * static_cast<float>(count)) << list_id;
+  const float content_top = list->top() + scroll.offset().y + padding;
+  size_t built = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const float top = content_top + row_height * static_cast<float>(i);
+    auto row = window.bounds_of(id_of(i));
+    if (top < list->bottom() && top + row_height > list->top()) {
+      EXPECT_TRUE(row) << list_id << " row " << i;
+    }
+    if (!row) continue;
+    ++built;
+    EXPECT_NEAR(row->top(), top, 0.01f) << list_id << " row " << i;
+  }
+  EXPECT_GT(built, 0u) << list_id;
 }
 
 class AppFixture : public ::testing::Test {

@@ -254,6 +254,13 @@ TEST_F(GitDiffScreen, ALongFileListBuildsTheRowsInViewAndFollowsTheKeys) {
   ASSERT_EQ(root().diff_files.size(), 301u);
   EXPECT_TRUE(window().bounds_of(ui::ElementId("git-diff-file", 0)));
   EXPECT_FALSE(window().bounds_of(ui::ElementId("git-diff-file", 200)));
+  auto row_id = [](size_t i) { return ui::ElementId("git-diff-file", i); };
+  ui::simulate_wheel(window(), ui::center_of(window(), "git-diff-file-rows"),
+                     {ui::ScrollDelta::Unit::Pixels, {0, -2000}});
+  idle();
+  EXPECT_FLOAT_EQ(root().diff_file_scroll.offset().y, -2000);
+  testing::expect_rows_fill_the_view(window(), root().diff_file_scroll, "git-diff-file-rows", row_id, 301, 0,
+                                     kDiffFileRowHeight);
   for (int i = 0; i < 200; ++i) ui::simulate_keystrokes(window(), "down");
   idle();
   ASSERT_EQ(root().diff_file_index, 200u);
@@ -263,6 +270,23 @@ TEST_F(GitDiffScreen, ALongFileListBuildsTheRowsInViewAndFollowsTheKeys) {
   EXPECT_GE(row->origin.y, list->origin.y);
   EXPECT_LE(row->origin.y + row->size.height, list->origin.y + list->size.height);
   EXPECT_FALSE(window().bounds_of(ui::ElementId("git-diff-file", 0)));
+}
+
+TEST_F(GitDiffScreen, AWindowThatGrowsWithThePointerOutsideShowsTheFilesItsListNowHolds) {
+  for (int i = 0; i < 100; ++i) repo.write("many/f" + std::to_string(1000 + i) + ".txt", "x\n");
+  Settings settings;
+  settings.window.width = 700;
+  settings.window.height = 450;
+  launch_request(first_open_request({}, repo.path()), settings);
+  root().show_git_diff();
+  idle();
+  ASSERT_EQ(root().diff_files.size(), 101u);
+  auto row_id = [](size_t i) { return ui::ElementId("git-diff-file", i); };
+  window().resize({1500, 950});  // one frame, and no pointer to ask for another
+  idle();
+  ASSERT_GT(window().bounds_of("git-diff-file-rows")->size.height, 700);
+  testing::expect_rows_fill_the_view(window(), root().diff_file_scroll, "git-diff-file-rows", row_id, 101, 0,
+                                     kDiffFileRowHeight);
 }
 
 TEST_F(GitDiffScreen, TheWheelScrollsALongDiffAndStopsAtItsEnd) {
