@@ -121,7 +121,16 @@ std::string_view server_status_label(ServerStatus status) {
 ui::Div render_tab_strip(const TabStripInput& input) {
   PanelWidths widths = panel_widths(input.window_width);
   ui::Div tabs = ui::div();
-  tabs.id("tab-scroll").flex_row().grow(1).shrink(1).min_w(0).h(30).overflow_x_scroll().track_scroll(input.scroll);
+  // Scrolled in whole tabs, so no edge ever shows a sliver of a tab (its lone "×").
+  tabs.id("tab-scroll")
+      .flex_row()
+      .grow(1)
+      .shrink(1)
+      .min_w(0)
+      .h(30)
+      .overflow_x_scroll()
+      .track_scroll(input.scroll)
+      .snap_scroll_x(widths.third);
   for (size_t i = 0; i < input.tabs->size(); ++i) {
     tabs.child(tab_element((*input.tabs)[i], i, i == input.active_index, widths.third, input.root));
   }

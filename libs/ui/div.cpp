@@ -1,6 +1,7 @@
 #include "ui/div.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "ui/box_paint.hpp"
@@ -119,6 +120,28 @@ Bounds Div::clip_bounds(Bounds b) const {
 
 bool Div::needs_dispatch_node() const { return focus_ || key_context_ || !key_down_.empty() || !actions_.empty(); }
 
+namespace {
+
+// `offset` (0 or negative) in whole steps: `towards` says which way a part step goes (+1: on,
+// -1: back, 0: the nearer).
+float snapped(float offset, float step, int towards) {
+  const float k = -offset / step;
+  const float slack = ScrollHandle::kSnapSlack;
+  return -step * (towards > 0 ? std::ceil(k - slack) : towards < 0 ? std::floor(k + slack) : std::round(k));
+}
+
+// The sideways shift a wheel event asks of a strip that scrolls in steps: a notch is one step,
+// pixels (a touchpad) count until they make one.
+float snapped_wheel(const ScrollDelta& delta, float d, ScrollHandle::State& s) {
+  if (delta.unit == ScrollDelta::Unit::Lines) return d == 0 ? 0 : std::copysign(s.snap_x, d);
+  s.wheel_rest += d;
+  const float steps = std::trunc(s.wheel_rest / s.snap_x);
+  s.wheel_rest -= steps * s.snap_x;
+  return steps * s.snap_x;
+}
+
+}  // namespace
+
 Point Div::prepare_scroll(Bounds b, Window& window) {
   const LayoutStyle& ls = style_.layout;
   bool scroll_x = ls.overflow_x == Overflow::Scroll, scroll_y = ls.overflow_y == Overflow::Scroll;
@@ -128,16 +151,19 @@ Point Div::prepare_scroll(Bounds b, Window& window) {
   st.bounds = {{b.left() + ls.border.left, b.top() + ls.border.top},
                {b.size.width - ls.border.left - ls.border.right, b.size.height - ls.border.top - ls.border.bottom}};
   st.content = window.layout().content_size(layout_id_);
+  st.snap_x = scroll_x ? snap_x_ : 0;
+  int towards = 0;
   if (st.scroll_to && *st.scroll_to < child_layout_.size()) {
     Bounds child = window.layout().bounds(child_layout_[*st.scroll_to]);
     float top = child.top() - ls.border.top, bottom = child.bottom() - ls.border.top;
     float left = child.left() - ls.border.left, right = child.right() - ls.border.left;
     if (top + st.offset.y < 0) st.offset.y = -top;
     else if (bottom + st.offset.y > st.bounds.size.height) st.offset.y = st.bounds.size.height - bottom;
-    if (left + st.offset.x < 0) st.offset.x = -left;
-    else if (right + st.offset.x > st.bounds.size.width) st.offset.x = st.bounds.size.width - right;
+    if (left + st.offset.x < 0) st.offset.x = -left, towards = -1;
+    else if (right + st.offset.x > st.bounds.size.width) st.offset.x = st.bounds.size.width - right, towards = 1;
   }
   st.scroll_to.reset();
+  if (st.snap_x > 0) st.offset.x = snapped(st.offset.x, st.snap_x, towards);
   Point max = scroll_->max_offset();
   st.offset.x = scroll_x ? std::clamp(st.offset.x, -max.x, 0.0f) : 0;
   st.offset.y = scroll_y ? std::clamp(st.offset.y, -max.y, 0.0f) : 0;
@@ -146,6 +172,9 @@ Point Div::prepare_scroll(Bounds b, Window& window) {
     if (!wheel) return;
     auto& s = handle.state();
     Point d = wheel->delta.pixels(), max_off = handle.max_offset(), old = s.offset;
+    // A wheel over a list that only scrolls sideways moves it sideways.
+    if (scroll_x && !scroll_y && d.x == 0) d.x = d.y;
+    if (scroll_x && s.snap_x > 0) d.x = snapped_wheel(wheel->delta, d.x, s);
     if (scroll_x) s.offset.x = std::clamp(s.offset.x + d.x, -max_off.x, 0.0f);
     if (scroll_y) s.offset.y = std::clamp(s.offset.y + d.y, -max_off.y, 0.0f);
     if (s.offset == old) return;  // let an outer scroller take what this one cannot use

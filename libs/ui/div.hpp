@@ -80,6 +80,12 @@ class Div final : public Element, public Styled<Div> {
     scroll_ = std::move(handle);
     return *this;
   }
+  // Sideways offsets in whole steps of `step` px (a strip of equal items), so the start edge never
+  // cuts an item: a wheel notch moves one step, and the last step may leave room after the end.
+  Div& snap_scroll_x(float step) {
+    snap_x_ = step;
+    return *this;
+  }
   Div& tooltip(TooltipBuilder builder) {
     tooltip_ = std::move(builder);
     return *this;
@@ -122,6 +128,7 @@ class Div final : public Element, public Styled<Div> {
   std::vector<KeyDownListener> key_down_;
   std::vector<std::pair<ActionTypeId, ActionListener>> actions_;
   std::optional<ScrollHandle> scroll_;
+  float snap_x_ = 0;
   TooltipBuilder tooltip_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,8 +22,10 @@ class ScrollHandle {
   Bounds bounds() const { return state_->bounds; }
   Size content_size() const { return state_->content; }
   Point max_offset() const {
-    return {std::max(state_->content.width - state_->bounds.size.width, 0.0f),
-            std::max(state_->content.height - state_->bounds.size.height, 0.0f)};
+    float x = std::max(state_->content.width - state_->bounds.size.width, 0.0f);
+    // With steps, the last one brings the end into view even where it leaves room after it.
+    if (state_->snap_x > 0) x = std::ceil(x / state_->snap_x - kSnapSlack) * state_->snap_x;
+    return {x, std::max(state_->content.height - state_->bounds.size.height, 0.0f)};
   }
   std::optional<Bounds> bounds_for_item(size_t index) const {
     if (index >= state_->children.size()) return std::nullopt;
@@ -37,7 +40,11 @@ class ScrollHandle {
     Size content;
     std::vector<Bounds> children;
     std::optional<size_t> scroll_to;
+    float snap_x = 0;      // the div's step, as last laid out
+    float wheel_rest = 0;  // pixels of wheel not yet a whole step
   };
+  // Rounding left by layout that must not count as one more step.
+  static constexpr float kSnapSlack = 0.001f;
   State& state() const { return *state_; }
   friend bool operator==(const ScrollHandle& a, const ScrollHandle& b) { return a.state_ == b.state_; }
 

@@ -6,6 +6,7 @@
 #include "app_root/tests/app_fixture.hpp"
 #include "settings/config_dir.hpp"
 #include "settings/settings.hpp"
+#include "ui/render/png_writer.hpp"
 
 namespace vyr {
 namespace {
@@ -50,6 +51,69 @@ TEST_F(ChromePointer, TabClicksActivateAndCloseMarksCloseOnlyTheirTab) {
   click({"close", 0});
   ASSERT_EQ(root().tabs.size(), 1u);
   EXPECT_EQ(root().active_path(), "b.txt");
+}
+
+// Nine tabs in 1,500 px: the strip scrolls under the wheel a whole tab a notch, so its left edge
+// always starts a tab (no sliver showing a lone "×"), and the active tab is shown whole.
+TEST_F(ChromePointer, TabsThatDoNotFitScrollInWholeTabsUnderTheWheel) {
+  constexpr size_t kFiles = 9;
+  for (size_t i = 0; i < kFiles; ++i) temp.write("p/a_rather_long_module_name_" + std::to_string(i) + ".py", "x\n");
+  Settings settings;
+  settings.window.width = 1500;
+  settings.window.height = 950;
+  launch_request(first_open_request({}, temp / "p"), settings);
+  for (size_t i = 0; i < kFiles; ++i) root().open_path("a_rather_long_module_name_" + std::to_string(i) + ".py");
+  idle();
+  const size_t kTabs = root().tabs.size();  // the welcome tab may stay beside them
+  ASSERT_GE(kTabs, kFiles);
+  const ui::Bounds strip = *window().bounds_of("tab-scroll");
+  auto tab = [&](size_t i) { return *window().bounds_of(ui::ElementId("tab", i)); };
+  auto first_shown = [&] {
+    size_t i = 0;
+    while (i < kTabs && tab(i).right() <= strip.left() + 0.5f) ++i;
+    return i;
+  };
+  auto expect_whole_tab_at_left = [&](std::string_view when) {
+    EXPECT_NEAR(tab(first_shown()).left(), strip.left(), 0.01f) << when;
+  };
+  ASSERT_GT(tab(kTabs - 1).right() - tab(0).left(), strip.size.width);  // they do not fit
+  const size_t start = first_shown();
+  EXPECT_GT(start, 0u);
+  EXPECT_LE(tab(kTabs - 1).right(), strip.right() + 0.01f);  // the active one, whole
+  expect_whole_tab_at_left("after opening");
+  auto wheel = [&](float notches) {
+    ui::simulate_wheel(window(), ui::center_of(window(), "tab-scroll"), {ui::ScrollDelta::Unit::Lines, {0, notches}});
+    idle();
+  };
+  for (size_t i = start; i > 0; --i) {
+    wheel(1);  // up: one tab back
+    EXPECT_EQ(first_shown(), i - 1);
+    expect_whole_tab_at_left("scrolled back");
+  }
+  wheel(1);
+  EXPECT_EQ(first_shown(), 0u);
+  ui::simulate_wheel(window(), ui::center_of(window(), "tab-scroll"), {ui::ScrollDelta::Unit::Pixels, {0, -150}});
+  idle();
+  EXPECT_EQ(first_shown(), 0u);  // a touchpad's pixels count until they make a tab
+  ui::simulate_wheel(window(), ui::center_of(window(), "tab-scroll"), {ui::ScrollDelta::Unit::Pixels, {0, -150}});
+  idle();
+  EXPECT_EQ(first_shown(), 1u);
+  for (int i = 0; i < 20; ++i) wheel(-1);
+  EXPECT_EQ(first_shown(), start);  // the end: the last tab whole, a tab starting at the left edge
+  expect_whole_tab_at_left("scrolled to the end");
+  EXPECT_LE(tab(kTabs - 1).right(), strip.right() + 0.01f);
+  // A title cut short keeps its gap before the close mark.
+  for (size_t i = first_shown(); i < kTabs; ++i) {
+    const ui::Bounds close = *window().bounds_of(ui::ElementId("close", i));
+    for (const auto& t : window().drawn_texts()) {
+      if (!t.text.starts_with("a_rather") || !tab(i).contains(t.bounds.origin + ui::Point{1, 1})) continue;
+      EXPECT_LE(t.bounds.right(), close.left() - 7 + 0.01f) << t.text;
+    }
+  }
+  wheel(2);  // back by one to look at a scrolled strip
+  auto image = ui::screenshot(app, window());
+  ASSERT_TRUE(image.has_value());
+  EXPECT_TRUE(ui::write_png(std::filesystem::current_path() / "vyr_tabs_scrolled.png", *image));
 }
 
 TEST_F(ChromePointer, ExplorerRowsToggleFoldersOpenFilesAndOpenTheMenu) {
@@ -104,6 +168,12 @@ TEST_F(ChromePointer, ALongTreeBuildsTheRowsInViewYetScrollsThroughThemAll) {
   // The list is as tall as every row, so the scroll range reaches the last one.
   EXPECT_FLOAT_EQ(root().explorer_scroll.content_size().height, 4 + 20.0f * (kFiles + 1) + 4);
 
+  auto row_id = [](size_t i) { return ui::ElementId(i == 0 ? "dir" : "file", i); };
+  ui::simulate_wheel(window(), ui::center_of(window(), "explorer-tree"), {ui::ScrollDelta::Unit::Pixels, {0, -2000}});
+  idle();
+  EXPECT_FLOAT_EQ(root().explorer_scroll.offset().y, -2000);
+  testing::expect_rows_fill_the_view(window(), root().explorer_scroll, "explorer-tree", row_id, kFiles + 1, 4, 20);
+
   ui::simulate_wheel(window(), ui::center_of(window(), "explorer-tree"),
                      {ui::ScrollDelta::Unit::Pixels, {0, -1'000'000}});
   idle();
@@ -113,6 +183,21 @@ TEST_F(ChromePointer, ALongTreeBuildsTheRowsInViewYetScrollsThroughThemAll) {
                   window().bounds_of("explorer-tree")->bottom() - 4);
   click({"file", kFiles});
   EXPECT_EQ(root().active_path(), "f399");
+}
+
+TEST_F(ChromePointer, AWindowThatGrowsWithThePointerOutsideShowsTheRowsItsTreeNowHolds) {
+  constexpr size_t kFiles = 200;
+  for (size_t i = 0; i < kFiles; ++i) temp.write("p/f" + std::to_string(1000 + i), "");
+  Settings settings;
+  settings.window.width = 700;
+  settings.window.height = 450;
+  launch_request(first_open_request({}, temp / "p"), settings);
+  auto row_id = [](size_t i) { return ui::ElementId(i == 0 ? "dir" : "file", i); };
+  testing::expect_rows_fill_the_view(window(), root().explorer_scroll, "explorer-tree", row_id, kFiles + 1, 4, 20);
+  window().resize({1500, 950});  // one frame, and no pointer to ask for another
+  idle();
+  ASSERT_GT(window().bounds_of("explorer-tree")->size.height, 700);
+  testing::expect_rows_fill_the_view(window(), root().explorer_scroll, "explorer-tree", row_id, kFiles + 1, 4, 20);
 }
 
 TEST_F(ChromePointer, TreeHandleDragSetsTheWidthAndOnlyAReleaseOnItSaves) {
