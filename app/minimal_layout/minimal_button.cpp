@@ -31,12 +31,10 @@ ui::Div minimal_button(std::string id, std::string key, std::string label, Minim
       .hover([accent = theme::color_accent()](ui::StyleRefiner& s) { s.text_color(accent); })
       .child(key_chip(std::move(key)))
       .child(std::move(label));
-  if (operation) {
-    button.on_click(
-        [operation = std::move(operation), root = std::move(root)](const ui::ClickEvent&, ui::Window&, ui::App&) {
-          if (auto self = root.lock()) operation(*self);
-        });
-  }
+  button.on_click(
+      [operation = std::move(operation), root = std::move(root)](const ui::ClickEvent&, ui::Window&, ui::App&) {
+        if (auto self = root.lock()) operation(*self);
+      });
   return button;
 }
 

@@ -13,7 +13,7 @@ class AppRoot;
 // A key combination in a thin rounded frame.
 ui::Div key_chip(std::string key);
 
-// What a minimal-layout button does when clicked; empty draws the button without an action.
+// What a minimal-layout button does when clicked.
 using MinimalOperation = std::function<void(AppRoot&)>;
 
 // A key chip and a label that turns accent under the pointer; a click runs `operation`.

@@ -128,8 +128,8 @@ ui::Div footer_line(const MinimalInput& input, const std::string& crumb, std::we
           .text_color(theme::color_muted())
           .child(footer_crumb(input, crumb))
           .child(ui::div().flex_row().items_center().flex_none().child(key_chip("Esc")).child(" exit minimal"))
-          // The diff button waits for the git diff screen.
-          .child(minimal_button("minimal-diff-footer", key_hint(actions::ShowGitDiff::kName), "diff", nullptr, root))
+          .child(minimal_button("minimal-diff-footer", key_hint(actions::ShowGitDiff::kName), "diff",
+                                &AppRoot::show_git_diff, root))
           .child(minimal_button("minimal-history-footer", key_hint(actions::ToggleInlineBlame::kName),
                                 input.inline_blame ? "hide history" : "history", &AppRoot::toggle_inline_blame, root)));
 }

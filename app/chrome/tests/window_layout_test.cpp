@@ -597,11 +597,32 @@ TEST_F(WindowLayout, MinimalLayoutShowsCrumbChangesAndBlame) {
   EXPECT_TRUE(drew("hide history"));
 }
 
-TEST_F(WindowLayout, MinimalGotoButtonOpensTheFinder) {
+TEST_F(WindowLayout, MinimalButtonsRunTheirCommands) {
   launch(fs::path("src/main.rs"));
-  ui::simulate_click(window(), ui::center_of(window(), "minimal-quick-open"));
-  idle();
-  EXPECT_EQ(root()->overlay_kind(), OverlayKind::FileFinder);
+  struct Case {
+    std::string_view id;
+    std::function<bool(const AppRoot&)> done;
+  };
+  const Case cases[] = {
+      {"minimal-quick-open", [](const AppRoot& r) { return r.overlay_kind() == OverlayKind::FileFinder; }},
+      {"minimal-diff-footer", [](const AppRoot& r) { return r.view_mode == ViewMode::GitDiff; }},
+      {"minimal-history-footer", [](const AppRoot& r) { return r.inline_blame; }},
+      {"minimal-open-file",
+       [this](const AppRoot&) { return platform.paths_panel_requests.size() == 1 && platform.paths_panel_requests[0].files; }},
+      {"minimal-open-folder",
+       [this](const AppRoot&) {
+         return platform.paths_panel_requests.size() == 2 && platform.paths_panel_requests[1].directories;
+       }},
+  };
+  for (const auto& c : cases) {
+    root()->overlay = NoOverlay{};
+    root()->view_mode = ViewMode::Minimal;
+    root()->redraw();
+    idle();
+    ui::simulate_click(window(), ui::center_of(window(), std::string(c.id)));
+    idle();
+    EXPECT_TRUE(c.done(*root())) << c.id;
+  }
 }
 
 }  // namespace
