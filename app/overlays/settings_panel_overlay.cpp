@@ -124,11 +124,21 @@ ui::Div width_presets(std::string_view title, std::string_view description, std:
                        .child(std::move(buttons)));
 }
 
+// A stretch of the glob that gives way when the field is full. `from_end` keeps its end in view
+// (the text before the caret), else its start.
+ui::Div glob_piece(std::string text, bool from_end) {
+  ui::Div piece = ui::div();
+  piece.flex_row().shrink(1).min_w(0).overflow_hidden().child(std::move(ui::div().flex_none().child(std::move(text))));
+  if (from_end) piece.justify_end();
+  return piece;
+}
+
 // The glob as typed: a placeholder when empty, the selected chars on the selection colour, or
-// the caret at the cursor.
+// the caret at the cursor. A glob too long for the field is cut on both sides of the caret (or
+// of the selection), so the caret stays in view.
 ui::Div glob_text(const AppRoot& root, const std::string& glob) {
   ui::Div text = ui::div();
-  text.flex_row().items_center().text_color(theme::color_text());
+  text.flex_row().items_center().grow(1).shrink(1).min_w(0).overflow_hidden().text_color(theme::color_text());
   const uint64_t n = count_chars(glob);
   const auto piece = [&glob](uint64_t from, uint64_t to) {
     const size_t start = utf8_byte_offset(glob, from);
@@ -138,17 +148,23 @@ ui::Div glob_text(const AppRoot& root, const std::string& glob) {
     // The search takes the field whole as one glob: alternatives go in braces, not after commas.
     return std::move(text.child(settings_caret_style(ui::div()))
                          .child(std::move(ui::div()
+                                              .shrink(1)
+                                              .min_w(0)
+                                              .overflow_hidden()
+                                              .text_ellipsis()
                                               .text_color(theme::color_muted())
-                                              .child("e.g. {target,node_modules}/** (one glob; a comma is text)"))));
+                                              .child("e.g. {target,node_modules}/**"))));
   }
   if (auto selection = root.query_selection(); selection && selection->first < selection->second) {
     const uint64_t a = std::min(selection->first, n), b = std::min(selection->second, n);
-    return std::move(text.child(piece(0, a))
-                         .child(std::move(ui::div().bg(theme::color_accent_bg()).child(piece(a, b))))
-                         .child(piece(b, n)));
+    return std::move(text.child(glob_piece(piece(0, a), true))
+                         .child(std::move(glob_piece(piece(a, b), false).bg(theme::color_accent_bg())))
+                         .child(glob_piece(piece(b, n), false)));
   }
   const uint64_t at = std::min(root.query_head, n);
-  return std::move(text.child(piece(0, at)).child(settings_caret_style(ui::div())).child(piece(at, n)));
+  return std::move(text.child(glob_piece(piece(0, at), true))
+                       .child(settings_caret_style(ui::div()))
+                       .child(glob_piece(piece(at, n), false)));
 }
 
 ui::Div glob_row(const AppRoot& root) {
@@ -157,6 +173,7 @@ ui::Div glob_row(const AppRoot& root) {
       .flex_row()
       .items_center()
       .justify_between()
+      .gap(8)
       .margin_top(8)
       .padding_y(6)
       .padding_x(10)
@@ -166,7 +183,8 @@ ui::Div glob_row(const AppRoot& root) {
       .bg(theme::color_hover())
       .text_size(11.5)
       .child(glob_text(root, root.settings->editor.search_exclude_glob))
-      .child(std::move(ui::div().text_size(9.5).text_color(theme::color_accent()).child("Focused (Type to Edit)")));
+      .child(std::move(
+          ui::div().flex_none().text_size(9.5).text_color(theme::color_accent()).child("Focused (Type to Edit)")));
   return std::move(ui::div()
                        .flex_col()
                        .padding_y(8)
@@ -224,11 +242,16 @@ ui::AnyElement SettingsPanelOverlay::render(AppRoot& root, const OverlayCanvas& 
       .child(control_row("toggle-soft-wrap", "Word Wrap", "Wrap long code lines to fit within the editor view width.",
                          toggle_switch(s.editor.soft_wrap), weak,
                          changing([](Settings& c) { c.editor.soft_wrap = !c.editor.soft_wrap; })))
-      // The window's inline-blame command, as its key and menu run it.
+      // The window's inline-blame command, as its key and menu run it; the switch also keeps the
+      // window's flag as the setting new windows start with.
       .child(control_row("toggle-inline-blame", "Git Inline Blame",
                          "Show commit information and author annotation next to the cursor line.",
                          toggle_switch(root.inline_blame), weak,
-                         [](AppRoot& r) { run_command(r, actions::ToggleInlineBlame::kName); }))
+                         [](AppRoot& r) {
+                           run_command(r, actions::ToggleInlineBlame::kName);
+                           r.settings->editor.inline_blame = r.inline_blame;
+                           save_settings_or_warn(*r.settings);
+                         }))
       .child(control_row("toggle-show-minimap", "Show Minimap",
                          "Show a high-level visual preview of your code on the right rail.",
                          toggle_switch(s.editor.show_minimap), weak,

@@ -51,8 +51,12 @@ TEST_F(SettingsPanel, EverySwitchAndPresetShowsAtOnceAndIsSaved) {
   click(ui::ElementId("preset-rightpane", 240));
   EXPECT_EQ(saved().ui.right_width, 240);
 
-  click("toggle-inline-blame");
-  EXPECT_TRUE(root().inline_blame);
+  for (bool on : {true, false}) {
+    click("toggle-inline-blame");
+    EXPECT_EQ(root().inline_blame, on);
+    EXPECT_EQ(root().settings->editor.inline_blame, on);
+    EXPECT_EQ(saved().editor.inline_blame, on);
+  }
 
   EXPECT_TRUE(drew("Install"));
   click("install-cli");
@@ -103,7 +107,7 @@ TEST_F(SettingsPanel, TheGlobFieldEditsTheSearchGlobInPlace) {
   press("cmd-a");
   press("backspace");
   EXPECT_EQ(root().settings->editor.search_exclude_glob, "");
-  EXPECT_TRUE(drew("e.g. {target,node_modules}/** (one glob; a comma is text)"));
+  EXPECT_TRUE(drew("e.g. {target,node_modules}/**"));
   type("{build,out}/**");
   EXPECT_EQ(root().settings->editor.search_exclude_glob, "{build,out}/**");
   EXPECT_EQ(saved().editor.search_exclude_glob, "{build,out}/**");
@@ -125,6 +129,50 @@ TEST_F(SettingsPanel, TheGlobFieldEditsTheSearchGlobInPlace) {
 
   press("escape");
   EXPECT_EQ(root().overlay_kind(), OverlayKind::None);
+}
+
+// The field's texts as drawn: each piece of the glob (or the placeholder) and the label.
+TEST_F(SettingsPanel, TheGlobFieldKeepsItsTextAndCaretInsideTheCard) {
+  open("a.txt", "a\n");
+  press("cmd-,");
+  press("cmd-a");
+  press("backspace");
+  auto drawn = [&](std::string_view text) -> std::optional<ui::Bounds> {
+    for (const auto& t : window().drawn_texts())
+      if (t.text == text) return t.bounds;
+    return std::nullopt;
+  };
+  const ui::Bounds card = *window().bounds_of("overlay-card");
+  const ui::Bounds field = *window().bounds_of("settings-glob-field");
+  EXPECT_LE(field.right(), card.right());
+  auto label = drawn("Focused (Type to Edit)");
+  auto placeholder = drawn("e.g. {target,node_modules}/**");
+  ASSERT_TRUE(label && placeholder);
+  EXPECT_LE(label->right(), field.right());
+  EXPECT_LE(placeholder->right(), label->left());
+
+  const std::string head = "{" + std::string(60, 'a') + ",";
+  const std::string tail = std::string(60, 'b') + "}/**";
+  type(head + tail);
+  ASSERT_EQ(root().settings->editor.search_exclude_glob, head + tail);
+  // The caret at the end: the text before it ends inside the field, before the label.
+  auto before = drawn(head + tail);
+  label = drawn("Focused (Type to Edit)");
+  ASSERT_TRUE(before && label);
+  EXPECT_GT(before->right(), field.left());
+  EXPECT_LE(before->right(), label->left());
+  EXPECT_LE(label->right(), field.right());
+  // The caret in the middle: the text after it starts right behind it, inside the field.
+  for (size_t i = 0; i < tail.size(); ++i) press("left");
+  before = drawn(head);
+  auto after = drawn(tail);
+  ASSERT_TRUE(before && after);
+  EXPECT_GT(before->right(), field.left());
+  EXPECT_LT(after->left(), label->left());
+  EXPECT_GE(after->left(), before->right());
+  auto image = ui::screenshot(app, window());
+  ASSERT_TRUE(image.has_value());
+  EXPECT_TRUE(ui::write_png(fs::current_path() / "vyr_settings_panel_long_glob.png", *image));
 }
 
 }  // namespace
