@@ -41,8 +41,8 @@ void report_install(ui::Window& window, InstallOutcome outcome) {
   }
 }
 
-// Runs `work` on the background pool and hands its outcome to `report` with this window, if
-// the window still exists by then.
+// Runs `work` on the background pool and hands its outcome to `report` with the root and its
+// window, if the window still exists by then.
 template <typename Outcome, typename Work, typename Report>
 void run_and_report(AppRoot& root, Work work, Report report) {
   root.app().spawn_background<Outcome>(std::move(work),
@@ -50,7 +50,7 @@ void run_and_report(AppRoot& root, Work work, Report report) {
                                          auto self = weak.lock();
                                          auto window = self ? self->window() : nullptr;
                                          if (!window) return;
-                                         report(*window, outcome);
+                                         report(*self, *window, outcome);
                                          self->redraw();
                                        });
 }
@@ -59,16 +59,22 @@ void run_and_report(AppRoot& root, Work work, Report report) {
 
 void AppRoot::associate_default_extensions() {
   run_and_report<RegistrationOutcome>(
-      *this, [executable = own_executable()] { return register_default_editor(executable); }, &report_registration);
+      *this, [executable = own_executable()] { return register_default_editor(executable); },
+      [](AppRoot&, ui::Window& window, RegistrationOutcome outcome) { report_registration(window, outcome); });
 }
 
 void AppRoot::install_cli() {
   close_overlay();
+  redraw();
+  if (installing_shell_command) return;
+  installing_shell_command = true;
   run_and_report<InstallOutcome>(
       *this,
       [program = own_executable(), target = shell_command_path] { return install_shell_command(program, target); },
-      &report_install);
-  redraw();
+      [](AppRoot& self, ui::Window& window, InstallOutcome outcome) {
+        self.installing_shell_command = false;
+        report_install(window, outcome);
+      });
 }
 
 }  // namespace vyr

@@ -29,6 +29,7 @@ struct SettingsState {
   bool recent_store_running = false;
   // Where the installer puts the shell command and the settings panel looks for it.
   std::filesystem::path shell_command_path = std::string(kShellCommandPath);
+  bool installing_shell_command = false;  // an install runs: another would ask for a password again
 };
 
 }  // namespace vyr

@@ -7,6 +7,7 @@
 
 #include "base/atomic_write.hpp"
 #include "base/process.hpp"
+#include "main/cli.hpp"
 
 namespace vyr {
 namespace {
@@ -17,8 +18,8 @@ constexpr std::string_view kArgumentHandling =
     "#!/bin/bash\n"
     "# CLI wrapper for the vyr editor (installed by vyr).\n"
     "# Resolves relative paths to absolute, then forwards them to the app. Paths go\n"
-    "# as positional args so Apple Events fire whether vyr.app is cold-started or\n"
-    "# already running; flags go via --args (only honored on cold start).\n"
+    "# as opened documents, every one of them, whether vyr is cold-started or\n"
+    "# already running; flags go as launch arguments (only honored on cold start).\n"
     "paths=()\n"
     "flags=()\n"
     "for arg in \"$@\"; do\n"
@@ -90,8 +91,9 @@ std::string single_quoted(std::string_view text) {
 
 std::string shell_wrapper_script(const fs::path& program) {
   const std::string quoted = single_quoted(program.native());
-  return std::string(kArgumentHandling) + "exec " + quoted + " \"${flags[@]}\" \"${paths[@]}\"\n" + "else\n" + "exec " +
-         quoted + " \"${paths[@]}\"\n" + "fi\n";
+  return std::string(kArgumentHandling) + "exec " + quoted + " \"${flags[@]}\" \"${paths[@]}\"\n" +
+         "elif [ ${#paths[@]} -gt 0 ]; then\n" + "exec " + quoted + " " + std::string(kOpenDocumentsArgument) +
+         " \"${paths[@]}\"\n" + "else\n" + "exec " + quoted + "\n" + "fi\n";
 }
 
 InstallOutcome install_shell_command(const fs::path& program, const fs::path& target) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The `vyr` command for terminals: a bash wrapper that makes its path arguments absolute and
-// starts the editor with them (a running editor takes them over its instance socket).
+// starts the editor with them as opened documents, any number of them (a running editor takes
+// them over its instance socket); with a flag, the flags and paths go as a command line.
 
 #include <filesystem>
 #include <string>

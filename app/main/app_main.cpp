@@ -29,6 +29,16 @@ std::optional<std::string> home_variable() {
   return std::string(home);
 }
 
+// The paths of a document start, absolute against the working folder (not normalised).
+std::vector<std::string> document_paths(std::span<const std::string> paths) {
+  const auto cwd = current_directory();
+  std::vector<std::string> documents;
+  for (const std::string& path : paths) {
+    documents.push_back(path.starts_with('/') || !cwd ? path : (*cwd / path).native());
+  }
+  return documents;
+}
+
 }  // namespace
 
 std::expected<LaunchState, int> prepare_launch(std::span<const std::string> args) {
@@ -49,13 +59,16 @@ std::expected<LaunchState, int> prepare_launch(std::span<const std::string> args
 
 int app_main(std::span<const std::string> args, const DesktopFactory& open_desktop) {
   startup_mark("main");
-  auto launch = prepare_launch(args);
+  const bool handed_documents = args.size() > 2 && args[1] == kOpenDocumentsArgument;
+  auto launch = prepare_launch(handed_documents ? args.first(1) : args);
   if (!launch) return launch.error();
   startup_mark("settings read");
   // Only a PATH is handed over: options count at a first start alone, and with no path the
   // running instance is asked to reopen (the empty message).
   std::vector<std::string> documents;
-  if (launch->path_given) {
+  if (handed_documents) {
+    documents = document_paths(args.subspan(2));
+  } else if (launch->path_given) {
     const OpenRequest& first = launch->first_request;
     documents.push_back(first.file ? first.file->native() : first.root.native());
   }
@@ -70,6 +83,9 @@ int app_main(std::span<const std::string> args, const DesktopFactory& open_deskt
   if (!claim) std::cerr << "vyr: " << claim.error() << '\n';
   if (claim && std::holds_alternative<ForwardedToRunningInstance>(*claim)) return 0;
   startup_mark("instance claimed");
+  // Opened as documents that arrived before the launch: the first takes the first window's place,
+  // the others open in it.
+  if (handed_documents) queue_open_urls(documents);
 
   auto desktop = open_desktop();
   if (!desktop) {

@@ -25,7 +25,9 @@ std::expected<LaunchState, int> prepare_launch(std::span<const std::string> args
 
 // The process entry; `args` are the process arguments, the program name first. A second
 // `vyr PATH` hands the path to the running program and ends with status 0; otherwise the
-// desktop is opened and runs until the application quits.
+// desktop is opened and runs until the application quits. With kOpenDocumentsArgument first,
+// the paths after it go to the running program, or are opened by this one as documents handed
+// over before its launch.
 int app_main(std::span<const std::string> args, const DesktopFactory& open_desktop);
 
 }  // namespace vyr

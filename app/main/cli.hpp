@@ -25,6 +25,11 @@ struct CommandLineExit {
   std::string err;
 };
 
+// The first argument of a start that hands every later argument to the application as an opened
+// document, as the installed shell command does with its paths; the command line itself takes
+// one PATH only. It is no option of the command line and never reaches its parser.
+inline constexpr std::string_view kOpenDocumentsArgument = "--open-documents";
+
 // "+"? digits, nothing else, at most 18446744073709551615.
 std::optional<uint64_t> parse_line_number(std::string_view text);
 

@@ -35,8 +35,8 @@ TEST(ShellWrapper, IsTheTemplateStartingTheProgramQuotedAsOneWord) {
   const std::string expected = R"script(#!/bin/bash
 # CLI wrapper for the vyr editor (installed by vyr).
 # Resolves relative paths to absolute, then forwards them to the app. Paths go
-# as positional args so Apple Events fire whether vyr.app is cold-started or
-# already running; flags go via --args (only honored on cold start).
+# as opened documents, every one of them, whether vyr is cold-started or
+# already running; flags go as launch arguments (only honored on cold start).
 paths=()
 flags=()
 for arg in "$@"; do
@@ -52,8 +52,10 @@ fi
 done
 if [ ${#flags[@]} -gt 0 ]; then
 exec '/opt/it'\''s "$HOME" `id`/vyr' "${flags[@]}" "${paths[@]}"
+elif [ ${#paths[@]} -gt 0 ]; then
+exec '/opt/it'\''s "$HOME" `id`/vyr' --open-documents "${paths[@]}"
 else
-exec '/opt/it'\''s "$HOME" `id`/vyr' "${paths[@]}"
+exec '/opt/it'\''s "$HOME" `id`/vyr'
 fi
 )script";
   EXPECT_EQ(shell_wrapper_script("/opt/it's \"$HOME\" `id`/vyr"), expected);
@@ -109,8 +111,10 @@ TEST_F(ShellCommand, InstalledWrapperStartsTheProgramWithAbsolutePathsAfterTheFl
   EXPECT_EQ(read_file(target), shell_wrapper_script(program));
   EXPECT_EQ(mode_of(target), 0755u);
 
-  const fs::path work = temp / "work";
-  temp.write("work/sub/file.txt", "x");
+  // A working folder and names with blanks in them: each path stays one argument.
+  const fs::path work = temp / "my work";
+  temp.write("my work/sub/file.txt", "x");
+  temp.write("my work/sub/a  b.txt", "x");
   struct Case {
     std::vector<std::string> args;
     std::string printed;
@@ -118,9 +122,13 @@ TEST_F(ShellCommand, InstalledWrapperStartsTheProgramWithAbsolutePathsAfterTheFl
   const std::string w = work.native();
   const Case cases[] = {
       {{}, "0\n"},
-      {{".", "sub/file.txt", "missing"}, "3\n" + w + "\n" + w + "/sub/file.txt\nmissing\n"},
+      // Every path is handed over as an opened document, however many there are.
+      {{".", "sub/file.txt", "missing"},
+       "4\n--open-documents\n" + w + "\n" + w + "/sub/file.txt\nmissing\n"},
+      {{"sub/a  b.txt", "new file"}, "3\n--open-documents\n" + w + "/sub/a  b.txt\nnew file\n"},
       // A flag's value that is no path goes after every flag, among the paths.
       {{"sub", "--line", "5", "-x"}, "4\n--line\n-x\n" + w + "/sub\n5\n"},
+      {{"--line", "5", "sub/a  b.txt"}, "3\n--line\n5\n" + w + "/sub/a  b.txt\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {"bash", target.native()};
@@ -218,6 +226,21 @@ TEST_F(ShellCommand, TheWindowClosesItsOverlayAndReportsTheOutcome) {
     platform.run_until_idle(app);
   }
   EXPECT_EQ(read_file(temp / "bin/vyr"), shell_wrapper_script(own_executable()));
+
+  // A second install while one runs starts nothing: one install, one alert.
+  fs::remove(temp / "bin/vyr");
+  root->shell_command_path = temp / "bin/vyr";
+  root->install_cli();
+  root->install_cli();
+  platform.run_until_idle(app);
+  ASSERT_NE(window.current_prompt(), nullptr);
+  window.answer_prompt(0);
+  EXPECT_EQ(window.current_prompt(), nullptr);
+  // Once it ended, the next one runs.
+  root->install_cli();
+  platform.run_until_idle(app);
+  ASSERT_NE(window.current_prompt(), nullptr);
+  EXPECT_EQ(window.current_prompt()->message, "CLI Command Installed");
 }
 
 }  // namespace

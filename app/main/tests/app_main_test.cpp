@@ -37,6 +37,8 @@ TEST(BundledFonts, AreTheFontFilesByteForByteAndRegister) {
 struct FirstWindow {
   size_t tabs = 0;
   std::string active;
+  std::filesystem::path root;
+  std::vector<std::string> tab_paths;
 };
 
 // Launches like a desktop would, notes the first window, then quits.
@@ -47,9 +49,12 @@ class OneFrameDesktop final : public Desktop {
   void run(ui::App& app) override {
     app.launch();
     platform_.run_until_idle(app);
+    platform_.advance_clock(app, std::chrono::milliseconds(200));  // one turn of the open-request loop
     if (auto root = first_app_root(app)) {
       seen_.tabs = root->tabs.size();
       seen_.active = std::string(root->active_path());
+      seen_.root = root->root;
+      for (const auto& tab : root->tabs) seen_.tab_paths.push_back(tab.path);
     }
     app.quit();
   }
@@ -58,21 +63,42 @@ class OneFrameDesktop final : public Desktop {
   ui::HeadlessPlatform platform_;
 };
 
-TEST(AppMain, RunsTheDesktopWithTheFirstWindowAndReturnsZero) {
+class AppMain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_RUNTIME_DIR", (temp / "run").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+    std::filesystem::create_directory(temp / "run");
+    std::filesystem::permissions(temp / "run", std::filesystem::perms::owner_all);
+  }
+  int run(std::vector<std::string> args) {
+    DesktopFactory factory = [&]() -> std::expected<std::unique_ptr<Desktop>, std::string> {
+      return std::make_unique<OneFrameDesktop>(seen);
+    };
+    return app_main(args, factory);
+  }
+
   testing::TempDir temp;
-  temp.write("proj/src/main.rs", "fn main() {}\n");
-  setenv("XDG_RUNTIME_DIR", (temp / "run").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
-  std::filesystem::create_directory(temp / "run");
-  std::filesystem::permissions(temp / "run", std::filesystem::perms::owner_all);
   FirstWindow seen;
-  DesktopFactory factory = [&]() -> std::expected<std::unique_ptr<Desktop>, std::string> {
-    return std::make_unique<OneFrameDesktop>(seen);
-  };
-  std::vector<std::string> args = {"vyr", (temp / "proj/src/main.rs").native(), "--line", "1"};
-  EXPECT_EQ(app_main(args, factory), 0);
+};
+
+TEST_F(AppMain, RunsTheDesktopWithTheFirstWindowAndReturnsZero) {
+  temp.write("proj/src/main.rs", "fn main() {}\n");
+  EXPECT_EQ(run({"vyr", (temp / "proj/src/main.rs").native(), "--line", "1"}), 0);
   EXPECT_EQ(seen.tabs, 1u);
   EXPECT_EQ(seen.active, "main.rs");  // outside the working folder: the file's folder is the root
+}
+
+// What the installed shell command starts when vyr is not running: every path opens.
+TEST_F(AppMain, HandedDocumentsOpenEveryOneInTheFirstWindow) {
+  temp.write("proj/a.txt", "a\n");
+  temp.write("proj/b.txt", "b\n");
+  temp.write("proj/c d.txt", "c\n");
+  EXPECT_EQ(run({"vyr", "--open-documents", (temp / "proj/a.txt").native(), (temp / "proj/b.txt").native(),
+                 (temp / "proj/c d.txt").native()}),
+            0);
+  EXPECT_EQ(seen.root, temp / "proj");
+  EXPECT_EQ(seen.tab_paths, (std::vector<std::string>{"a.txt", "b.txt", "c d.txt"}));
 }
 
 }  // namespace

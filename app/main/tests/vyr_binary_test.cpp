@@ -130,6 +130,9 @@ TEST_F(VyrBinary, ASecondStartHandsOnlyItsPathToTheRunningInstanceAndExitsZero) 
   const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
       {{file.native()}, {file.native()}},  {{}, {}}, {{"--line", "5"}, {}}, {{"--diff", "main"}, {}},
       {{"--line", "5", folder}, {folder}},
+      // The installed shell command hands over every path it was given.
+      {{"--open-documents", file.native(), folder}, {file.native(), folder}},
+      {{"--open-documents", "new.txt"}, {(std::filesystem::current_path() / "new.txt").native()}},
   };
   std::vector<std::vector<std::string>> expected;
   for (const auto& [args, handed] : cases) {
