@@ -209,6 +209,8 @@ class AppRoot final : public ui::View,
   void toggle_sidebar();
   void prompt_open_file();
   void prompt_open_folder();
+  // Whether the desktop can show open and save panels; when it cannot, an alert says why.
+  bool file_panels_or_alert();
   void palette_open_file();
   void palette_open_folder();
   void quick_open();
@@ -273,7 +275,7 @@ class AppRoot final : public ui::View,
   // ---- desktop_commands.cpp: default-editor registration and the shell-command installer ----
   void associate_default_extensions();
   // Closes the overlay, installs the shell command at `shell_command_path` in the background
-  // and reports the outcome in an alert.
+  // and reports the outcome in an alert; while one install runs, another does nothing.
   void install_cli();
 
   // ---- workspace_tasks.cpp: scanning, watching and rescanning the workspace ----

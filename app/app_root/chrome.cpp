@@ -1,9 +1,11 @@
 // Window commands: theme, layout and the open panels.
 
+#include <cctype>
+
 #include "app_root/app_root.hpp"
+#include "base/utf8.hpp"
 #include "settings/toml_text.hpp"
 #include "theme/theme_mode.hpp"
-#include "base/utf8.hpp"
 
 namespace vyr {
 namespace {
@@ -34,7 +36,22 @@ void AppRoot::toggle_sidebar() {
   redraw();
 }
 
+bool AppRoot::file_panels_or_alert() {
+  auto reason = app_.file_panels_unavailable();
+  if (!reason) return true;
+  if (auto w = window()) {
+    if (!reason->empty()) (*reason)[0] = static_cast<char>(std::toupper(static_cast<unsigned char>((*reason)[0])));
+    w->prompt({.level = ui::PromptLevel::Warning,
+               .message = "No File Panel",
+               .detail = *reason + ". Install zenity or kdialog to choose files to open and places to save.",
+               .answers = {"OK"},
+               .cancel = 0});
+  }
+  return false;
+}
+
 void AppRoot::prompt_open_file() {
+  if (!file_panels_or_alert()) return;
   app_.prompt_for_paths({.files = true, .directories = false, .multiple = false, .confirm_label = "Open"})
       .then([weak = weak_from_this()](ui::PathsAnswer answer) {
         auto path = chosen_path(answer);
@@ -43,6 +60,7 @@ void AppRoot::prompt_open_file() {
 }
 
 void AppRoot::prompt_open_folder() {
+  if (!file_panels_or_alert()) return;
   app_.prompt_for_paths({.files = false, .directories = true, .multiple = false, .confirm_label = "Open"})
       .then([weak = weak_from_this()](ui::PathsAnswer answer) {
         auto self = weak.lock();

@@ -82,6 +82,10 @@ void AppRoot::ask_about_unsaved_buffer(uint64_t index) {
     auto self = weak.lock();
     if (!self) return;
     if (chosen == kSave && !text.starts_with('/')) {
+      if (!self->file_panels_or_alert()) {
+        self->apply_unsaved_answer(index, text, version, chosen, std::nullopt);  // as a cancelled panel
+        return;
+      }
       self->app().prompt_for_named_path(self->root, name).then([weak, index, text, version](auto path) {
         if (auto again = weak.lock()) again->apply_unsaved_answer(index, text, version, kSave, path);
       });

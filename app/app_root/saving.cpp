@@ -40,6 +40,7 @@ void AppRoot::save() {
   if (active_index >= buffers.size()) return;
   Buffer& buffer = active_buffer_mut();
   if (!buffer.path().native().starts_with('/')) {
+    if (!file_panels_or_alert()) return;
     std::string suggested = active_index < tabs.size() ? tabs[active_index].title : "untitled";
     save_as_task(weak_from_this(), buffer.path(), root, app().prompt_for_named_path(root, suggested), active_index,
                  buffer.version());

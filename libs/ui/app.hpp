@@ -86,6 +86,7 @@ class App {
   // Services
   std::string read_clipboard() { return platform_.read_clipboard(); }
   void write_clipboard(std::string text) { platform_.write_clipboard(std::move(text)); }
+  std::optional<std::string> file_panels_unavailable() const { return platform_.file_panels_unavailable(); }
   Future<PathsAnswer> prompt_for_paths(const PathPromptOptions& options);
   Future<NewPathAnswer> prompt_for_new_path(const std::filesystem::path& directory);
   Future<NewPathAnswer> prompt_for_named_path(const std::filesystem::path& directory, const std::string& suggested_name);

@@ -122,6 +122,43 @@ TEST_F(Saving, AnAnswerForAChangedBufferOrACancelledPanelDoesNothing) {
   EXPECT_EQ(window().current_prompt(), nullptr);
 }
 
+TEST_F(Saving, WithoutAPanelProgramOpeningAndSavingSayWhyInTheWindow) {
+  open("a.txt", "a");
+  press("cmd-n");
+  type("draft");
+  platform.panels_unavailable = "neither zenity nor kdialog is installed";
+  struct Case {
+    std::string_view what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"open file", [&] { press("cmd-o"); }},
+      {"open folder", [&] { root().prompt_open_folder(); }},
+      {"save an untitled buffer", [&] { press("cmd-s"); }},
+      {"save it when its tab closes", [&] {
+         press("cmd-w");
+         answer(0);
+       }},
+  };
+  for (const auto& c : cases) {
+    c.act();
+    idle();
+    const ui::PromptRequest* shown = window().current_prompt();
+    ASSERT_NE(shown, nullptr) << c.what;
+    EXPECT_EQ(shown->message, "No File Panel") << c.what;
+    EXPECT_EQ(shown->detail,
+              "Neither zenity nor kdialog is installed. Install zenity or kdialog to choose files to open and places to "
+              "save.")
+        << c.what;
+    answer(0);
+  }
+  EXPECT_EQ(window().current_prompt(), nullptr);
+  EXPECT_TRUE(platform.paths_panel_requests.empty());
+  EXPECT_TRUE(platform.new_path_panel_requests.empty());
+  EXPECT_FALSE(root().pending_guard);  // the close was abandoned, the draft kept
+  EXPECT_EQ(keys(), (std::vector<std::string>{"a.txt", "untitled-1"}));
+}
+
 TEST_F(Saving, SaveAsOntoAFileOpenInAnotherTabNeverLeavesTwoTabsWithOneKey) {
   temp.write("p/b.txt", "b");
   open("a.txt", "a");

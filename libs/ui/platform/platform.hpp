@@ -65,6 +65,9 @@ class Platform {
   virtual void wake() = 0;
   virtual std::string read_clipboard() = 0;
   virtual void write_clipboard(std::string text) = 0;
+  // Why no open or save panel can be shown here (a missing helper program), for the user to read;
+  // none when panels can be shown.
+  virtual std::optional<std::string> file_panels_unavailable() const { return std::nullopt; }
   // Panels answer through the callback, later, on the UI thread.
   virtual void prompt_for_paths(const PathPromptOptions& options, std::function<void(PathsAnswer)> answer) = 0;
   virtual void prompt_for_new_path(const std::filesystem::path& directory,

@@ -49,6 +49,7 @@ class HeadlessPlatform final : public Platform {
     clipboard_ = std::move(text);
     clipboard_paths_.clear();
   }
+  std::optional<std::string> file_panels_unavailable() const override { return panels_unavailable; }
   void prompt_for_paths(const PathPromptOptions& options, std::function<void(PathsAnswer)> answer) override;
   void prompt_for_new_path(const std::filesystem::path& directory, std::function<void(NewPathAnswer)> answer) override;
   void prompt_for_named_path(const std::filesystem::path& directory, const std::string& suggested_name,
@@ -77,6 +78,7 @@ class HeadlessPlatform final : public Platform {
   std::vector<std::filesystem::path> new_path_panel_requests;
   std::vector<std::string> new_path_panel_names;  // the suggested name of each, "" when none
   std::optional<Size> usable_display;              // the simulated display; none by default
+  std::optional<std::string> panels_unavailable;   // a desktop that cannot show panels says why
 
   const std::vector<std::string>& menu_titles() const { return menu_titles_; }
   bool quit_requested() const { return quit_; }
@@ -94,8 +96,8 @@ class HeadlessPlatform final : public Platform {
 };
 
 // Input as a desktop would deliver it.
-// "cmd-s a shift-b": each keystroke's key-down, followed (as a real keyboard does) by the text it
-// types when it is a printable key without cmd, ctrl or fn.
+// "cmd-s a shift-b": each keystroke's key-down, followed (as X11 with a US layout does) by the text
+// it sends when it is a printable key without cmd (Ctrl) or fn; Super ("ctrl") sends it too.
 void simulate_keystrokes(Window& window, std::string_view keystrokes);
 void simulate_text(Window& window, std::string_view text);
 void simulate_mouse_move(Window& window, Point position, std::optional<MouseButton> pressed = std::nullopt);

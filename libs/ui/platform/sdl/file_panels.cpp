@@ -16,6 +16,8 @@
 namespace vyr::ui {
 namespace {
 
+constexpr std::string_view kNoPanelTool = "neither zenity nor kdialog is installed";
+
 // The folder with the suggested name: both helpers fill the name in from the last component.
 std::string save_start(const PanelRequest& r) { return (r.directory / r.suggested_name).string(); }
 
@@ -84,6 +86,11 @@ std::optional<std::string> find_panel_tool() {
   return std::nullopt;
 }
 
+std::optional<std::string> missing_panel_tool() {
+  if (find_panel_tool()) return std::nullopt;
+  return std::string(kNoPanelTool);
+}
+
 struct FilePanels::State {
   Poster post;
   std::mutex mutex;
@@ -108,7 +115,7 @@ FilePanels::~FilePanels() {
 void FilePanels::show(const PanelRequest& request, std::function<void(PathsAnswer)> answer) {
   auto tool = find_panel_tool();
   if (!tool) {
-    std::fprintf(stderr, "vyr: cannot show a file panel: neither zenity nor kdialog is installed\n");
+    std::fprintf(stderr, "vyr: cannot show a file panel: %s\n", kNoPanelTool.data());
     state_->post([answer = std::move(answer)] { answer(std::nullopt); });
     return;
   }

@@ -32,6 +32,8 @@ std::vector<std::filesystem::path> parse_panel_output(std::string_view output);
 
 // The helper to use: zenity, or kdialog first on KDE; none when neither is on PATH.
 std::optional<std::string> find_panel_tool();
+// What to tell the user when find_panel_tool finds none; none when it finds one.
+std::optional<std::string> missing_panel_tool();
 
 class FilePanels {
  public:

@@ -169,6 +169,8 @@ FilePanels& SdlPlatform::panels() {
   return *panels_;
 }
 
+std::optional<std::string> SdlPlatform::file_panels_unavailable() const { return missing_panel_tool(); }
+
 void SdlPlatform::prompt_for_paths(const PathPromptOptions& options, std::function<void(PathsAnswer)> answer) {
   panels().show({PanelRequest::Kind::Open, options, {}, {}}, std::move(answer));
 }

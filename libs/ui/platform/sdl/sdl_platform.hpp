@@ -57,6 +57,7 @@ class SdlPlatform final : public Platform {
   std::string read_clipboard() override;
   void write_clipboard(std::string text) override;
   std::vector<std::filesystem::path> read_clipboard_paths() override;
+  std::optional<std::string> file_panels_unavailable() const override;
   void prompt_for_paths(const PathPromptOptions& options, std::function<void(PathsAnswer)> answer) override;
   void prompt_for_new_path(const std::filesystem::path& directory, std::function<void(NewPathAnswer)> answer) override;
   void prompt_for_named_path(const std::filesystem::path& directory, const std::string& suggested_name,

@@ -125,6 +125,8 @@ TEST_F(Panels, KdialogFirstOnKdeZenityFirstElsewhereEitherWhenAlone) {
     }
     EXPECT_EQ(find_panel_tool(), c.tool) << (c.desktop ? c.desktop : "no desktop") << " with " << c.installed.size()
                                          << " helpers";
+    EXPECT_EQ(missing_panel_tool(),
+              c.tool ? std::nullopt : std::optional<std::string>("neither zenity nor kdialog is installed"));
   }
   ::unsetenv("XDG_CURRENT_DESKTOP");
 }
