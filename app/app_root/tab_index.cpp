@@ -2,8 +2,13 @@
 
 namespace vyr {
 
+std::optional<FileStamp> held_file(const Buffer& buffer) {
+  if (const auto& disk = buffer.disk_stamp()) return disk->stamp;
+  return std::nullopt;
+}
+
 TabIndex::TabIndex(const std::vector<Tab>& tabs, const std::vector<Buffer>& buffers) {
-  for (uint64_t i = 0; i < tabs.size() && i < buffers.size(); ++i) add(i, tabs[i].path, buffers[i].disk_stamp());
+  for (uint64_t i = 0; i < tabs.size() && i < buffers.size(); ++i) add(i, tabs[i].path, held_file(buffers[i]));
 }
 
 std::optional<uint64_t> TabIndex::find(std::string_view key, const std::optional<FileStamp>& file) const {

@@ -16,6 +16,9 @@ namespace vyr {
 // The window's tabs by key and by the file their buffer holds (device and inode, as the buffer
 // last read or wrote it), so that finding the tab of a path is a lookup, not a look at every
 // tab's file on disk. Two tabs on one file would each save over the other's edits.
+// The file a buffer holds, as it last read or wrote it.
+std::optional<FileStamp> held_file(const Buffer& buffer);
+
 class TabIndex {
  public:
   TabIndex(const std::vector<Tab>& tabs, const std::vector<Buffer>& buffers);

@@ -135,7 +135,7 @@ void AppRoot::add_read_files(std::vector<ReadFile> files, std::optional<Position
       std::cerr << "vyr: failed to open: " << utf8_lossy(file.full.native()) << ": " << file.read.error() << '\n';
       continue;
     }
-    if (auto existing = index.find(file.key, file.read->disk_stamp())) {  // opened while it was read
+    if (auto existing = index.find(file.key, held_file(*file.read))) {  // opened while it was read
       shown = *existing;
       shown_is_new = false;
       opened.push_back(tabs[*existing].path);
@@ -151,7 +151,7 @@ void AppRoot::add_read_files(std::vector<ReadFile> files, std::optional<Position
     buffers.push_back(std::move(*file.read));
     shown = tabs.size() - 1;
     shown_is_new = true;
-    index.add(*shown, tabs.back().path, buffers.back().disk_stamp());
+    index.add(*shown, tabs.back().path, held_file(buffers.back()));
     opened.push_back(tabs.back().path);
   }
   if (!shown) return;

@@ -250,7 +250,7 @@ ui::AnyElement SettingsPanelOverlay::render(AppRoot& root, const OverlayCanvas& 
                          [](AppRoot& r) {
                            run_command(r, actions::ToggleInlineBlame::kName);
                            r.settings->editor.inline_blame = r.inline_blame;
-                           save_settings_or_warn(*r.settings);
+                           r.save_settings_change();
                          }))
       .child(control_row("toggle-show-minimap", "Show Minimap",
                          "Show a high-level visual preview of your code on the right rail.",
