@@ -110,9 +110,10 @@ measure() {
 # KiB of a process's resident memory: "VmHWM" (its peak so far) or "VmRSS" (now).
 resident_kb() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
 
-# Keys into a large file while another program writes a file nothing shows, 0.3 s before each
-# key, against the same keys with nothing written; the peak resident memory over the written
-# keys against the settled figure before them.
+# Keys in a large clean file while another program writes a file nothing shows, 0.3 s before
+# each key, against the same keys with nothing written; the peak resident memory over the
+# written keys against the settled figure before them. The keys move the cursor (Down, then Up):
+# typed text would make the tab dirty, and a dirty tab is never read again.
 measure_beside_writes() {
   local name="$1" file="$2" line="$3" folder="$4"
   local log="$work/$name.log" quiet="$work/$name.quiet.log"
@@ -123,7 +124,7 @@ measure_beside_writes() {
   id=$(xdotool search --sync --onlyvisible --class '^vyr$' | head -1)
   xdotool windowfocus --sync "$id"
   wait_idle "$app_pid"
-  xdotool type --delay 50 "warm "
+  xdotool key --delay 50 Down Up Down Up
   wait_idle "$app_pid"
   local settled
   settled=$(resident_kb "$app_pid" VmRSS)
@@ -131,15 +132,15 @@ measure_beside_writes() {
   : >"$log"
   for i in $(seq "$keys"); do
     sleep 0.5
-    xdotool key a
+    xdotool key "$( ((i % 2)) && echo Down || echo Up)"
   done
   sleep 1
-  mv "$log" "$quiet"
+  cp "$log" "$quiet"  # the program keeps the log open: copied, then emptied in place
   : >"$log"
   for i in $(seq "$keys"); do
     echo "$i" >"$folder/unrelated-$((i % 3)).txt"
     sleep 0.3
-    xdotool key a
+    xdotool key "$( ((i % 2)) && echo Down || echo Up)"
     sleep 0.2
   done
   sleep 1
