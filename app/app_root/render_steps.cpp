@@ -52,20 +52,16 @@ uint64_t visible_row_count(float viewport_height, ViewMode mode) {
 
 void AppRoot::show_pending_save_error(ui::Window& window) {
   // Nothing follows the answer; the prompt only reports.
-  if (save_error) {
+  const auto report = [&window](std::string message, std::optional<std::string>& error) {
+    if (!error) return;
     window.prompt({.level = ui::PromptLevel::Warning,
-                   .message = "Save failed",
-                   .detail = std::exchange(save_error, std::nullopt),
+                   .message = std::move(message),
+                   .detail = std::exchange(error, std::nullopt),
                    .answers = {"OK"},
                    .cancel = 0});
-  }
-  if (settings_save_error) {
-    window.prompt({.level = ui::PromptLevel::Warning,
-                   .message = "Settings not saved",
-                   .detail = std::exchange(settings_save_error, std::nullopt),
-                   .answers = {"OK"},
-                   .cancel = 0});
-  }
+  };
+  report("Save failed", save_error);
+  report("Settings not saved", settings_save_error);
 }
 
 void AppRoot::update_visible_rows(float viewport_height) {
