@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
-# Keystroke to frame on the desktop backend, under a virtual X server.
+# Keystroke to frame on the desktop backend, under a virtual X server, timed twice for the same keys
+# in the same run:
+#   outside  vyr-key-timer (built beside vyr, in bin/) presses each key through the X server's test
+#            extension and waits for the window's next drawing to reach the server: everything the
+#            user waits for, a key that waited in the X connection while the program was busy too;
+#   log      VYR_KEY_LATENCY_LOG=PATH, the program's own measurement aid: per key, from SDL taking
+#            the key off the X connection to the end of the present of the first frame that shows it.
 #
 #   bench/keystroke/keystroke.sh VYR_BINARY [KEYS]
 #
-# vyr opens a generated Rust file at its middle line and xdotool types KEYS keys into it, one every
-# 50 ms. VYR_KEY_LATENCY_LOG=PATH is a measurement aid: for every key press the program logs the
-# time from SDL taking the key off the X connection to the end of SDL_RenderPresent of the first
-# frame that shows it: the app's and the framework's work, the drawing and the present.
-# Two files: 100,000 lines (as the headless keystroke benchmark) and about 100 MB, each in a folder
-# that holds little else. A third file of about 200 MB takes keys 0.3 s after another program
-# wrote a file beside it, against the same keys with nothing written, and reports its peak
-# resident memory over those keys against the settled figure. With VYR_BENCH_CORPUS naming a
-# prepared source tree (scripts/bench --corpus), the same keys also go into one of its files (the
-# largest source under 300 KB) twice: with the tree as the workspace (listed, every folder open in
-# the explorer) and with a copy of the file in a folder of its own.
+# vyr opens a generated Rust file at its middle line and KEYS keys are typed into it, the next a
+# pause after the previous one drew. Two files: 100,000 lines (as the headless keystroke benchmark)
+# and about 100 MB, each in a folder that holds little else. A third file of about 200 MB takes
+# keys 0.3 s after another program wrote a file beside it, against the same keys with nothing
+# written, and reports its peak resident memory over those keys against the settled figure. With
+# VYR_BENCH_CORPUS naming a prepared source tree (scripts/bench --corpus), the same keys also go
+# into one of its files (the largest source under 300 KB) twice: with the tree as the workspace
+# (listed, every folder open in the explorer) and with a copy of the file in a folder of its own.
 set -euo pipefail
 
 vyr="${1:?usage: keystroke.sh VYR_BINARY [KEYS]}"
 keys="${2:-300}"
 vyr="$(realpath "$vyr")"
+key_timer="${VYR_KEY_TIMER:-$(dirname "$vyr")/../bin/vyr-key-timer}"
+[ -x "$key_timer" ] || { echo "no key timer at $key_timer (build the vyr-key-timer target)" >&2; exit 1; }
 
 source "$(dirname "$0")/../common/desktop_session.sh" "$0" "$@"
 app_pid=""
@@ -38,11 +43,22 @@ rust_source() {
   }'
 }
 
-median_p90() {
-  sort -n | awk '{ v[NR] = $1 } END {
-    if (NR == 0) { print "no samples"; exit }
-    printf "%d keys  median %.2f ms  p90 %.2f ms  max %.2f ms\n", NR, v[int((NR + 1) / 2)] / 1000, v[int((NR * 9 + 9) / 10)] / 1000, v[NR] / 1000
+# Median, p95 and max of a list of microseconds (the first field of each line); "none" lines are
+# keys that drew nothing in time.
+summary() {
+  awk '$1 == "none" { none++; next } $1 ~ /^[0-9]+$/ { print $1 }
+       END { if (none) print "none " none > "/dev/stderr" }' 2>"$work/none" | sort -n | awk '{ v[NR] = $1 } END {
+    if (NR == 0) { printf "no samples"; exit }
+    printf "%d keys  median %.2f ms  p95 %.2f ms  max %.2f ms", NR, v[int((NR + 1) / 2)] / 1000, v[int((NR * 19 + 19) / 20)] / 1000, v[NR] / 1000
   }'
+  [ -s "$work/none" ] && printf '  (%s drew nothing)' "$(cut -d' ' -f2 "$work/none")"
+  return 0
+}
+
+# One figure from outside and one from the log for the same keys.
+report() {
+  printf '%-34s outside %s\n' "$1" "$(summary <"$2")"
+  printf '%-34s log     %s\n' "" "$(summary <"$3")"
 }
 
 # CPU ticks the process has used so far.
@@ -62,17 +78,23 @@ wait_idle() {
   return 1
 }
 
-# Types words, spaces and line breaks, none of them shifted, one key every 50 ms. Line breaks are
-# Return key presses: `xdotool type` sends "\n" as a keysym the keymap lacks, which arrives as no key.
-type_keys() {
+# Key names for words, spaces and line breaks, none of them shifted.
+key_names() {
   local typed=0 word words=(let value = 42 ";" fn call step count tail)
   while [ "$typed" -lt "$keys" ]; do
     word="${words[$((RANDOM % ${#words[@]}))]} "
     word="${word:0:$((keys - typed))}"
-    xdotool type --delay 50 "$word"
+    for ((c = 0; c < ${#word}; c++)); do
+      case "${word:c:1}" in
+        " ") echo space ;;
+        "=") echo equal ;;
+        ";") echo semicolon ;;
+        *) echo "${word:c:1}" ;;
+      esac
+    done
     typed=$((typed + ${#word}))
     if [ "$typed" -lt "$keys" ] && [ $((RANDOM % 6)) = 0 ]; then
-      xdotool key --delay 50 Return
+      echo Return
       typed=$((typed + 1))
     fi
   done
@@ -94,17 +116,16 @@ measure() {
   xdotool type --delay 50 "warm "
   wait_idle "$app_pid"
   : >"$log"
-  type_keys
-  for _ in $(seq 100); do
-    [ "$(wc -l <"$log")" -ge "$keys" ] && break
-    sleep 0.1
-  done
+  # The same keys timed from outside; the pause lets the parse of each edit settle.
+  mapfile -t names < <(key_names)
+  "$key_timer" --window "$id" --pause 50 "${names[@]}" >"$work/$name.outside" 2>/dev/null
+  sleep 1
   kill "$app_pid" 2>/dev/null || true
   for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
   kill -9 "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
-  printf '%-28s %s\n' "$name" "$(median_p90 <"$log")"
+  report "$name" "$work/$name.outside" "$log"
 }
 
 # KiB of a process's resident memory: "VmHWM" (its peak so far) or "VmRSS" (now).
@@ -130,17 +151,20 @@ measure_beside_writes() {
   settled=$(resident_kb "$app_pid" VmRSS)
   echo 5 >"/proc/$app_pid/clear_refs"  # the peak from here on, not the open's
   : >"$log"
+  local outside="$work/$name.outside" quiet_outside="$work/$name.quiet.outside"
+  : >"$quiet_outside"
   for i in $(seq "$keys"); do
     sleep 0.5
-    xdotool key "$( ((i % 2)) && echo Down || echo Up)"
+    "$key_timer" --window "$id" --pause 0 "$( ((i % 2)) && echo Down || echo Up)" >>"$quiet_outside" 2>/dev/null
   done
   sleep 1
   cp "$log" "$quiet"  # the program keeps the log open: copied, then emptied in place
   : >"$log"
+  : >"$outside"
   for i in $(seq "$keys"); do
     echo "$i" >"$folder/unrelated-$((i % 3)).txt"
     sleep 0.3
-    xdotool key "$( ((i % 2)) && echo Down || echo Up)"
+    "$key_timer" --window "$id" --pause 0 "$( ((i % 2)) && echo Down || echo Up)" >>"$outside" 2>/dev/null
     sleep 0.2
   done
   sleep 1
@@ -150,9 +174,9 @@ measure_beside_writes() {
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
   rm -f "$folder"/unrelated-*.txt
-  printf '%-28s %s\n' "$name, nothing written" "$(median_p90 <"$quiet")"
-  printf '%-28s %s\n' "$name, after a write" "$(median_p90 <"$log")"
-  printf '%-28s settled %d MB, peak %d MB (%.2fx)\n' "$name" $((settled / 1024)) $((peak / 1024)) \
+  report "$name, nothing written" "$quiet_outside" "$quiet"
+  report "$name, after a write" "$outside" "$log"
+  printf '%-34s settled %d MB, peak %d MB (%.2fx)\n' "$name" $((settled / 1024)) $((peak / 1024)) \
     "$(echo "$peak / $settled" | bc -l)"
 }
 
