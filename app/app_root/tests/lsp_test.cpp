@@ -635,9 +635,10 @@ TEST_F(LspWindow, ServerThatStopsReadingNeverStallsTyping) {
   for (int i = 0; i < 3000; ++i) big += "let value_" + std::to_string(i) + " = 1; // padding to fill the pipe\n";
   open("main.rs", big);
   auto& client = *root().lsp_clients.at("rust-analyzer");
-  testing::finish_within(std::chrono::seconds(120), "typing while the server does not read", [&] {
-    for (int i = 0; i < 100; ++i) type("b");
-  });
+  // A write that blocks on the full pipe never returns, so each keystroke gets its own bound: a busy
+  // machine makes every key slower, yet no key takes a minute unless it is stuck.
+  for (int i = 0; i < 100; ++i)
+    testing::finish_within(std::chrono::seconds(60), "a keystroke while the server does not read", [&] { type("b"); });
   EXPECT_EQ(text().substr(0, 3), "bbb");
   // Each keystroke's text replaced the one before it in the queue: at most one waits.
   EXPECT_LE(client.waiting_messages(), 1u);
