@@ -10,6 +10,7 @@
 
 #include "app_root/command_table.hpp"
 #include "app_root/tests/app_fixture.hpp"
+#include "base/testing/deadline.hpp"
 #include "git/line_marks.hpp"
 #include "git/status.hpp"
 #include "git/tests/git_repo.hpp"
@@ -36,7 +37,7 @@ class GitLive : public testing::AppFixture {
   }
   // Runs the workspace loop on the virtual clock while the watcher catches up in real time.
   bool wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
       platform.advance_clock(app, 500ms);
       idle();

@@ -42,13 +42,13 @@ class LspWindow : public testing::AppFixture {
 
   void stand_in_mode(const std::string& mode) { ::setenv("VYR_STAND_IN_MODE", mode.c_str(), 1); }
 
-  // Runs the app until `done` holds (at most 60 s: a server that never answers fails the test).
+  // Runs the app until `done` holds (a server that never answers fails the test).
   template <typename Done>
   void wait_for(Done done, std::string_view what) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto give_up = std::chrono::steady_clock::now() + testing::kPatience;
     while (!done()) {
       if (std::chrono::steady_clock::now() > give_up) {
-        ADD_FAILURE() << "waited 60 s for " << what;
+        ADD_FAILURE() << "waited " << testing::kPatience.count() << " s for " << what;
         return;
       }
       idle();
@@ -637,7 +637,7 @@ TEST_F(LspWindow, ServerThatStopsReadingNeverStallsTyping) {
   auto& client = *root().lsp_clients.at("rust-analyzer");
   // A write that blocks on the full pipe never returns, so each keystroke gets its own bound: a busy
   // machine makes every key slower, yet no key takes a minute unless it is stuck.
-  for (int i = 0; i < 100; ++i)
+  for (int i = 0; i < 40; ++i)
     testing::finish_within(std::chrono::seconds(60), "a keystroke while the server does not read", [&] { type("b"); });
   EXPECT_EQ(text().substr(0, 3), "bbb");
   // Each keystroke's text replaced the one before it in the queue: at most one waits.

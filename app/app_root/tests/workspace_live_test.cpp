@@ -12,6 +12,7 @@
 
 #include "app_root/app_root.hpp"
 #include "app_root/workspace_scan.hpp"
+#include "base/testing/deadline.hpp"
 #include "base/testing/run_process.hpp"
 #include "base/testing/temp_dir.hpp"
 #include "base/unique_fd.hpp"
@@ -35,7 +36,7 @@ class WorkspaceLive : public ::testing::Test {
   // Runs the event loop cycle by cycle on the virtual clock while the watcher's own thread
   // catches up in real time; gives up after a bounded real-time wait.
   bool wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
       platform.advance_clock(app, 500ms);
       if (done()) return true;

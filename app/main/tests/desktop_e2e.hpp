@@ -19,6 +19,7 @@
 
 #include "base/process.hpp"
 #include "base/testing/command_output.hpp"
+#include "base/testing/deadline.hpp"
 #include "base/testing/temp_dir.hpp"
 
 namespace vyr::desktop_e2e {
@@ -31,7 +32,7 @@ using testing::shell_vars;
 using testing::trimmed;
 
 // Polls `done` every 50 ms until it holds or `limit` has passed; whether it held.
-inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = testing::kPatience) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

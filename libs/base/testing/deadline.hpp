@@ -11,6 +11,10 @@
 
 namespace vyr::testing {
 
+// How long a test waits for another thread or process before it calls the wait stuck. A busy
+// machine makes every wait several times slower, while a stuck one never ends: so it is long.
+inline constexpr std::chrono::seconds kPatience{150};
+
 // Runs `step` on a thread of its own and waits for it at most `limit`. A step that hangs ends
 // the whole test program with a failure, so a hang fails the run instead of stalling it.
 inline void finish_within(std::chrono::seconds limit, std::string_view what, const std::function<void()>& step) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/testing/deadline.hpp"
 #include "base/testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ vyr::Child start_cat() {
 
 // True once `pid` is gone entirely: a zombie still answers signal 0.
 bool reaped_eventually(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto deadline = std::chrono::steady_clock::now() + vyr::testing::kPatience;
   while (std::chrono::steady_clock::now() < deadline) {
     if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "base/testing/deadline.hpp"
 #include "base/testing/temp_dir.hpp"
 
 namespace {
@@ -25,7 +26,7 @@ using vyr::testing::TempDir;
 // passes (the deadline only stops a broken watcher from hanging the test).
 std::vector<WatchItem> drain_until(Watcher& watcher, std::vector<WatchItem>& seen,
                                    const std::function<bool(const std::vector<WatchItem>&)>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + vyr::testing::kPatience;
   while (!done(seen) && std::chrono::steady_clock::now() < deadline) {
     for (auto& item : watcher.drain()) seen.push_back(std::move(item));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

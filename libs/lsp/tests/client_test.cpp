@@ -234,7 +234,7 @@ TEST_F(StandInClient, DroppedClientEndsTheHelpersItsServerStarted) {
   ASSERT_TRUE(helper);
   ASSERT_FALSE(process_gone(*helper));
   client.reset();
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto give_up = std::chrono::steady_clock::now() + testing::kPatience;
   while (!process_gone(*helper) && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -13,19 +13,20 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/deadline.hpp"
 #include "lsp/client.hpp"
 
 namespace vyr::testing {
 
-// Takes events until `done` holds for the events taken so far (at most 60 s: a server that
-// never answers fails the test instead of hanging it).
+// Takes events until `done` holds for the events taken so far (a server that never answers
+// fails the test instead of hanging it).
 inline std::vector<LspEvent> events_until(LspClient& client,
                                           const std::function<bool(const std::vector<LspEvent>&)>& done) {
   std::vector<LspEvent> events;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto give_up = std::chrono::steady_clock::now() + kPatience;
   while (!done(events)) {
     if (std::chrono::steady_clock::now() > give_up) {
-      ADD_FAILURE() << "no such event within 60 s";
+      ADD_FAILURE() << "no such event within " << kPatience.count() << " s";
       break;
     }
     auto more = client.take_events();

@@ -14,6 +14,7 @@
 
 #include "base/process.hpp"
 #include "base/testing/command_output.hpp"
+#include "base/testing/deadline.hpp"
 #include "base/testing/temp_dir.hpp"
 #include "ui/platform/sdl/x11_errors.hpp"
 
@@ -47,7 +48,7 @@ class Demo {
 
   // The rest of the first line starting with `prefix`; empty when none came in time.
   std::string wait_for(const std::string& prefix) {
-    auto deadline = std::chrono::steady_clock::now() + 60s;
+    auto deadline = std::chrono::steady_clock::now() + vyr::testing::kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
       size_t nl;
       while ((nl = buffer_.find('\n')) != std::string::npos) {
