@@ -35,6 +35,8 @@
 
 namespace vyr {
 
+class EarlyWorkspaceLoad;
+
 // Where the hover card goes: its left edge x, and its top edge below the cursor line (y) or its
 // bottom edge above it, the line wrapped or not.
 struct HoverAnchor {
@@ -279,16 +281,18 @@ class AppRoot final : public ui::View,
   void install_cli();
 
   // ---- workspace_tasks.cpp: scanning, watching and rescanning the workspace ----
-  // Scans the root in the background, then starts watching it (not for a protected root).
-  void initial_workspace_task();
+  // Scans the root in the background, then starts watching it (not for a protected root). `early`:
+  // a load of the same root started at launch, taken instead of a scan of its own.
+  void initial_workspace_task(std::shared_ptr<EarlyWorkspaceLoad> early = nullptr);
   // One turn of the workspace event loop: drains the watcher and rescans when a change counts.
   void run_workspace_event_cycle();
   void rescan_workspace_task(const std::filesystem::path& scanned_root);
   // Scans `folder` in the background, then asks the guard to make it the workspace.
   void open_folder_task(const std::filesystem::path& folder);
   // Drops the watcher and starts one on the current root in the background, installed while the
-  // scan `generation` and the root are current; none when it cannot start.
-  void start_workspace_watcher(uint64_t generation);
+  // scan `generation` and the root are current; none when it cannot start. `along_scan`: one set up
+  // along a scan of the root that succeeded, which then walks only what the scan left unread.
+  void start_workspace_watcher(uint64_t generation, std::optional<Watcher::Setup> along_scan = std::nullopt);
   void prune_expanded_folders();
   // Whether a scan started as `generation` for `scanned_root` is still wanted.
   bool is_current_scan(uint64_t generation, const std::filesystem::path& scanned_root) const;

@@ -58,8 +58,8 @@ struct ScanPart {
   }
 };
 
-WalkVisitor scan_visitor(const std::string& root_text, ScanPart& part, bool by_folder) {
-  return [&root_text, &part, by_folder](const WalkItem& item) {
+WalkVisitor scan_visitor(const std::string& root_text, ScanPart& part, bool by_folder, const ScanFolderHook& hook) {
+  return [&root_text, &part, by_folder, &hook](const WalkItem& item) {
     if (!item) {
       // An unreadable entry below the root is left out and the scan goes on; only the root's
       // own failure leaves nothing to list.
@@ -70,12 +70,16 @@ WalkVisitor scan_visitor(const std::string& root_text, ScanPart& part, bool by_f
     const bool is_file = e.kind == EntryKind::File;
     const bool is_dir = e.kind == EntryKind::Dir;
     // A folder left out of the listing is not read either: nothing is listed without its folder.
-    if (is_walk_git_folder(e) || (is_dir && !is_listable_name(e.name))) return WalkStep::Skip;
+    if (is_walk_git_folder(e) || (is_dir && !is_listable_name(e.name))) {
+      if (is_dir && hook) hook(e.rel_path, false);
+      return WalkStep::Skip;
+    }
     if ((!is_file && !is_dir) || !is_listable_name(e.name)) return WalkStep::Continue;
     if (is_file && !e.ignored) ++part.file_count;
     part.add(WorkspaceEntry{.name = std::string(e.name), .path = std::string(e.rel_path), .depth = e.depth,
                             .is_file = is_file, .excluded = e.ignored},
              by_folder);
+    if (is_dir && hook) hook(e.rel_path, !e.ignored);
     return WalkStep::Continue;
   };
 }
@@ -155,11 +159,12 @@ std::expected<WorkspaceScan, std::string> scan_workspace(const fs::path& root, c
   std::vector<ScanPart> parts;
   if (options.threads <= 1) {
     parts.resize(1);
-    walker.walk(scan_visitor(root_text, parts[0], false));
+    walker.walk(scan_visitor(root_text, parts[0], false, options.on_folder));
   } else {
     parts.resize(options.threads);
     std::size_t next = 0;
-    walker.walk_parallel(options.threads, [&] { return scan_visitor(root_text, parts[next++], true); });
+    walker.walk_parallel(options.threads,
+                         [&] { return scan_visitor(root_text, parts[next++], true, options.on_folder); });
   }
   for (ScanPart& part : parts) {
     if (part.error) return std::unexpected(std::move(*part.error));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <span>
 #include <string>
@@ -13,11 +14,17 @@
 
 namespace vyr {
 
+// Told of each folder the scan meets, by path relative to the root, from any of the scan's threads:
+// `entered` before the folder is read, or not (ignored folders and ".git", listed or not but never
+// read). The watcher adds its watches so, without reading the tree a second time.
+using ScanFolderHook = std::function<void(std::string_view path, bool entered)>;
+
 // As many threads as there are cores, at most 8.
 std::size_t default_scan_threads();
 
 struct ScanOptions {
   std::size_t threads = default_scan_threads();  // 1: the folders are read one after another
+  ScanFolderHook on_folder;
 };
 
 // Lists the root's files and folders, honouring ignore files; ignored entries are listed as

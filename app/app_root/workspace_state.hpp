@@ -43,7 +43,9 @@ struct WorkspaceWatcher {
   std::filesystem::path root;
   std::vector<Watcher> git_folders;
 
-  static std::expected<WorkspaceWatcher, std::string> start(const std::filesystem::path& root);
+  // `along_scan`: the root's watcher set up along a scan of it (Watcher::Setup); else the tree is walked.
+  static std::expected<WorkspaceWatcher, std::string> start(const std::filesystem::path& root,
+                                                            std::optional<Watcher::Setup> along_scan = std::nullopt);
 };
 
 // The workspace and the explorer tree.

@@ -86,17 +86,44 @@ bool AppRoot::is_current_scan(uint64_t generation, const fs::path& scanned_root)
   return generation == scan_generation && scanned_root == root;
 }
 
-// The scan and the watcher start at once, each on its own thread: the listing shows as soon as
-// the scan ends, and a change made while it ran waits in the watcher's queue for the next cycle.
-void AppRoot::initial_workspace_task() {
+// The scan sets up the watcher as it goes (each folder is watched before it is read, so a change
+// made while the scan runs waits in the watcher's queue for the next cycle) and the listing shows as
+// soon as the scan ends; the watcher then walks what the scan did not read, in the background.
+void AppRoot::initial_workspace_task(std::shared_ptr<EarlyWorkspaceLoad> early) {
   const uint64_t generation = ++scan_generation;
-  app_.spawn_background<ScanResult>([scanned = root] { return scan_workspace(scanned); },
-                                    [weak = weak_from_this(), generation, scanned = root](ScanResult scan, ui::App&) {
-                                      auto self = weak.lock();
-                                      if (self && self->is_current_scan(generation, scanned))
-                                        finish_initial_scan(*self, std::move(scan));
-                                    });
-  start_workspace_watcher(generation);
+  watcher.reset();
+  if (early && early->root() != root) early.reset();
+  app_.spawn_background<std::shared_ptr<InitialLoad>>(
+      [scanned = root, early] { return std::make_shared<InitialLoad>(early ? early->take() : load_workspace(scanned)); },
+      [weak = weak_from_this(), generation, scanned = root](std::shared_ptr<InitialLoad> load, ui::App&) {
+        auto self = weak.lock();
+        if (!self || !self->is_current_scan(generation, scanned)) return;
+        const bool scanned_whole = load->scan.has_value();
+        finish_initial_scan(*self, std::move(load->scan));
+        if (self->is_current_scan(generation, scanned))
+          self->start_workspace_watcher(generation, scanned_whole ? std::move(load->watching) : std::nullopt);
+      });
+}
+
+InitialLoad load_workspace(const fs::path& root) {
+  InitialLoad load;
+  ScanOptions options;
+  if (auto setup = Watcher::Setup::open(root)) {
+    load.watching = std::move(*setup);
+    options.on_folder = [&watching = *load.watching](std::string_view folder, bool entered) {
+      watching.add_folder(folder, entered);
+    };
+  }
+  load.scan = scan_workspace(root, options);
+  startup_mark("workspace scanned");
+  return load;
+}
+
+std::shared_ptr<EarlyWorkspaceLoad> EarlyWorkspaceLoad::start(const fs::path& root) {
+  auto early = std::make_shared<EarlyWorkspaceLoad>();
+  early->root_ = root;
+  early->future_ = std::async(std::launch::async, [root] { return load_workspace(root); });
+  return early;
 }
 
 void workspace_event_loop(ui::App& app, std::weak_ptr<AppRoot> weak) {
@@ -159,12 +186,14 @@ void AppRoot::open_folder_task(const fs::path& folder) {
 
 // Starting adds a watch for every folder, which takes long on a large tree: it runs in the
 // background, and the watcher is installed only while the root is still the one it watches.
-void AppRoot::start_workspace_watcher(uint64_t generation) {
+void AppRoot::start_workspace_watcher(uint64_t generation, std::optional<Watcher::Setup> along_scan) {
   watcher.reset();
   using Started = std::shared_ptr<std::expected<WorkspaceWatcher, std::string>>;
+  auto setup = std::make_shared<std::optional<Watcher::Setup>>(std::move(along_scan));
   app_.spawn_background<Started>(
-      [watched = root] {
-        return std::make_shared<std::expected<WorkspaceWatcher, std::string>>(WorkspaceWatcher::start(watched));
+      [watched = root, setup] {
+        return std::make_shared<std::expected<WorkspaceWatcher, std::string>>(
+            WorkspaceWatcher::start(watched, std::move(*setup)));
       },
       [weak = weak_from_this(), generation, watched = root](Started started, ui::App&) {
         auto self = weak.lock();
@@ -173,8 +202,10 @@ void AppRoot::start_workspace_watcher(uint64_t generation) {
       });
 }
 
-std::expected<WorkspaceWatcher, std::string> WorkspaceWatcher::start(const fs::path& root) {
-  auto started = Watcher::start(root);
+std::expected<WorkspaceWatcher, std::string> WorkspaceWatcher::start(const fs::path& root,
+                                                                      std::optional<Watcher::Setup> along_scan) {
+  auto started = along_scan ? std::expected<Watcher, std::string>(std::move(*along_scan).start(true))
+                            : Watcher::start(root);
   if (!started) return std::unexpected(started.error());
   fs::path watched = started->root();
   WorkspaceWatcher out{.watcher = std::move(*started), .root = std::move(watched), .git_folders = {}};

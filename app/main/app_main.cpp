@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "app_root/workspace_scan.hpp"
+#include "app_root/workspace_tasks.hpp"
 #include "base/single_instance.hpp"
 #include "base/startup_trace.hpp"
 #include "main/cli.hpp"
@@ -86,6 +88,12 @@ int app_main(std::span<const std::string> args, const DesktopFactory& open_deskt
   // Opened as documents that arrived before the launch: the first takes the first window's place,
   // the others open in it.
   if (handed_documents) queue_open_urls(documents);
+  // The first window's folder is listed while the desktop and the window open; a protected one is
+  // never scanned. A window opened for another root (a document handed over meanwhile) scans its own.
+  const OpenRequest first_window =
+      handed_documents ? open_request_for_urls(documents, launch->first_request) : launch->first_request;
+  std::shared_ptr<EarlyWorkspaceLoad> early;
+  if (!is_protected_folder(first_window.root)) early = EarlyWorkspaceLoad::start(first_window.root);
 
   auto desktop = open_desktop();
   if (!desktop) {
@@ -98,7 +106,9 @@ int app_main(std::span<const std::string> args, const DesktopFactory& open_deskt
   app.text_system().load_system_fonts_in_background();
   app.on_reopen([state = *launch](ui::App& a) { reopen_app(a, state.first_request, state.settings); });
   app.on_open_documents([](ui::App&, std::vector<std::string> urls) { queue_open_urls(urls); });
-  app.on_launch([state = *launch](ui::App& a) { finish_launching(a, state.first_request, state.settings); });
+  app.on_launch([state = *launch, early](ui::App& a) {
+    finish_launching(a, state.first_request, state.settings, early);
+  });
   (*desktop)->run(app);
   return 0;
 }

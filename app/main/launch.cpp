@@ -96,7 +96,7 @@ void open_request_turn(ui::App& app, const SharedSettings& settings, const OpenR
 }  // namespace
 
 std::shared_ptr<AppRoot> open_workspace_window(ui::App& app, const SharedSettings& settings,
-                                               const OpenRequest& request) {
+                                               const OpenRequest& request, std::shared_ptr<EarlyWorkspaceLoad> early) {
   ui::WindowOptions options{.title = "vyr",
                             .size = window_size_for(settings->window, app.platform().usable_display_area()),
                             .min_size = {0, 0},
@@ -109,7 +109,7 @@ std::shared_ptr<AppRoot> open_workspace_window(ui::App& app, const SharedSetting
   if (!window || !root) fatal("failed to open vyr window");
   startup_mark("window and root built");
   // A protected root is never scanned; the event loop runs for every window.
-  if (!is_protected_folder(request.root)) root->initial_workspace_task();
+  if (!is_protected_folder(request.root)) root->initial_workspace_task(std::move(early));
   workspace_event_loop(app, root);
   // The close button and the window manager ask like the close command: unsaved work first.
   window->on_close_request([weak = std::weak_ptr<AppRoot>(root)](ui::Window&, ui::App&) {
@@ -125,7 +125,8 @@ std::shared_ptr<AppRoot> first_app_root(ui::App& app) {
   return nullptr;
 }
 
-void finish_launching(ui::App& app, const OpenRequest& first_request, const SharedSettings& settings) {
+void finish_launching(ui::App& app, const OpenRequest& first_request, const SharedSettings& settings,
+                      std::shared_ptr<EarlyWorkspaceLoad> early) {
   if (auto fonts = register_bundled_fonts(app.text_system()); !fonts) {
     std::cerr << "vyr: failed to load bundled fonts: " << fonts.error() << '\n';
   }
@@ -133,7 +134,7 @@ void finish_launching(ui::App& app, const OpenRequest& first_request, const Shar
   if (auto bound = install_key_bindings(app.keymap()); !bound) fatal("key binding table: " + bound.error());
   app.set_menus(application_menus());
   OpenRequest request = take_open_request(pending_open_urls(), first_request);
-  auto root = open_workspace_window(app, settings, request);
+  auto root = open_workspace_window(app, settings, request, std::move(early));
   start_open_request_loop(app, settings, first_request);
   if (auto w = root->window()) w->activate();
 }

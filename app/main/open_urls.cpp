@@ -50,13 +50,18 @@ std::vector<std::string> args_to_strings(std::span<const std::string> urls) {
   return paths;
 }
 
-OpenRequest take_open_request(PendingOpenUrls& queue, OpenRequest request) {
-  auto urls = queue.take_all();
+OpenRequest open_request_for_urls(std::span<const std::string> urls, OpenRequest request) {
   if (urls.empty()) return request;
   if (auto path = path_from_open_url(urls.front())) {
     std::error_code ec;
-    if (std::filesystem::exists(*path, ec)) request = request_for_path(*path);
+    if (std::filesystem::exists(*path, ec)) return request_for_path(*path);
   }
+  return request;
+}
+
+OpenRequest take_open_request(PendingOpenUrls& queue, OpenRequest request) {
+  auto urls = queue.take_all();
+  request = open_request_for_urls(urls, std::move(request));
   if (urls.size() > 1) queue.append(std::span(urls).subspan(1));
   return request;
 }

@@ -43,6 +43,10 @@ std::optional<std::filesystem::path> path_from_open_url(std::string_view url);
 // The usable paths of queued strings as UTF-8 strings, in order; others are dropped.
 std::vector<std::string> args_to_strings(std::span<const std::string> urls);
 
+// The request for a window opened for `urls`: built from the first when it names something that
+// exists (no line, no diff), else `request`.
+OpenRequest open_request_for_urls(std::span<const std::string> urls, OpenRequest request);
+
 // The request for a window about to open: built from the first queued string when it names
 // something that exists (no line, no diff), else `request`. The first string is consumed
 // either way; later ones are put back behind whatever arrived meanwhile.

@@ -37,6 +37,11 @@ struct Watcher::State {
   std::mutex mutex;
   std::vector<WatchItem> queue;
   std::thread thread;
+  bool limit_told = false;  // the watch limit was met in the current walk
+  // While a Setup is filled from another walk's threads: it guards `dirs`, `unread` and `setup_items`.
+  std::mutex setup_mutex;
+  std::vector<std::filesystem::path> unread;
+  std::vector<WatchItem> setup_items;
 
   void push(std::vector<WatchItem> items) {
     if (items.empty()) return;
@@ -44,25 +49,31 @@ struct Watcher::State {
     for (auto& item : items) queue.push_back(std::move(item));
   }
 
-  // Watches `top` and every folder below it. With `report`, also queues a create event
-  // for everything found, since it may have appeared before the watch did.
   bool is_skipped(const std::filesystem::path& dir) const {
     return std::ranges::any_of(skipped, [&](const std::filesystem::path& s) { return is_under(dir, s); });
   }
 
+  // Adds one folder's watch. A folder gone meanwhile needs none; the watch limit is told once.
+  void add_watch(std::filesystem::path dir, std::vector<WatchItem>& items) {
+    const int wd = ::inotify_add_watch(inotify.get(), dir.c_str(), kWatchMask);
+    record_watch(wd, errno, std::move(dir), items);
+  }
+
+  void record_watch(int wd, int error, std::filesystem::path dir, std::vector<WatchItem>& items) {
+    if (wd >= 0) {
+      dirs[wd] = std::move(dir);
+    } else if (error != ENOENT && error != ENOTDIR && !limit_told) {
+      limit_told = error == ENOSPC;
+      items.push_back(std::unexpected(watch_add_error(error, dir)));
+    }
+  }
+
+  // Watches `top` and every folder below it. With `report`, also queues a create event
+  // for everything found, since it may have appeared before the watch did.
   void watch_tree(const std::filesystem::path& top, bool report, std::vector<WatchItem>& items) {
     if (is_skipped(top)) return;
-    bool limit_told = false;
-    auto add = [&](const std::filesystem::path& dir) {
-      const int wd = ::inotify_add_watch(inotify.get(), dir.c_str(), kWatchMask);
-      if (wd >= 0) {
-        dirs[wd] = dir;
-      } else if (errno != ENOENT && errno != ENOTDIR && !limit_told) {
-        limit_told = errno == ENOSPC;
-        items.push_back(std::unexpected(watch_add_error(errno, dir)));
-      }
-    };
-    add(top);
+    limit_told = false;
+    add_watch(top, items);
     WalkOptions options;
     options.use_ignore_files = false;
     std::vector<std::filesystem::path> found;
@@ -72,7 +83,7 @@ struct Watcher::State {
       if (item->kind == EntryKind::Dir) {
         std::filesystem::path dir(item->path);
         if (is_skipped(dir)) return WalkStep::Skip;
-        add(dir);
+        add_watch(dir, items);
       }
       if (report) found.emplace_back(item->path);
       return WalkStep::Continue;
@@ -136,8 +147,8 @@ Watcher& Watcher::operator=(Watcher&& other) noexcept {
 }
 Watcher::~Watcher() { stop(); }
 
-std::expected<Watcher, std::string> Watcher::start(const std::filesystem::path& root,
-                                                   std::vector<std::filesystem::path> skipped) {
+std::expected<std::unique_ptr<Watcher::State>, std::string> Watcher::open_state(
+    const std::filesystem::path& root, std::vector<std::filesystem::path> skipped) {
   auto state = std::make_unique<State>();
   state->root = std::filesystem::absolute(root).lexically_normal();
   for (auto& folder : skipped) folder = std::filesystem::absolute(folder).lexically_normal();
@@ -150,15 +161,56 @@ std::expected<Watcher, std::string> Watcher::start(const std::filesystem::path& 
     return std::unexpected(std::string("cannot start the file watcher: ") + std::strerror(errno));
   // A root that cannot be watched at all is an error, except at the watch limit, where
   // the queued error makes the owner rescan instead.
-  if (::inotify_add_watch(state->inotify.get(), state->root.c_str(), kWatchMask) < 0 && errno != ENOSPC)
-    return std::unexpected(watch_add_error(errno, state->root).message);
-  // The first watches are in place before start returns, so no later change is missed.
-  std::vector<WatchItem> items;
-  state->watch_tree(state->root, false, items);
-  state->push(std::move(items));
-  State* raw = state.get();
-  state->thread = std::thread([raw] { raw->run(); });
-  return Watcher(std::move(state));
+  const int wd = ::inotify_add_watch(state->inotify.get(), state->root.c_str(), kWatchMask);
+  if (wd < 0 && errno != ENOSPC) return std::unexpected(watch_add_error(errno, state->root).message);
+  state->record_watch(wd, errno, state->root, state->setup_items);
+  return state;
+}
+
+std::expected<Watcher, std::string> Watcher::start(const std::filesystem::path& root,
+                                                   std::vector<std::filesystem::path> skipped) {
+  auto setup = open_state(root, std::move(skipped));
+  if (!setup) return std::unexpected(std::move(setup.error()));
+  return Setup(std::move(*setup)).start(false);
+}
+
+Watcher::Setup::Setup(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Watcher::Setup::Setup(Setup&&) noexcept = default;
+Watcher::Setup& Watcher::Setup::operator=(Setup&&) noexcept = default;
+Watcher::Setup::~Setup() = default;
+
+std::expected<Watcher::Setup, std::string> Watcher::Setup::open(const std::filesystem::path& root) {
+  auto state = open_state(root, {});
+  if (!state) return std::unexpected(std::move(state.error()));
+  return Setup(std::move(*state));
+}
+
+void Watcher::Setup::add_folder(std::string_view relative, bool entered) {
+  std::filesystem::path dir = state_->root / relative;
+  if (!entered) {
+    std::lock_guard lock(state_->setup_mutex);
+    state_->unread.push_back(std::move(dir));
+    return;
+  }
+  // The walk's threads add their watches at once; only the bookkeeping takes turns.
+  const int wd = ::inotify_add_watch(state_->inotify.get(), dir.c_str(), kWatchMask);
+  const int error = errno;
+  std::lock_guard lock(state_->setup_mutex);
+  state_->record_watch(wd, error, std::move(dir), state_->setup_items);
+}
+
+Watcher Watcher::Setup::start(bool walked) && {
+  State& state = *state_;
+  std::vector<WatchItem> items = std::move(state.setup_items);
+  if (walked) {
+    for (const auto& folder : state.unread) state.watch_tree(folder, false, items);
+  } else {
+    state.watch_tree(state.root, false, items);
+  }
+  state.unread.clear();
+  state.push(std::move(items));
+  state.thread = std::thread([raw = &state] { raw->run(); });
+  return Watcher(std::move(state_));
 }
 
 void Watcher::stop() {

@@ -6,6 +6,8 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "app_root/workspace_scan.hpp"
 #include "base/testing/run_process.hpp"
@@ -159,12 +161,12 @@ void write_layered_tree(const testing::TempDir& temp) {
 
 TEST_F(WorkspaceScanTest, ScanOnManyThreadsListsAsOneThreadDoes) {
   write_layered_tree(temp);
-  auto one = scan_workspace(temp / "p", {.threads = 1});
+  auto one = scan_workspace(temp / "p", {.threads = 1, .on_folder = {}});
   ASSERT_TRUE(one) << one.error();
   ASSERT_GT(one->entries.size(), 150u);
   for (const std::size_t threads : {2, 3, 8}) {
     for (int run = 0; run < 5; ++run) {
-      auto many = scan_workspace(temp / "p", {.threads = threads});
+      auto many = scan_workspace(temp / "p", {.threads = threads, .on_folder = {}});
       ASSERT_TRUE(many) << many.error();
       ASSERT_EQ(listed(*many), listed(*one)) << threads << " threads";
       EXPECT_EQ(many->entries, one->entries);
@@ -185,6 +187,25 @@ TEST_F(WorkspaceScanTest, ScanOnManyThreadsListsAsOneThreadDoes) {
   EXPECT_TRUE(has({"m0/n0/empty", false, false}));
 }
 
+// The watcher is set up along the scan: every folder is told once, entered before it is read or
+// left unread (excluded folders and ".git"), on whichever thread met it.
+TEST_F(WorkspaceScanTest, TellsEveryFolderOnceAsEnteredOrUnread) {
+  write_layered_tree(temp);
+  std::mutex mutex;
+  std::multiset<std::pair<std::string, bool>> told;
+  const ScanOptions options{.threads = 4, .on_folder = [&](std::string_view folder, bool entered) {
+                              std::lock_guard lock(mutex);
+                              told.emplace(std::string(folder), entered);
+                            }};
+  auto scan = scan_workspace(temp / "p", options);
+  ASSERT_TRUE(scan) << scan.error();
+  std::multiset<std::pair<std::string, bool>> expected = {{".git", false}};
+  for (const auto& e : scan->entries) {
+    if (!e.is_file && !e.path.empty()) expected.emplace(e.path, !e.excluded);
+  }
+  EXPECT_EQ(told, expected);
+}
+
 // A folder whose name the listing cannot hold is neither listed nor read, so nothing appears below
 // a folder that is not there.
 TEST_F(WorkspaceScanTest, FolderWithAnUnlistableNameIsNotRead) {
@@ -192,7 +213,7 @@ TEST_F(WorkspaceScanTest, FolderWithAnUnlistableNameIsNotRead) {
   temp.write("p/bad\xff/sub/more.txt", "");
   temp.write("p/good/f.txt", "");
   for (const std::size_t threads : {1, 4}) {
-    auto scan = scan_workspace(temp / "p", {.threads = threads});
+    auto scan = scan_workspace(temp / "p", {.threads = threads, .on_folder = {}});
     ASSERT_TRUE(scan) << scan.error();
     EXPECT_EQ(listed(*scan),
               (std::vector<Listed>{{"", false, false}, {"good", false, false}, {"good/f.txt", true, false}}))

@@ -90,6 +90,33 @@ TEST(Watcher, LeavesSkippedFoldersUnwatched) {
   }
 }
 
+// Set up along another walk: a folder told as entered is watched from then on, even before the
+// watcher runs; one told as unread is walked and watched by start; one never told is not read.
+TEST(Watcher, SetUpAlongAWalkWatchesWhatTheWalkTold) {
+  TempDir dir;
+  dir.write("read/f.txt", "x");
+  dir.write("unread/deep/g.txt", "x");
+  dir.write("untold/h.txt", "x");
+  auto setup = Watcher::Setup::open(dir.path());
+  ASSERT_TRUE(setup) << setup.error();
+  setup->add_folder("read", true);
+  setup->add_folder("unread", false);
+  const auto early = dir.write("read/early.txt", "x");
+  auto watcher = std::move(*setup).start(true);
+  std::vector<WatchItem> seen;
+  dir.write("untold/new.txt", "x");
+  const auto deep = dir.write("unread/deep/new.txt", "x");
+  const auto top = dir.write("top.txt", "x");
+  drain_until(watcher, seen, [&](const auto& s) {
+    return has_event(s, WatchKind::Create, early) && has_event(s, WatchKind::Create, deep) &&
+           has_event(s, WatchKind::Create, top);
+  });
+  EXPECT_TRUE(has_event(seen, WatchKind::Create, early));
+  EXPECT_TRUE(has_event(seen, WatchKind::Create, deep));
+  EXPECT_TRUE(has_event(seen, WatchKind::Create, top));
+  EXPECT_FALSE(has_event(seen, WatchKind::Create, dir / "untold/new.txt"));
+}
+
 // The watcher's thread waits for changes with no timeout, so only the wake sent by dropping the
 // watcher can end it: a drop that does not wake it never returns, which the deadline turns into a
 // failure instead of a hung test.
