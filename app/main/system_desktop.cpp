@@ -3,6 +3,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -85,7 +86,13 @@ class SdlDesktop final : public Desktop {
       // By now every library the session needs is loaded.
       keep_loaded_libraries();
     });
+    if (key_latency) {
+      platform_->on_events_handled([&app, log = key_latency.get()] {
+        log->events_handled(std::ranges::any_of(app.windows(), [](const auto& w) { return w->dirty(); }));
+      });
+    }
     platform_->run(app);
+    platform_->on_events_handled({});
     platform_->on_present({});
   }
 

@@ -4,8 +4,10 @@
 #   outside  vyr-key-timer (built beside vyr, in bin/) presses each key through the X server's test
 #            extension and waits for the window's next drawing to reach the server: everything the
 #            user waits for, a key that waited in the X connection while the program was busy too;
-#   log      VYR_KEY_LATENCY_LOG=PATH, the program's own measurement aid: per key, from SDL taking
-#            the key off the X connection to the end of the present of the first frame that shows it.
+#   log      VYR_KEY_LATENCY_LOG=PATH, the program's own measurement aid: per key, from the X
+#            server's time stamp on the key press (or, without an X server time, from SDL taking
+#            the key off the connection; such lines end in "queue") to the end of the present of
+#            the first frame that shows it.
 #
 #   bench/keystroke/keystroke.sh VYR_BINARY [KEYS]
 #
@@ -17,6 +19,8 @@
 # VYR_BENCH_CORPUS naming a prepared source tree (scripts/bench --corpus), the same keys also go
 # into one of its files (the largest source under 300 KB) twice: with the tree as the workspace
 # (listed, every folder open in the explorer) and with a copy of the file in a folder of its own.
+# Keys into the 100,000-line file while the program is stopped for 0.3 s show that both figures
+# hold a wait in the X connection.
 set -euo pipefail
 
 vyr="${1:?usage: keystroke.sh VYR_BINARY [KEYS]}"
@@ -180,12 +184,43 @@ measure_beside_writes() {
     "$(echo "$peak / $settled" | bc -l)"
 }
 
+# Keys pressed while the program is stopped (SIGSTOP) for 0.3 s, the way a long task on its UI
+# thread holds it: the key waits in the X connection, and both figures must hold that wait.
+measure_stalled() {
+  local name="$1" file="$2" line="$3"
+  local log="$work/$name.log" outside="$work/$name.outside"
+  : >"$log"
+  env VYR_KEY_LATENCY_LOG="$log" "$vyr" --line "$line" "$file" >/dev/null 2>&1 &
+  app_pid=$!
+  local id
+  id=$(xdotool search --sync --onlyvisible --class '^vyr$' | head -1)
+  xdotool windowfocus --sync "$id"
+  wait_idle "$app_pid"
+  xdotool key --delay 50 Down Up Down Up
+  sleep 1
+  : >"$log"
+  : >"$outside"
+  for i in $(seq "$((keys < 30 ? keys : 30))"); do
+    kill -STOP "$app_pid"
+    (sleep 0.3 && kill -CONT "$app_pid") &
+    "$key_timer" --window "$id" --pause 0 "$( ((i % 2)) && echo Down || echo Up)" >>"$outside" 2>/dev/null
+    wait $!
+    sleep 0.2
+  done
+  sleep 1
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+  report "$name" "$outside" "$log"
+}
+
 rust_source 100000 >"$work/lines_100k.rs"
 rust_source 3200000 >"$work/large_100mb.rs"
 echo "files: lines_100k.rs $(du -m "$work/lines_100k.rs" | cut -f1) MB, large_100mb.rs $(du -m "$work/large_100mb.rs" | cut -f1) MB"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== keystroke to presented frame, $keys keys each"
 measure "100,000 lines" "$work/lines_100k.rs" 50000
+measure_stalled "100,000 lines, stopped 0.3 s" "$work/lines_100k.rs" 50000
 measure "100 MB (3,200,000 lines)" "$work/large_100mb.rs" 1600000
 mkdir -p "$work/large"
 rust_source 6400000 >"$work/large/large_200mb.rs"

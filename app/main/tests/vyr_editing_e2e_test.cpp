@@ -199,31 +199,45 @@ TEST_F(VyrEditing, PastingCopiedFilesTypesTheirPaths) {
   quit(app, id);
 }
 
-// The measurement aid of the keystroke benchmark: one line per key press, in microseconds, once
-// the frame that shows the key is presented; the Shift of a capital is no key of its own.
-TEST_F(VyrEditing, TheKeyLatencyLogHoldsOneTimeForEachKeyThatIsNoModifier) {
+// The measurement aid of the keystroke benchmark: one line per key press that draws, in
+// microseconds from the X server's stamp on the key, once the frame that shows the key is
+// presented; the Shift of a capital is no key of its own, and letters that the unsaved-changes
+// prompt ignores draw nothing, so no frame (such as the one after the prompt closes) times them.
+TEST_F(VyrEditing, TheKeyLatencyLogHoldsOneServerTimedLineForEachKeyThatDraws) {
   fs::path file = temp.write("proj/notes.txt", "x\n");
   fs::path log = temp / "latency.log";
   Child app = start({file.string()}, {{"VYR_KEY_LATENCY_LOG", log.string()}});
   std::string id = the_window();
   ASSERT_FALSE(id.empty());
   focus(id);
-
-  type("ab Cd");
   auto lines = [&] {
     std::vector<std::string> out;
     std::istringstream in(fs::exists(log) ? testing::read_file(log) : std::string());
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
   };
-  wait_until([&] { return lines().size() >= 5; });
-  std::this_thread::sleep_for(500ms);  // room for a wrong extra line to arrive
-  auto times = lines();
-  ASSERT_EQ(times.size(), 5u) << testing::read_file(log);
+  auto settled_lines = [&](size_t at_least) {
+    wait_until([&] { return lines().size() >= at_least; });
+    std::this_thread::sleep_for(500ms);  // room for a wrong extra line to arrive
+    return lines();
+  };
+
+  type("ab Cd");
+  ASSERT_EQ(settled_lines(5).size(), 5u) << testing::read_file(log);
+  key("ctrl+w");  // the tab has unsaved changes: the prompt is drawn
+  ASSERT_EQ(settled_lines(6).size(), 6u) << testing::read_file(log);
+  type("xyz");
+  key("Escape");  // cancels the prompt, which is drawn away
+  auto times = settled_lines(7);
+  ASSERT_EQ(times.size(), 7u) << testing::read_file(log);
   for (const auto& t : times) {
-    EXPECT_FALSE(t.empty()) << t;
-    EXPECT_EQ(t.find_first_not_of("0123456789"), std::string::npos) << t;
-    EXPECT_GT(std::stoll(t), 0) << t;
+    auto blank = t.find(' ');
+    ASSERT_NE(blank, std::string::npos) << t;
+    EXPECT_EQ(t.substr(blank), " server") << t;
+    std::string micros = t.substr(0, blank);
+    EXPECT_FALSE(micros.empty()) << t;
+    EXPECT_EQ(micros.find_first_not_of("0123456789"), std::string::npos) << t;
+    EXPECT_GT(std::stoll(micros), 0) << t;
   }
   key("ctrl+s");
   expect_file(file, "ab Cdx\n");

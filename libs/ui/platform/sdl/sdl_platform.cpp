@@ -217,6 +217,7 @@ void SdlPlatform::pump(App& app, std::chrono::milliseconds wait) {
   do {
     handle(event, app);
   } while (SDL_PollEvent(&event));
+  if (on_events_handled_) on_events_handled_();
 }
 
 std::shared_ptr<Window> SdlPlatform::window_for(uint32_t sdl_id, App& app) const {

@@ -47,6 +47,8 @@ class SdlPlatform final : public Platform {
 
   // Called after every presented frame; the start-up measurement uses it.
   void on_present(std::function<void()> observer) { on_present_ = std::move(observer); }
+  // Called after each batch of events is handled, before the frames it asks for are drawn.
+  void on_events_handled(std::function<void()> observer) { on_events_handled_ = std::move(observer); }
   // The SDL renderer the first window drew with ("opengles2", "opengl", "software", ...).
   std::string renderer_name() const { return renderer_name_; }
 
@@ -80,6 +82,7 @@ class SdlPlatform final : public Platform {
   CursorCache cursors_;
   std::unique_ptr<FilePanels> panels_;
   std::function<void()> on_present_;
+  std::function<void()> on_events_handled_;
   std::string renderer_name_;
   bool text_input_on_ = false;
   bool input_rect_stale_ = true;
