@@ -1,5 +1,7 @@
 #include "git/libgit2.hpp"
 
+#include <git2/sys/repository.h>
+
 #include <algorithm>
 
 #include "base/path_parts.hpp"
@@ -113,6 +115,14 @@ std::expected<std::string, std::string> repository_form(git_repository* repo, co
   std::string text(converted.ptr, converted.size);
   git_buf_dispose(&converted);
   return text;
+}
+
+std::expected<void, std::string> use_work_tree_attributes(git_repository* repo) {
+  git_index* raw = nullptr;
+  if (int code = git_index_new(&raw); code != 0) return std::unexpected(libgit2_error(code));
+  GitIndex empty(raw);  // the handle takes its own reference
+  if (int code = git_repository_set_index(repo, empty.get()); code != 0) return std::unexpected(libgit2_error(code));
+  return {};
 }
 
 std::string work_tree_relative(const std::filesystem::path& path, const std::filesystem::path& work_tree) {

@@ -60,9 +60,19 @@ std::string oid_text(const git_oid* oid);
 
 // A work-tree file's bytes as git compares them with the repository's: line endings converted as
 // core.autocrlf and the path's text and eol attributes say (`path` relative to the work tree).
-// Only git's own conversions apply; no configured filter program runs.
+// Only git's own conversions apply; no configured filter program runs. `repo` should be a handle
+// set up by use_work_tree_attributes.
 std::expected<std::string, std::string> repository_form(git_repository* repo, const std::string& path,
                                                         std::string content);
+
+// Gives `repo` an empty index of its own, for a handle that reads commits and converts work-tree
+// files but never compares with the index. Attributes then come from the work tree's attribute
+// files alone, as git takes them for a work-tree file that has them. Without this the library
+// would read the whole index into the handle on its first conversion (tens of megabytes on a
+// large tree, again for every short-lived handle), and it would also apply the index's copy of
+// an attribute file that was edited in the work tree. Git falls back to the index's copy of an
+// attribute file that is missing from the work tree; that case is not followed.
+std::expected<void, std::string> use_work_tree_attributes(git_repository* repo);
 
 // `path` relative to the work tree with "/" separators; the whole path when it is not inside.
 std::string work_tree_relative(const std::filesystem::path& path, const std::filesystem::path& work_tree);

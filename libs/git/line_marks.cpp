@@ -89,6 +89,8 @@ std::expected<LineMarks, std::string> file_line_marks(const std::filesystem::pat
                                                       const std::filesystem::path& path) {
   auto repo = discover_repository(search_folder);
   if (!repo) return std::unexpected(repo.error());
+  if (auto attributes = use_work_tree_attributes(repo->get()); !attributes)
+    return std::unexpected(attributes.error());
   auto work_tree = work_tree_folder(repo->get());
   if (!work_tree) return std::unexpected("line marks require a non-bare repository");
   const std::string relative = work_tree_relative(path, *work_tree);

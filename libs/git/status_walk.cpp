@@ -365,11 +365,13 @@ bool plan_fits(const FilePlan& file_plan, git_index* index) {
 }
 
 // The comparisons of every part, on as many threads as `handles`, thread t with handle t (the
-// calling thread is 0). The calling thread reads the index while the helpers open their handles
-// and the first of them plans the walk from the index file; the calling thread plans from its
-// index instead when that file has changed meanwhile. Every thread then compares against that
-// one index, which comparing only reads: a handle opened by this walk is given it as its own, or
-// the library would read the index file again for it on its first comparison.
+// calling thread is 0). The calling thread reads the index while the helpers open their handles.
+// On a repository's first walk the first helper meanwhile plans the walk from the index file; a
+// later walk, whose first handle holds the index already, plans from that index (re-read only
+// when the file changed) instead of reading the whole file again. The calling thread also plans
+// from its index when the file has changed since the helper read it. Every thread then compares
+// against that one index, which comparing only reads: a handle opened by this walk is given it as
+// its own, or the library would read the index file again for it on its first comparison.
 struct WalkRun {
   std::expected<WalkPlan, std::string> plan = std::unexpected("not planned");
   git_index* index = nullptr;
@@ -388,6 +390,7 @@ WalkRun run_walk(git_repository* repo, const RepositoryPlace& place, std::span<G
     }
   };
   const std::span<GitRepository> helper_handles = handles.subspan(1);
+  const bool plan_from_the_file = !handles.front();
   std::vector<char> opened_now(helper_handles.size(), false);
   std::vector<char> usable(helper_handles.size(), false);
   FilePlan file_plan;
@@ -397,7 +400,7 @@ WalkRun run_walk(git_repository* repo, const RepositoryPlace& place, std::span<G
     helpers.emplace_back([&, h] {
       opened_now[h] = !helper_handles[h];
       usable[h] = open_walk_handle(place, helper_handles[h]).has_value();
-      if (h == 0) file_plan = plan_from_file(repo, place, split);
+      if (h == 0 && plan_from_the_file) file_plan = plan_from_file(repo, place, split);
       opened.count_down();
       planned.wait();
       if (usable[h] && run.plan) take_parts(helper_handles[h].get());

@@ -13,6 +13,7 @@
 #include "git/libgit2.hpp"
 #include "git/rename_detection.hpp"
 #include "git/unified_diff.hpp"
+#include "git/walk_handles.hpp"
 
 namespace vyr {
 
@@ -128,6 +129,30 @@ class OldSides {
   std::optional<RenameSources> sources_;
 };
 
+// Work-tree files in the form git compares them in, converted through a handle of their own that
+// takes attributes from the work tree (use_work_tree_attributes), opened for the first file; the
+// caller's handle keeps its index for pairing renames.
+class WorkTreeForms {
+ public:
+  explicit WorkTreeForms(git_repository* repo) : repo_(repo) {}
+
+  std::expected<std::string, std::string> of(const std::string& path, std::string content) {
+    if (!handle_) {
+      GitRepository handle;
+      if (auto opened = open_walk_handle(repository_place(repo_), handle); !opened)
+        return std::unexpected(opened.error());
+      if (auto attributes = use_work_tree_attributes(handle.get()); !attributes)
+        return std::unexpected(attributes.error());
+      handle_ = std::move(handle);
+    }
+    return repository_form(handle_.get(), path, std::move(content));
+  }
+
+ private:
+  git_repository* repo_;
+  GitRepository handle_;
+};
+
 // A changed path's status in the diff: the walk's for a rename or copy compared with its source
 // or a conflict, otherwise what the two sides hold.
 FileStatus diff_status(const OldSide& old_side, const WorkTreeEntry& entry, FileStatus walk_status) {
@@ -141,6 +166,7 @@ DiffFiles diff_paths(git_repository* repo, git_tree* revision_tree, const PathSt
   auto work_tree = work_tree_folder(repo);
   if (!work_tree) return std::unexpected("working tree diff requires a non-bare repository");
   OldSides old_sides(repo, revision_tree);
+  WorkTreeForms forms(repo);
   std::vector<DiffFile> files;
   for (const auto& [path, walk_status] : paths) {
     auto old_side = old_sides.of(path, walk_status);
@@ -149,7 +175,7 @@ DiffFiles diff_paths(git_repository* repo, git_tree* revision_tree, const PathSt
     if (!entry) return std::unexpected(entry.error());
     if (entry->kind == WorkTreeEntry::Kind::Folder) continue;
     if (entry->kind == WorkTreeEntry::Kind::File) {
-      auto converted = repository_form(repo, path, std::move(entry->text));
+      auto converted = forms.of(path, std::move(entry->text));
       if (!converted) return std::unexpected(converted.error());
       entry->text = std::move(*converted);
     }

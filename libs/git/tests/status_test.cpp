@@ -431,6 +431,32 @@ TEST(RepositoryStatus, LineEndingsGitConvertsAreNoChange) {
   }
 }
 
+// An attribute file edited in the work tree is the one that applies to a work-tree file, as git
+// diff takes it: the index's copy of it adds no rule. Here the work tree's copy was emptied, so
+// the CRLF lines are changes to git, and to the marks, the totals and the diff screen's texts.
+TEST(RepositoryStatus, WorkTreeFilesTakeTheWorkTreesAttributesAsGitDiffDoes) {
+  GitRepo repo;
+  repo.write(".gitattributes", "*.txt eol=crlf\n");
+  repo.write("a.txt", "one\ntwo\nthree\n");
+  repo.commit("base");
+  repo.write(".gitattributes", "");
+  repo.write("a.txt", "one\r\nTWO\r\nthree\r\n");
+
+  auto marks = file_line_marks(repo.path(), repo / "a.txt");
+  ASSERT_TRUE(marks) << marks.error();
+  EXPECT_EQ(*marks, line_marks_from_diff(repo.git({"diff", "-U0", "--", "a.txt"})));
+  EXPECT_EQ(marks->size(), 3u);
+
+  const LineCounts expected = git_numstat(repo);
+  ASSERT_EQ(expected.at("a.txt"), std::pair(3u, 3u));
+  auto entries = working_tree_diff_entries(repo.path(), "HEAD");
+  ASSERT_TRUE(entries) << entries.error();
+  EXPECT_EQ(counts_of(*entries), expected);
+  RepositorySummary summary = read_repository_summary(repo.path());
+  EXPECT_EQ(summary.added, 3u);
+  EXPECT_EQ(summary.removed, 4u);  // and the emptied attribute line
+}
+
 // Before the first commit everything in the index is new: staged files are added whatever the
 // work tree did to them since, and no upstream can be ahead or behind.
 TEST(RepositoryStatus, OnAnUnbornBranchTheIndexIsAllNew) {
