@@ -277,20 +277,30 @@ std::optional<IndexFileContents> read_index_file(const std::string& path) {
   const auto version = index_version(file);
   if (!version) return std::nullopt;
   const size_t end = file.size() - kOidSize;
-  IndexFileContents contents;
-  // A first guess: version 4's paths can add up to more than the file, so the views are made once
-  // every path is in.
-  contents.path_bytes.reserve(file.size());
-  std::vector<std::pair<size_t, size_t>> spans;
-  spans.reserve(big_endian(file, 8, 4));
-  auto at = read_entries(file, *version, big_endian(file, 8, 4), end, [&](std::string_view entry_path, unsigned stage) {
-    spans.emplace_back(contents.path_bytes.size(), entry_path.size());
-    contents.path_bytes.insert(contents.path_bytes.end(), entry_path.begin(), entry_path.end());
-    contents.conflicts = contents.conflicts || stage != 0;
-  });
+  const uint32_t count = big_endian(file, 8, 4);
+  IndexFileContents contents{.file = std::move(*mapped)};
+  std::optional<size_t> at;
+  if (*version == 4) {
+    // Each path is told as a change to the one before: spelled out here, and the views made once
+    // every path is in (they can add up to more than the file).
+    std::vector<std::pair<size_t, size_t>> spans;
+    spans.reserve(count);
+    at = read_entries(file, *version, count, end, [&](std::string_view entry_path, unsigned stage) {
+      spans.emplace_back(contents.path_bytes.size(), entry_path.size());
+      contents.path_bytes.insert(contents.path_bytes.end(), entry_path.begin(), entry_path.end());
+      contents.conflicts = contents.conflicts || stage != 0;
+    });
+    contents.paths.reserve(spans.size());
+    for (const auto& [offset, length] : spans) contents.paths.emplace_back(contents.path_bytes.data() + offset, length);
+  } else {
+    // The paths stand whole in the file: viewed where they are, as the mapping stays with them.
+    contents.paths.reserve(count);
+    at = read_entries(file, *version, count, end, [&](std::string_view entry_path, unsigned stage) {
+      contents.paths.push_back(entry_path);
+      contents.conflicts = contents.conflicts || stage != 0;
+    });
+  }
   if (!at) return std::nullopt;
-  contents.paths.reserve(spans.size());
-  for (const auto& [offset, length] : spans) contents.paths.emplace_back(contents.path_bytes.data() + offset, length);
   contents.cached_tree = cached_tree_after(file, *at, end);
   std::memcpy(contents.checksum.id, file.data() + end, kOidSize);
   return contents;

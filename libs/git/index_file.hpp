@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/read_file.hpp"
+
 namespace vyr {
 
 struct CachedTree {
@@ -37,8 +39,9 @@ std::optional<CachedTree> parse_cached_tree(std::string_view index_file);
 // library reads the same file: the paths in the file's order (git writes them sorted), whether
 // any entry is a conflict's, the cached trees and the checksum that ends the file.
 struct IndexFileContents {
-  std::vector<char> path_bytes;           // every path, back to back
-  std::vector<std::string_view> paths;    // into path_bytes
+  MappedFile file;                        // the file as read
+  std::vector<char> path_bytes;           // version 4's paths, told as changes in the file, back to back
+  std::vector<std::string_view> paths;    // into the file, or into path_bytes for version 4
   bool conflicts = false;
   std::optional<CachedTree> cached_tree;  // none when the file has none
   git_oid checksum{};

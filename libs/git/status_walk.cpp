@@ -364,46 +364,69 @@ bool plan_fits(const FilePlan& file_plan, git_index* index) {
   return file_plan.plan && index_follows_file(index, file_plan.checksum);
 }
 
-// The comparisons of every part, on as many threads as `handles`, thread t with handle t (the
-// calling thread is 0). The calling thread reads the index while the helpers open their handles.
-// On a repository's first walk the first helper meanwhile plans the walk from the index file; a
-// later walk, whose first handle holds the index already, plans from that index (re-read only
-// when the file changed) instead of reading the whole file again. The calling thread also plans
-// from its index when the file has changed since the helper read it. Every thread then compares
-// against that one index, which comparing only reads: a handle opened by this walk is given it as
-// its own, or the library would read the index file again for it on its first comparison.
+// The comparisons of every part on `threads` threads (the calling thread is thread 0), part p
+// with handle p, opened for it when missing. A handle keeps what the library cached while it
+// compared (ignore and attribute files, trees), so that a part is compared by the same handle
+// from walk to walk: each handle's caches then hold its own folders' files, and no handle comes
+// to hold the whole tree's. The calling thread reads the index (with handle 0) while the helpers
+// open the first handles. On a repository's first walk the first helper meanwhile plans the walk
+// from the index file; a later walk, whose first handle holds the index already, plans from that
+// index (re-read only when the file changed) instead of reading the whole file again. The calling
+// thread also plans from its index when the file has changed since the helper read it. Every
+// handle then compares against that one index, which comparing only reads: a handle opened by
+// this walk is given it as its own, or the library would read the index file again for it on its
+// first comparison.
 struct WalkRun {
   std::expected<WalkPlan, std::string> plan = std::unexpected("not planned");
   git_index* index = nullptr;
   std::vector<PartDiffs> diffs;
 };
 
-WalkRun run_walk(git_repository* repo, const RepositoryPlace& place, std::span<GitRepository> handles,
+// The handle of a part, opened and given the walk's index when it is new.
+std::expected<git_repository*, std::string> part_handle(const RepositoryPlace& place, GitRepository& handle,
+                                                        git_index* index) {
+  const bool opened_now = !handle;
+  if (auto opened = open_walk_handle(place, handle); !opened) return std::unexpected(opened.error());
+  if (opened_now) {
+    if (int code = git_repository_set_index(handle.get(), index); code != 0) {
+      handle.reset();  // not left without the walk's index for the next walk
+      return std::unexpected(libgit2_error(code));
+    }
+  }
+  return handle.get();
+}
+
+WalkRun run_walk(git_repository* repo, const RepositoryPlace& place, WalkHandles& handles, size_t threads,
                  const WalkSplit& split) {
   WalkRun run;
   std::atomic<size_t> next{0};
-  auto take_parts = [&](git_repository* handle) {
+  auto take_parts = [&] {
     const DiffInputs inputs{.index = run.index, .head_tree = run.plan->head_tree};
     for (size_t part = next++; part < run.plan->parts.size(); part = next++) {
-      run.diffs[part].index = head_to_index(handle, inputs, run.plan->parts[part]);
-      run.diffs[part].work_tree = index_to_work_tree(handle, inputs, run.plan->parts[part]);
+      auto handle = part_handle(place, handles[part], run.index);
+      if (!handle) {
+        run.diffs[part] = {.index = std::unexpected(handle.error()), .work_tree = std::unexpected(handle.error())};
+        continue;
+      }
+      run.diffs[part].index = head_to_index(*handle, inputs, run.plan->parts[part]);
+      run.diffs[part].work_tree = index_to_work_tree(*handle, inputs, run.plan->parts[part]);
     }
   };
-  const std::span<GitRepository> helper_handles = handles.subspan(1);
+  handles.resize(std::max(handles.size(), threads));
   const bool plan_from_the_file = !handles.front();
-  std::vector<char> opened_now(helper_handles.size(), false);
-  std::vector<char> usable(helper_handles.size(), false);
+  std::vector<char> opened_now(threads, false);
   FilePlan file_plan;
-  std::latch opened(static_cast<std::ptrdiff_t>(helper_handles.size())), planned(1);
+  std::latch opened(static_cast<std::ptrdiff_t>(threads - 1)), planned(1);
   std::vector<std::jthread> helpers;
-  for (size_t h = 0; h < helper_handles.size(); ++h) {
-    helpers.emplace_back([&, h] {
-      opened_now[h] = !helper_handles[h];
-      usable[h] = open_walk_handle(place, helper_handles[h]).has_value();
-      if (h == 0 && plan_from_the_file) file_plan = plan_from_file(repo, place, split);
+  for (size_t t = 1; t < threads; ++t) {
+    helpers.emplace_back([&, t] {
+      opened_now[t] = !handles[t];
+      // A handle that does not open now is tried again by the thread that takes its part.
+      (void)open_walk_handle(place, handles[t]);
+      if (t == 1 && plan_from_the_file) file_plan = plan_from_file(repo, place, split);
       opened.count_down();
       planned.wait();
-      if (usable[h] && run.plan) take_parts(helper_handles[h].get());
+      if (run.plan) take_parts();
     });
   }
   auto index = walk_index(place, handles.front());
@@ -417,20 +440,22 @@ WalkRun run_walk(git_repository* repo, const RepositoryPlace& place, std::span<G
   if (run.plan) {
     run.index = *index;
     run.diffs.resize(run.plan->parts.size());
-    for (size_t h = 0; h < helper_handles.size(); ++h) {
-      if (usable[h] && opened_now[h]) usable[h] = git_repository_set_index(helper_handles[h].get(), run.index) == 0;
+    // The helpers wait meanwhile; a deque's elements stay where they are as it grows.
+    handles.resize(std::max(handles.size(), run.plan->parts.size()));
+    for (size_t t = 1; t < threads; ++t) {
+      if (handles[t] && opened_now[t] && git_repository_set_index(handles[t].get(), run.index) != 0) handles[t].reset();
     }
   }
   planned.count_down();
-  if (run.plan) take_parts(handles.front().get());
+  if (run.plan) take_parts();
   helpers.clear();  // joins them
   return run;
 }
 
-// The statuses of both comparisons, found with `handles`.
+// The statuses of both comparisons, found with `handles` on `threads` threads.
 std::expected<PathStatusMap, std::string> walk_with(git_repository* repo, const RepositoryPlace& place,
-                                                    std::span<GitRepository> handles, const WalkSplit& split) {
-  WalkRun run = run_walk(repo, place, handles, split);
+                                                    WalkHandles& handles, size_t threads, const WalkSplit& split) {
+  WalkRun run = run_walk(repo, place, handles, threads, split);
   if (!run.plan) return std::unexpected(run.plan.error());
   auto index_diff = joined_diff(run.diffs, &PartDiffs::index);
   if (!index_diff) return std::unexpected(index_diff.error());
@@ -460,9 +485,7 @@ std::expected<PathStatusMap, std::string> walk(git_repository* repo, std::option
   const WalkProcessors processors = handles.empty() ? WalkProcessors::Any : WalkProcessors::Idle;
   const WalkSplit split =
       given.value_or(default_walk_split(index_file_entry_count(place.git_folder + "index"), processors));
-  const size_t threads = std::max<size_t>(split.threads, 1);
-  handles.resize(std::max(handles.size(), threads));
-  auto map = walk_with(repo, place, std::span(handles).first(threads), split);
+  auto map = walk_with(repo, place, handles, std::max<size_t>(split.threads, 1), split);
   // After a failure nothing is kept: the next walk starts afresh.
   if (map) keep_walk_handles(place, std::move(handles));
   return map;
@@ -484,7 +507,7 @@ WalkSplit default_walk_split(size_t tracked_paths, WalkProcessors processors) {
   const double spare = cores - load - 1;
   const size_t threads = spare < 1 ? 1 : std::min(static_cast<size_t>(spare), kMostThreads);
   if (tracked_paths <= kSmallIndex || threads == 1 || (git_libgit2_features() & GIT_FEATURE_THREADS) == 0) return {};
-  return {.threads = threads, .paths_per_part = std::max<size_t>(tracked_paths / (threads * 3), 500)};
+  return {.threads = threads, .paths_per_part = std::max<size_t>(tracked_paths / (kMostThreads * 3), 500)};
 }
 
 std::expected<PathStatusMap, std::string> status_walk(git_repository* repo) { return walk(repo, std::nullopt); }

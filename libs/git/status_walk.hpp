@@ -39,8 +39,10 @@ enum class WalkProcessors {
   Any,
 };
 
-// Three parts a thread (for balance), on as many threads as `processors` allows less one for the
-// UI thread (at most 8); one part on one thread for a small index or when no processor is left.
+// As many threads as `processors` allows less one for the UI thread (at most 8), and parts of a
+// size set by the index alone (three for each of the most threads, for balance), so that a part
+// covers the same folders from walk to walk however many threads there are; one part on one
+// thread for a small index or when no processor is left.
 WalkSplit default_walk_split(size_t tracked_paths, WalkProcessors processors);
 
 // HEAD against the index, the index against the work tree and the untracked files, each report

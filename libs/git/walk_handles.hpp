@@ -5,18 +5,19 @@
 
 #include <git2.h>
 
+#include <deque>
 #include <expected>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "git/libgit2.hpp"
 
 namespace vyr {
 
-// One repository handle per thread of a walk (used by one thread at a time); the first one's index
-// is the one every thread compares against.
-using WalkHandles = std::vector<GitRepository>;
+// One repository handle per part of a walk (used by one thread at a time); the first one's index
+// is the one every part is compared against. A deque, so that a handle stays where it is while
+// the walk adds handles for more parts.
+using WalkHandles = std::deque<GitRepository>;
 
 // Where a repository's handles open it: its git folder and its work tree, taken once from the
 // caller's handle so that threads never touch that handle.
