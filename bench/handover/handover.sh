@@ -39,7 +39,7 @@ done
 head -n "$total" "$paths_file" >"$paths_file.cut"
 mapfile -t paths <"$paths_file.cut"
 # The last 50 distinct keys of the message, newest first, as recent.toml will list them.
-expected="$(tac "$paths_file.cut" | awk '!seen[$0]++' | head -50 | sed "s|^$dir/||" | paste -sd' ')"
+expected="$(tac "$paths_file.cut" | awk '!seen[$0]++' | awk 'NR <= 50' | sed "s|^$dir/||" | paste -sd' ')"
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 wait_idle() {
@@ -55,7 +55,7 @@ wait_idle() {
 }
 recent_front() {
   awk -F'= ' -v ws="\"$dir\"" '$1 == ws " " { print $2 }' "$XDG_CONFIG_HOME/vyr/recent.toml" 2>/dev/null |
-    tr -d '[]"' | sed 's/, /\n/g' | head -50 | paste -sd' '
+    tr -d '[]"' | sed 's/, /\n/g' | awk 'NR <= 50' | paste -sd' '
 }
 median_p90() {
   sort -n | awk '{ v[NR] = $1 } END {

@@ -173,7 +173,7 @@ TEST_F(AppWindow, AFloodOfHandedOverPathsNeverStopsTheWindowDrawing) {
   app.schedule(200ms, [&](ui::App&) { heartbeat(); });
   uint64_t frames_before = window().frames_drawn();
   ::testing::internal::CaptureStderr();
-  testing::finish_within(std::chrono::seconds(120), "opening 20,000 paths",
+  testing::finish_within(testing::kPatience, "opening 20,000 paths",
                          [&] { platform.advance_clock(app, 200ms); });
   std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::ranges::count(told, '\n'), 20000);

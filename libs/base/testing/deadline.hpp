@@ -12,8 +12,9 @@
 namespace vyr::testing {
 
 // How long a test waits for another thread or process before it calls the wait stuck. A busy
-// machine makes every wait several times slower, while a stuck one never ends: so it is long.
-inline constexpr std::chrono::seconds kPatience{150};
+// machine makes every wait several times slower, while a stuck one never ends: so it is long,
+// yet short of the default per-test limit (300 s), so a stuck wait fails with its own message.
+inline constexpr std::chrono::seconds kPatience{240};
 
 // Runs `step` on a thread of its own and waits for it at most `limit`. A step that hangs ends
 // the whole test program with a failure, so a hang fails the run instead of stalling it.
