@@ -60,6 +60,7 @@ void finish_initial_scan(AppRoot& self, ScanResult scan) {
   self.refresh_explorer_rows();
   self.refresh_git_status();
   startup_mark("workspace listed");
+  startup_mark_next_frame("listing presented");
   answer_startup_finder_query(self);
   self.redraw();
 }

@@ -12,11 +12,12 @@
 #   traced        launch to the first frame taken by the X server, from vyr's own clock:
 #                 VYR_STARTUP_TRACE carries the launch time and vyr prints each start-up phase against
 #                 it; the phases' medians follow.
-#   listed        launch until the folder's listing is in the window (the explorer shows it), and
-#                 until the file finder, opened then with a query (VYR_STARTUP_FINDER_QUERY, a
-#                 measurement aid), has its answer; `rg --files` on the same folder beside it (and the
-#                 ratio of the listed figure to it), and
-#                 the resident memory then against that of a window on an empty folder.
+#   listed        launch until the first frame that shows the folder's listing has been presented
+#                 (the explorer draws it), each start followed by one `rg --files` process on the same
+#                 folder, and the ratio of the two taken per start; in other starts, until the file
+#                 finder, opened on the listing with a query (VYR_STARTUP_FINDER_QUERY, a measurement
+#                 aid), has its answer, and the resident memory then against that of a window on an
+#                 empty folder.
 #   mapped window process start to its window being mapped and viewable, polled with xdotool, for
 #                 `vyr README.md` (one file). Also taken for another editor on the same file when one
 #                 is installed (mousepad, else gedit); install it by hand for the comparison, e.g.
@@ -106,58 +107,86 @@ if grep -q ' first frame on the display$' "$work/phases.txt"; then
 fi
 
 # One start of vyr on folder $1: "<listed ms> <finder answered ms> <resident KiB>", the times since
-# launch from vyr's own clock, the memory when the finder has answered.
+# launch from vyr's own clock. Listed is when the first frame that shows the listing was presented.
+# With a finder query $2 the finder is opened on the listing and typed into, and the memory is taken
+# when it has answered; without one the start ends once the listing is presented (the finder's work
+# would delay that frame).
 listed_run() {
-  local folder="$1" log="$work/listed.err" pid rss=""
+  local folder="$1" query="$2" log="$work/listed.err" pid rss="" until=' listing presented$'
+  [ -n "$query" ] && until=' finder answered$'
   : >"$log"
-  VYR_STARTUP_TRACE="$(date +%s%N)" VYR_STARTUP_FINDER_QUERY="$finder_query" "$vyr" "$folder" >/dev/null 2>"$log" &
+  env ${query:+VYR_STARTUP_FINDER_QUERY="$query"} VYR_STARTUP_TRACE="$(date +%s%N)" "$vyr" "$folder" \
+    >/dev/null 2>"$log" &
   pid=$!
   for _ in $(seq 12000); do
-    if grep -q ' finder answered$' "$log"; then
+    if grep -q "$until" "$log"; then
       rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
       break
     fi
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
+    sleep 0.005
   done
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   local listed finder
-  listed=$(awk '$4 == "workspace" && $5 == "listed" { print $3 }' "$log")
+  listed=$(awk '$4 == "listing" && $5 == "presented" { print $3 }' "$log")
   finder=$(awk '$4 == "finder" && $5 == "answered" { print $3 }' "$log")
   echo "${listed:-NaN} ${finder:-NaN} ${rss:-NaN}"
 }
 
-# Medians over $2 starts on folder $1: "<listed ms> <finder ms> <resident KiB>".
-listed_medians() {
-  local folder="$1" n="$2"
-  listed_run "$folder" >/dev/null  # warm the caches
-  for _ in $(seq "$n"); do listed_run "$folder"; done >"$work/listed.txt"
-  local column
-  for column in 1 2 3; do cut -d' ' -f"$column" "$work/listed.txt" | median | awk '{ if ($1 == "NaN") printf "NaN "; else printf "%.1f ", $1 }'; done
-  echo
+# Milliseconds `rg --files` takes as a process over folder $1, walking as the workspace scan does
+# (hidden entries, ignore files also outside a repository).
+rg_files_run() {
+  local start end
+  start=$(date +%s%N)
+  rg --files --hidden --no-require-git "$1" >/dev/null
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.1f\n", ns / 1e6 }'
 }
 
-# Median ms of `rg --files` over folder $1, walking as the workspace scan does (hidden entries,
-# ignore files also outside a repository).
-rg_files_ms() {
-  command -v rg >/dev/null || { echo "n/a"; return; }
-  hyperfine -N --warmup 2 --runs "$2" --export-json "$work/rg.json" "rg --files --hidden --no-require-git $1" >/dev/null
-  python3 -c 'import json,sys; print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1000))' "$work/rg.json"
+# Medians of one column of $1: space-separated figures, "NaN" where a start gave none.
+column_median() {
+  cut -d' ' -f"$2" "$1" | median | awk '{ if ($1 == "NaN") printf "NaN"; else printf "%.2f", $1 }'
 }
+
+# $2 starts of vyr on folder $1, each followed by one `rg --files` run in the same moment:
+# "<listed ms> <rg ms> <listed / rg>", each the median over the runs (the ratio taken per run).
+listed_against_rg() {
+  local folder="$1" n="$2" listed rg
+  listed_run "$folder" "" >/dev/null  # warm the caches
+  command -v rg >/dev/null && rg_files_run "$folder" >/dev/null
+  for _ in $(seq "$n"); do
+    read -r listed _ _ <<<"$(listed_run "$folder" "")"
+    rg="n/a"
+    command -v rg >/dev/null && rg=$(rg_files_run "$folder")
+    echo "$listed $rg $(ratio "$listed" "$rg")"
+  done >"$work/listed.txt"
+  echo "$(column_median "$work/listed.txt" 1) $(column_median "$work/listed.txt" 2) $(column_median "$work/listed.txt" 3)"
+}
+
+# Medians over $2 starts on folder $1 with the finder query: "<finder ms> <resident KiB>".
+finder_medians() {
+  local folder="$1" n="$2"
+  listed_run "$folder" "$finder_query" >/dev/null  # warm the caches
+  for _ in $(seq "$n"); do listed_run "$folder" "$finder_query"; done >"$work/finder.txt"
+  echo "$(column_median "$work/finder.txt" 2) $(column_median "$work/finder.txt" 3)"
+}
+
+mib() { awk -v k="$1" 'BEGIN { if (k == "NaN") print "NaN"; else printf "%.1f", k / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "NaN" || b == "NaN" || b == "n/a" || b == 0) print "NaN"; else printf "%.2f", a / b }'; }
 
 finder_query="main"
 mkdir -p "$work/empty"
-echo "== vyr: launch to listed folder and finder answer ($runs runs; an empty folder for memory)"
-read -r _ _ empty_rss <<<"$(listed_medians "$work/empty" 5)"
-read -r gen_listed gen_finder gen_rss <<<"$(listed_medians "$dir" "$runs")"
-gen_rg=$(rg_files_ms "$dir" "$runs")
+echo "== vyr: launch to listed folder against rg --files, and finder answer ($runs runs; an empty folder for memory)"
+read -r _ empty_rss <<<"$(finder_medians "$work/empty" 5)"
+read -r gen_listed gen_rg gen_ratio <<<"$(listed_against_rg "$dir" "$runs")"
+read -r gen_finder gen_rss <<<"$(finder_medians "$dir" "$runs")"
 corpus="${VYR_BENCH_CORPUS:-}"
 if [ -n "$corpus" ]; then
   corpus_runs=$(((runs + 1) / 2))
   corpus_entries=$(find "$corpus" -mindepth 1 \( -name .git -prune -o -print \) | wc -l)
-  read -r tree_listed tree_finder tree_rss <<<"$(listed_medians "$corpus" "$corpus_runs")"
-  tree_rg=$(rg_files_ms "$corpus" "$corpus_runs")
+  read -r tree_listed tree_rg tree_ratio <<<"$(listed_against_rg "$corpus" "$corpus_runs")"
+  read -r tree_finder tree_rss <<<"$(finder_medians "$corpus" "$corpus_runs")"
 fi
 
 echo "== process start to mapped window ($runs runs each)"
@@ -174,8 +203,6 @@ for candidate in mousepad gedit; do
   fi
 done
 
-mib() { awk -v k="$1" 'BEGIN { if (k == "NaN") print "NaN"; else printf "%.1f", k / 1024 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "NaN" || b == "NaN" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 
 echo
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -184,16 +211,16 @@ printf '%-44s %10s\n' "vyr first frame (before the listing)" "$first_frame"
 printf '%-44s %10s\n' "vyr first frame, traced" "$traced"
 printf '%-44s %10s\n' "vyr folder listed" "$gen_listed"
 printf '%-44s %10s\n' "vyr finder answered \"$finder_query\"" "$gen_finder"
-printf '%-44s %10s\n' "rg --files (whole process)" "$gen_rg"
-printf '%-44s %10s\n' "vyr folder listed / rg --files" "$(ratio "$gen_listed" "$gen_rg")"
+printf '%-44s %10s\n' "rg --files (whole process, same runs)" "$gen_rg"
+printf '%-44s %10s\n' "vyr folder listed / rg --files, per run" "$gen_ratio"
 printf '%-44s %10s\n' "vyr resident MiB, listed / empty folder" "$(mib "$gen_rss") / $(mib "$empty_rss")"
 if [ -n "$corpus" ]; then
   echo
   printf '%-44s %10s\n' "start-up, source tree ($corpus_entries entries)" "median ms"
   printf '%-44s %10s\n' "vyr tree listed" "$tree_listed"
   printf '%-44s %10s\n' "vyr finder answered \"$finder_query\"" "$tree_finder"
-  printf '%-44s %10s\n' "rg --files (whole process)" "$tree_rg"
-  printf '%-44s %10s\n' "vyr tree listed / rg --files" "$(ratio "$tree_listed" "$tree_rg")"
+  printf '%-44s %10s\n' "rg --files (whole process, same runs)" "$tree_rg"
+  printf '%-44s %10s\n' "vyr tree listed / rg --files, per run" "$tree_ratio"
   printf '%-44s %10s\n' "vyr resident MiB, tree listed / empty folder" "$(mib "$tree_rss") / $(mib "$empty_rss")"
   awk -v t="$tree_rss" -v e="$empty_rss" -v n="$corpus_entries" 'BEGIN {
     if (t == "NaN" || e == "NaN") exit

@@ -9,4 +9,9 @@ namespace vyr {
 // then each mark prints "vyr: startup <ms since launch> <phase>" on standard error.
 void startup_mark(std::string_view phase);
 
+// Marks `phase` once the next frame has been presented: when what was just done is on the screen.
+void startup_mark_next_frame(std::string_view phase);
+// Told by a window after each frame it presented.
+void startup_frame_presented();
+
 }  // namespace vyr

@@ -138,6 +138,7 @@ void SdlWindow::present(const Scene& scene) {
     SDL_RenderPresent(sdl_renderer_.get());
   }
   if (first) startup_mark("first frame presented");
+  startup_frame_presented();
   ++frames_presented_;
   if (on_present_) on_present_();
 }
