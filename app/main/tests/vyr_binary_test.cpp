@@ -88,6 +88,17 @@ TEST_F(VyrBinary, HelpPrintsTheOptionTextsAndExitsZero) {
   }
 }
 
+// The repository library and the libraries it needs are loaded on first use, not before main: the
+// loader's list of the files it opened for a start that ends at once names none of them.
+TEST_F(VyrBinary, StartsWithoutLoadingTheRepositoryLibrary) {
+  auto result = run({"--help"}, {"LD_DEBUG=files"});
+  EXPECT_EQ(result.status, 0);
+  ASSERT_NE(result.err.find("libstdc++"), std::string::npos) << "the loader listed no files: " << result.err;
+  for (const char* library : {"libgit2", "libssh2", "libmbedtls"}) {
+    EXPECT_EQ(result.err.find(library), std::string::npos) << library;
+  }
+}
+
 TEST_F(VyrBinary, MalformedSettingsAreReportedAndDefaultsUsed) {
   temp_.write("config/vyr/config.toml", "[window\n");
   auto result = run({"--line", "+5", temp_.path().native()});
