@@ -98,7 +98,7 @@ std::vector<FinderCandidate> finder_candidates(std::span<const std::string_view>
   // Workspace entries come sorted by path, so the rest usually needs only this check.
   bool rest_sorted = true;
   for (const auto& path : files) {
-    FinderCandidate c{path};
+    FinderCandidate c{.path = path, .shape = candidate_shape(path)};
     if (const auto position = recent_index.find(path)) {
       c.recent = *position < kRecentLimit;
       c.rank = static_cast<std::uint8_t>(*position % kRecentLimit);
@@ -136,27 +136,36 @@ std::vector<FuzzyHit<FinderCandidate>> file_finder_results(std::string_view quer
 
 void FinderSearch::update(std::string_view query, std::span<const FinderCandidate> candidates,
                           std::uint64_t candidates_version, std::size_t limit) {
-  const bool same_list = done_ && version_ == candidates_version && limit_ == limit;
-  if (same_list && query == query_) return;
-  const bool narrowing = same_list && query.starts_with(query_);
-  const FuzzyQuery prepared(query);
-  std::vector<Ranked> ranked;
-  ranked.reserve(narrowing ? matched_.size() : candidates.size());
-  auto try_candidate = [&](std::size_t i) {
-    if (const auto score = prepared.score(candidates[i].path)) ranked.push_back({*score, i});
-  };
-  if (narrowing) {
-    for (const std::uint32_t i : matched_) try_candidate(i);
-  } else {
-    for (std::size_t i = 0; i < candidates.size(); ++i) try_candidate(i);
-  }
-  matched_.clear();
-  for (const Ranked& r : ranked) matched_.push_back(static_cast<std::uint32_t>(r.index));
-  hits_ = best_hits(prepared, candidates, ranked, limit);
-  done_ = true;
-  query_.assign(query);
+  if (version_ != candidates_version || limit_ != limit) trail_.clear();
   version_ = candidates_version;
   limit_ = limit;
+  while (!trail_.empty() && !query.starts_with(trail_.back().query)) trail_.pop_back();
+  if (!trail_.empty() && trail_.back().query == query) return;
+  const FuzzyQuery prepared(query);
+  std::vector<Ranked> ranked;
+  auto try_candidate = [&](std::size_t i) {
+    if (const auto score = prepared.score(candidates[i].path, candidates[i].shape)) ranked.push_back({*score, i});
+  };
+  if (trail_.empty()) {
+    ranked.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) try_candidate(i);
+  } else {
+    const auto& narrowed = trail_.back().matched;
+    ranked.reserve(narrowed.size());
+    for (const std::uint32_t i : narrowed) try_candidate(i);
+  }
+  Result result{.query = std::string(query), .matched = {}, .hits = {}};
+  result.matched.reserve(ranked.size());
+  for (const Ranked& r : ranked) result.matched.push_back(static_cast<std::uint32_t>(r.index));
+  result.hits = best_hits(prepared, candidates, ranked, limit);
+  trail_.push_back(std::move(result));
 }
+
+const std::vector<FuzzyHit<FinderCandidate>>& FinderSearch::hits() const {
+  static const std::vector<FuzzyHit<FinderCandidate>> none;
+  return trail_.empty() ? none : trail_.back().hits;
+}
+
+std::size_t FinderSearch::matched() const { return trail_.empty() ? 0 : trail_.back().matched.size(); }
 
 }  // namespace vyr::fuzzy

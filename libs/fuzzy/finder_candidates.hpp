@@ -16,6 +16,7 @@ struct FinderCandidate {
   bool recent = false;
   std::uint8_t rank = 0;  // recent-list position modulo 256; meaningful only when recent
   bool hot = false;       // has an entry in the window's git status
+  CandidateShape shape;   // of the path
 };
 
 // The finder's rows: `files` are the workspace's file paths as slash strings in entry order,
@@ -39,7 +40,8 @@ std::vector<FuzzyHit<FinderCandidate>> file_finder_results(std::string_view quer
 
 // The finder's rows for the query being typed, kept between keystrokes: each query is matched
 // once, and a query that extends the previous one is tried only on the candidates that one
-// matched (a subsequence of the longer query is one of the shorter).
+// matched (a subsequence of the longer query is one of the shorter). The results of the shorter
+// queries it extends are kept too, so erasing back to one of them costs nothing.
 class FinderSearch {
  public:
   // Matches `query` unless it and the candidates are those of the last call. `candidates_version`
@@ -47,17 +49,20 @@ class FinderSearch {
   void update(std::string_view query, std::span<const FinderCandidate> candidates, std::uint64_t candidates_version,
               std::size_t limit);
   // The ranked hits, at most `limit`.
-  const std::vector<FuzzyHit<FinderCandidate>>& hits() const { return hits_; }
+  const std::vector<FuzzyHit<FinderCandidate>>& hits() const;
   // How many candidates matched, beyond the limit too.
-  std::size_t matched() const { return matched_.size(); }
+  std::size_t matched() const;
 
  private:
-  bool done_ = false;
-  std::string query_;
+  struct Result {
+    std::string query;
+    std::vector<std::uint32_t> matched;  // candidate indexes, ascending
+    std::vector<FuzzyHit<FinderCandidate>> hits;
+  };
   std::uint64_t version_ = 0;
   std::size_t limit_ = 0;
-  std::vector<std::uint32_t> matched_;  // candidate indexes, ascending
-  std::vector<FuzzyHit<FinderCandidate>> hits_;
+  // The last query's result last, after those of the queries it extends, shortest first.
+  std::vector<Result> trail_;
 };
 
 }  // namespace vyr::fuzzy

@@ -139,12 +139,13 @@ std::optional<std::int64_t> FuzzyQuery::walk(std::string_view candidate, OnPosit
   if (!is_ascii(candidate)) return walk_unicode(candidate, on_position);
   // An ASCII candidate lower-cases to ASCII only, so a query char outside ASCII never matches.
   if (ascii_chars_.empty()) return std::nullopt;
-  return walk_ascii(candidate, on_position);
+  return walk_ascii(candidate, name_start(candidate), on_position);
 }
 
 // Every byte is one char and one entry, so char indexes are byte offsets.
 template <class OnPosition>
-std::optional<std::int64_t> FuzzyQuery::walk_ascii(std::string_view candidate, OnPosition on_position) const {
+std::optional<std::int64_t> FuzzyQuery::walk_ascii(std::string_view candidate, std::size_t name_start,
+                                                   OnPosition on_position) const {
   ScoreTally tally;
   std::size_t from = 0;
   for (const char c : ascii_chars_) {
@@ -154,7 +155,7 @@ std::optional<std::int64_t> FuzzyQuery::walk_ascii(std::string_view candidate, O
     on_position(found);
     from = found + 1;
   }
-  return tally.finish(name_start(candidate), candidate.size());
+  return tally.finish(name_start, candidate.size());
 }
 
 // A char whose lower-case mapping has several chars gives several entries with the same index.
@@ -205,6 +206,17 @@ std::optional<FuzzyMatch> FuzzyQuery::match(std::string_view candidate) const {
 
 std::optional<std::int64_t> FuzzyQuery::score(std::string_view candidate) const {
   return walk(candidate, [](std::uint64_t) {});
+}
+
+std::optional<std::int64_t> FuzzyQuery::score(std::string_view candidate, CandidateShape shape) const {
+  if (chars_.empty()) return 0;
+  if (!shape.ascii) return walk_unicode(candidate, [](std::uint64_t) {});
+  if (ascii_chars_.empty()) return std::nullopt;
+  return walk_ascii(candidate, shape.name_start, [](std::uint64_t) {});
+}
+
+CandidateShape candidate_shape(std::string_view candidate) {
+  return {.ascii = is_ascii(candidate), .name_start = static_cast<std::uint32_t>(name_start(candidate))};
 }
 
 std::optional<FuzzyMatch> fuzzy_match(std::string_view query, std::string_view candidate) {

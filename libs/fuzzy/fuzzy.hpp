@@ -15,6 +15,14 @@ struct FuzzyMatch {
   std::int64_t score = 0;
 };
 
+// What scoring needs of a candidate besides its chars: found once for a list matched by query
+// after query, each candidate is then read only for the query's chars.
+struct CandidateShape {
+  bool ascii = false;
+  std::uint32_t name_start = 0;  // byte offset of the file name: after the last '/', else 0
+};
+CandidateShape candidate_shape(std::string_view candidate);
+
 // A query prepared once (trimmed, lower-cased) and matched against many candidates.
 class FuzzyQuery {
  public:
@@ -23,12 +31,15 @@ class FuzzyQuery {
   // The score `match` would give, without collecting the positions: ranking a long list needs
   // only the scores, and the positions only for the rows that are shown.
   std::optional<std::int64_t> score(std::string_view candidate) const;
+  // The same, with the candidate's shape as `candidate_shape` gives it.
+  std::optional<std::int64_t> score(std::string_view candidate, CandidateShape shape) const;
 
  private:
   template <class OnPosition>
   std::optional<std::int64_t> walk(std::string_view candidate, OnPosition on_position) const;
   template <class OnPosition>
-  std::optional<std::int64_t> walk_ascii(std::string_view candidate, OnPosition on_position) const;
+  std::optional<std::int64_t> walk_ascii(std::string_view candidate, std::size_t name_start,
+                                         OnPosition on_position) const;
   template <class OnPosition>
   std::optional<std::int64_t> walk_unicode(std::string_view candidate, OnPosition on_position) const;
 

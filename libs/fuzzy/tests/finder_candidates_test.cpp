@@ -113,8 +113,9 @@ TEST(FileFinderResults, LongListRanksAsOneList) {
   for (const char* query : {"s9", "mod1", "", "zz"}) expect_first_of_full_ranking(query, candidates, 200);
 }
 
-// Typing, deleting and replacing the query, and a rebuilt list under the same query: the kept
-// search answers as a fresh ranking of the whole list would.
+// Typing, erasing back to a query answered before, editing inside the query, replacing it, and a
+// rebuilt list under the same query: the kept search answers as a fresh ranking of the whole list
+// would.
 TEST(FinderSearch, AnswersEveryQueryAsAFullRankingWould) {
   std::vector<std::string> files;
   for (int i = 0; i < 3'000; ++i) {
@@ -130,7 +131,9 @@ TEST(FinderSearch, AnswersEveryQueryAsAFullRankingWould) {
   };
   const Step steps[] = {{"", &first_list, 1},       {"m", &first_list, 1},     {"mo", &first_list, 1},
                         {"mod1", &first_list, 1},   {"mod1 ", &first_list, 1}, {"mod1 c", &first_list, 1},
-                        {"mod1", &first_list, 1},   {"mod12", &first_list, 1}, {"MOD12", &first_list, 1},
+                        {"mod1", &first_list, 1},   {"mod12", &first_list, 1}, {"mod1", &first_list, 1},
+                        {"mo", &first_list, 1},     {"md", &first_list, 1},    {"mod", &first_list, 1},
+                        {"", &first_list, 1},       {"mod12", &first_list, 1}, {"MOD12", &first_list, 1},
                         {"mod12", &second_list, 2}, {"mod", &second_list, 2},  {"mod9", &second_list, 2},
                         {"zz", &second_list, 2},    {"zzz", &second_list, 2},  {"s", &second_list, 2}};
   FinderSearch search;

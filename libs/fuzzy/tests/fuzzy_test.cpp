@@ -47,6 +47,8 @@ TEST(FuzzyMatch, ScoresAndPositions) {
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->positions, c.positions);
     EXPECT_EQ(m->score, c.score);
+    // Scoring with the candidate's shape found beforehand gives the same.
+    EXPECT_EQ(FuzzyQuery(c.query).score(c.candidate, candidate_shape(c.candidate)), c.score);
   }
 }
 
@@ -59,6 +61,7 @@ TEST(FuzzyMatch, NoMatch) {
   }};
   for (const auto& [query, candidate] : cases) {
     EXPECT_FALSE(fuzzy_match(query, candidate).has_value()) << query << " / " << candidate;
+    EXPECT_FALSE(FuzzyQuery(query).score(candidate, candidate_shape(candidate)).has_value()) << query;
   }
 }
 
