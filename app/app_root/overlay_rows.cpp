@@ -23,9 +23,11 @@ const std::vector<fuzzy::FinderCandidate>& AppRoot::file_finder_candidates() con
   cache.recent.assign(recent.begin(), recent.end());
   cache.git_files.reset();
   if (git_status) cache.git_files = git_status->files;
+  // Files the ignore rules leave out are listed for the explorer, but the finder offers only what the scan walked,
+  // as many as the workspace's file count.
   std::vector<std::string_view> files;
   for (const auto& entry : entries) {
-    if (entry.is_file) files.push_back(entry.path);
+    if (entry.is_file && !entry.excluded) files.push_back(entry.path);
   }
   const auto is_hot = [this](std::string_view path) {
     return git_status && git_status->files.contains(std::string(path));

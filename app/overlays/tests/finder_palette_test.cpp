@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "app_root/workspace_scan.hpp"
 #include "overlays/palette_commands.hpp"
 #include "overlays/tests/overlay_window.hpp"
 #include "settings/settings.hpp"
@@ -83,6 +84,28 @@ TEST_F(FinderWindow, TheFinderShowsTwoHundredRowsAndCountsAllMatches) {
   key("down");
   EXPECT_EQ(shown<FileFinderOverlay>().row, 199u);
   EXPECT_TRUE(row_in_view({"fuzzy", 199}));
+}
+
+// The listing names ignored files beside what it walked (the explorer dims them); the finder offers
+// and counts only the walked files, so its total is the workspace's file count.
+TEST_F(FinderWindow, OffersAndCountsOnlyFilesTheIgnoreRulesKeep) {
+  temp.write("p/.gitignore", "*.o\nbuild/\n");
+  temp.write("p/main.c", "");
+  temp.write("p/main.o", "");
+  temp.write("p/build/out.c", "");
+  open(temp / "p");
+  auto scan = scan_workspace(temp / "p");
+  ASSERT_TRUE(scan) << scan.error();
+  root->workspace.entries = scan->entries;
+  ASSERT_TRUE(std::ranges::any_of(scan->entries, [](const WorkspaceEntry& e) { return e.path == "main.o"; }));
+  ASSERT_EQ(scan->file_count, 2u);
+
+  press("cmd-p");
+  EXPECT_EQ(finder_paths(*root), (std::vector<std::string>{".gitignore", "main.c"}));
+  EXPECT_TRUE(drew("2 of 2"));
+  type("o");
+  EXPECT_EQ(finder_paths(*root), (std::vector<std::string>{".gitignore"}));
+  EXPECT_TRUE(drew("1 of 2"));
 }
 
 TEST_F(FinderWindow, AReopenedFinderShowsItsSelectedRowOnTheFirstFrame) {
