@@ -40,6 +40,9 @@ constexpr size_t kMaxKeptTextures = 1024;
 // Opaque rectangles looked for above each primitive when finding hidden ones.
 constexpr size_t kMaxCovers = 8;
 
+// How long the strips are that the software renderer copies along a nine-slice's edges.
+constexpr int kStripLength = 256;
+
 bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
          inner.y + inner.h <= outer.y + outer.h;
@@ -118,7 +121,9 @@ std::vector<SDL_Rect> Renderer::draw_changes(const Scene& scene, DamageTracker& 
   for (const Piece& piece : pieces_) {
     for (const SDL_Rect& rect : damage) {
       SDL_Rect within{};
-      if (SDL_IntersectRect(&piece.region, &rect, &within)) draw_primitive(scene.primitives[piece.primitive], &within);
+      if (!SDL_IntersectRect(&piece.region, &rect, &within)) continue;
+      draw_primitive(scene.primitives[piece.primitive], &within);
+      drawn_.push_back(piece.primitive);
     }
   }
   SDL_RenderSetClipRect(target_, nullptr);
@@ -128,28 +133,23 @@ std::vector<SDL_Rect> Renderer::draw_changes(const Scene& scene, DamageTracker& 
 
 // What of each primitive can show. One wholly under a later opaque rectangle shows nowhere; under a later
 // opaque rounded rectangle, only in its corners (a window's own shadow under its rounded background: blurring it
-// over the whole window would be the dearest part of a first frame).
+// over the whole window would be the dearest part of a first frame). A large one that such a rectangle covers in
+// good part shows only around it (an overlay's shadow and backdrop under its card): a change inside the card
+// then draws neither again.
 void Renderer::find_visible_pieces(const Scene& scene) {
-  struct Cover {
-    SDL_Rect rect;
-    int corner;  // device px at each corner that may let through what is below
-  };
   std::vector<Cover> covers;  // the largest opaque rectangles above the primitive looked at
   pieces_.clear();
+  drawn_.clear();
   for (size_t i = scene.primitives.size(); i-- > 0;) {
     SDL_Rect area = paint_area(scene.primitives[i]);
     if (area.w <= 0 || area.h <= 0) continue;
     auto cover = std::ranges::find_if(covers, [&](const Cover& c) { return contains(c.rect, area); });
-    if (cover == covers.end()) {
+    if (cover != covers.end()) {
+      add_corner_pieces(i, area, *cover);
+    } else if (const Cover* cutter = largest_cut(covers, area)) {
+      add_pieces_around(i, area, *cutter);
+    } else {
       pieces_.push_back({i, area});
-    } else if (cover->corner > 0) {
-      const SDL_Rect& r = cover->rect;
-      int k = std::min({cover->corner, r.w, r.h});
-      for (SDL_Rect corner : {SDL_Rect{r.x, r.y, k, k}, SDL_Rect{r.x + r.w - k, r.y, k, k},
-                              SDL_Rect{r.x, r.y + r.h - k, k, k}, SDL_Rect{r.x + r.w - k, r.y + r.h - k, k, k}}) {
-        SDL_Rect piece{};
-        if (SDL_IntersectRect(&corner, &area, &piece)) pieces_.push_back({i, piece});
-      }
     }
     auto corner = opaque_corner(scene.primitives[i]);
     if (!corner) continue;
@@ -161,6 +161,52 @@ void Renderer::find_visible_pieces(const Scene& scene) {
     if (int64_t{smallest->rect.w} * smallest->rect.h < int64_t{area.w} * area.h) *smallest = {area, *corner};
   }
   std::ranges::reverse(pieces_);
+}
+
+// The parts of `area` in the rounded corners of `cover`, which may let through what is below.
+void Renderer::add_corner_pieces(size_t primitive, const SDL_Rect& area, const Cover& cover) {
+  if (cover.corner <= 0) return;
+  const SDL_Rect& r = cover.rect;
+  int k = std::min({cover.corner, r.w, r.h});
+  for (SDL_Rect corner : {SDL_Rect{r.x, r.y, k, k}, SDL_Rect{r.x + r.w - k, r.y, k, k},
+                          SDL_Rect{r.x, r.y + r.h - k, k, k}, SDL_Rect{r.x + r.w - k, r.y + r.h - k, k, k}}) {
+    SDL_Rect piece{};
+    if (SDL_IntersectRect(&corner, &area, &piece)) pieces_.push_back({primitive, piece});
+  }
+}
+
+// The cover hiding the most of a large `area`, when it hides at least a quarter of it and its corners do not
+// meet (else its corner pieces would overlap, and a translucent primitive drawn twice there blends twice).
+const Renderer::Cover* Renderer::largest_cut(std::span<const Cover> covers, const SDL_Rect& area) {
+  constexpr int64_t kLargeArea = 128 * 128;
+  const int64_t size = int64_t{area.w} * area.h;
+  if (size < kLargeArea) return nullptr;
+  const Cover* best = nullptr;
+  int64_t best_hidden = size / 4;
+  for (const Cover& c : covers) {
+    SDL_Rect hidden{};
+    if (2 * c.corner > c.rect.w || 2 * c.corner > c.rect.h || !SDL_IntersectRect(&c.rect, &area, &hidden)) continue;
+    if (int64_t{hidden.w} * hidden.h >= best_hidden) {
+      best = &c;
+      best_hidden = int64_t{hidden.w} * hidden.h;
+    }
+  }
+  return best;
+}
+
+// `area` less what `cover` hides: the bands above and below it, those left and right of it, and its corners.
+void Renderer::add_pieces_around(size_t primitive, const SDL_Rect& area, const Cover& cover) {
+  SDL_Rect hidden{};
+  SDL_IntersectRect(&cover.rect, &area, &hidden);
+  const int right = area.x + area.w, bottom = area.y + area.h;
+  const int hidden_right = hidden.x + hidden.w, hidden_bottom = hidden.y + hidden.h;
+  for (SDL_Rect band : {SDL_Rect{area.x, area.y, area.w, hidden.y - area.y},
+                        SDL_Rect{area.x, hidden_bottom, area.w, bottom - hidden_bottom},
+                        SDL_Rect{area.x, hidden.y, hidden.x - area.x, hidden.h},
+                        SDL_Rect{hidden_right, hidden.y, right - hidden_right, hidden.h}}) {
+    if (band.w > 0 && band.h > 0) pieces_.push_back({primitive, band});
+  }
+  add_corner_pieces(primitive, area, cover);
 }
 
 // For a quad that paints every pixel of its area opaque but in its rounded corners: how far those reach.
@@ -292,7 +338,7 @@ void Renderer::copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect
 // `shape` is (2 * corner + 1) px square: corners drawn as they are, the middle row and column stretched along
 // the edges, the middle filled with its colour (a fill is far cheaper than a stretched copy in the software
 // renderer).
-void Renderer::copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_Rect& d) {
+void Renderer::copy_nine_slice(ShapeTexture& shape, int corner, const SDL_Rect& d) {
   SDL_Texture* texture = shape.texture.get();
   int c = corner, mid_w = d.w - 2 * c, mid_h = d.h - 2 * c;
   int right = d.x + d.w - c, bottom = d.y + d.h - c;
@@ -301,15 +347,14 @@ void Renderer::copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_
   copy(texture, {0, c + 1, c, c}, {d.x, bottom, c, c});
   copy(texture, {c + 1, c + 1, c, c}, {right, bottom, c, c});
   if (software_) {
-    // Fills too, one per run of equal texels: cheaper, and exact wherever a clip cuts them (the software
-    // renderer clips a stretched copy by cutting its source in proportion, rounded, and blends it with other
-    // arithmetic than an unstretched one).
-    std::span<const Rgba8> row(shape.middle_row), column(shape.middle_column);
-    auto size = static_cast<size_t>(c);
-    fill_runs(column.first(size), {d.x + c, d.y, mid_w, 1}, false);
-    fill_runs(column.subspan(size + 1, size), {d.x + c, bottom, mid_w, 1}, false);
-    fill_runs(row.first(size), {d.x, d.y + c, 1, mid_h}, true);
-    fill_runs(row.subspan(size + 1, size), {right, d.y + c, 1, mid_h}, true);
+    // Strips of the edges copied along them unstretched: exact wherever a clip cuts them (the software renderer
+    // clips a stretched copy by cutting its source in proportion, rounded, and blends it with other arithmetic
+    // than an unstretched one), and a few copies where a fill per texel run took hundreds of calls.
+    if (!shape.across || !shape.down) make_edge_strips(shape, c);
+    copy_along(shape.across.get(), {0, 0, kStripLength, c}, {d.x + c, d.y, mid_w, c}, true);
+    copy_along(shape.across.get(), {0, c, kStripLength, c}, {d.x + c, bottom, mid_w, c}, true);
+    copy_along(shape.down.get(), {0, 0, c, kStripLength}, {d.x, d.y + c, c, mid_h}, false);
+    copy_along(shape.down.get(), {c, 0, c, kStripLength}, {right, d.y + c, c, mid_h}, false);
   } else {
     copy(texture, {c, 0, 1, c}, {d.x + c, d.y, mid_w, c});
     copy(texture, {c, c + 1, 1, c}, {d.x + c, bottom, mid_w, c});
@@ -319,20 +364,41 @@ void Renderer::copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_
   fill_rect({d.x + c, d.y + c, mid_w, mid_h}, shape.middle);
 }
 
-// Fills `line` with texels[0], then the next line over (right when `across`, else down) with texels[1], ...
-void Renderer::fill_runs(std::span<const Rgba8> texels, const SDL_Rect& line, bool across) {
-  for (size_t i = 0; i < texels.size();) {
-    size_t end = i + 1;
-    while (end < texels.size() && texels[end] == texels[i]) ++end;
-    SDL_Rect run = line;
-    int offset = static_cast<int>(i), length = static_cast<int>(end - i);
-    if (across) {
-      run.x += offset, run.w = length;
-    } else {
-      run.y += offset, run.h = length;
+// The texels of the middle column and row, repeated kStripLength times along the edges they belong to.
+void Renderer::make_edge_strips(ShapeTexture& shape, int corner) {
+  const auto c = static_cast<size_t>(corner);
+  RgbaImage across(kStripLength, 2 * corner), down(2 * corner, kStripLength);
+  for (int y = 0; y < corner; ++y) {
+    const auto edge = static_cast<size_t>(y);
+    for (int x = 0; x < kStripLength; ++x) {
+      across.at(x, y) = shape.middle_column[edge];
+      across.at(x, corner + y) = shape.middle_column[c + 1 + edge];
     }
-    fill_rect(run, texels[i]);
-    i = end;
+  }
+  for (int y = 0; y < kStripLength; ++y) {
+    for (int x = 0; x < corner; ++x) {
+      const auto edge = static_cast<size_t>(x);
+      down.at(x, y) = shape.middle_row[edge];
+      down.at(corner + x, y) = shape.middle_row[c + 1 + edge];
+    }
+  }
+  shape.across = upload_texture(target_, across);
+  shape.down = upload_texture(target_, down);
+}
+
+// Copies `source`, one strip's band, along `line` (to the right when `across`, else down), cut at the line's end.
+void Renderer::copy_along(SDL_Texture* strip, const SDL_Rect& source, const SDL_Rect& line, bool across) {
+  if (strip == nullptr) return;
+  const int length = across ? line.w : line.h;
+  for (int done = 0; done < length; done += kStripLength) {
+    const int n = std::min(kStripLength, length - done);
+    SDL_Rect from = source, to = line;
+    if (across) {
+      from.w = n, to.x += done, to.w = n;
+    } else {
+      from.h = n, to.y += done, to.h = n;
+    }
+    copy(strip, from, to);
   }
 }
 
@@ -365,7 +431,7 @@ void Renderer::draw_quad(const Quad& quad) {
           look.border_color.b, look.border_color.a, look.border_widths.top, look.border_widths.right,
           look.border_widths.bottom, look.border_widths.left, look.radii.top_left, look.radii.top_right,
           look.radii.bottom_right, look.radii.bottom_left);
-  const ShapeTexture* shape = shapes_.get(key.take(), [&] { return paint_quad(w, h, look); });
+  ShapeTexture* shape = shapes_.get(key.take(), [&] { return paint_quad(w, h, look); });
   if (!shape) return;
   if (sliced) {
     copy_nine_slice(*shape, corner, rect);
@@ -407,8 +473,7 @@ void Renderer::draw_shadow(const Shadow& shadow) {
   KeyBuilder key('s');
   key.add(w, h, margin, sigma, color.r, color.g, color.b, color.a, radii.top_left, radii.top_right,
           radii.bottom_right, radii.bottom_left);
-  const ShapeTexture* shape =
-      shapes_.get(key.take(), [&] { return paint_shadow(w, h, radii, sigma, margin, color); });
+  ShapeTexture* shape = shapes_.get(key.take(), [&] { return paint_shadow(w, h, radii, sigma, margin, color); });
   if (!shape) return;
   if (sliced) {
     copy_nine_slice(*shape, corner, grown);

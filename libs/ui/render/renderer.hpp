@@ -31,13 +31,22 @@ class Renderer {
 
   // Image textures uploaded so far: unchanged by a frame that draws only images it drew the frame before.
   size_t image_uploads() const { return images_.uploads(); }
+  // The indexes of the primitives the last draw_changes drew, once for each damaged rectangle they were drawn in.
+  std::span<const size_t> drawn_primitives() const { return drawn_; }
 
  private:
   void add_new_glyphs(const Scene& scene);
   SDL_Rect paint_area(const Primitive& primitive);
   SDL_Rect glyphs_area(const GlyphRun& run);
   void draw_primitive(const Primitive& primitive, const SDL_Rect* within);
+  struct Cover {
+    SDL_Rect rect;
+    int corner;  // device px at each corner that may let through what is below
+  };
   void find_visible_pieces(const Scene& scene);
+  void add_corner_pieces(size_t primitive, const SDL_Rect& area, const Cover& cover);
+  static const Cover* largest_cut(std::span<const Cover> covers, const SDL_Rect& area);
+  void add_pieces_around(size_t primitive, const SDL_Rect& area, const Cover& cover);
   std::optional<int> opaque_corner(const Primitive& primitive) const;
   void finish_caches(bool whole_frame, DamageTracker& tracker);
   void draw_quad(const Quad& quad);
@@ -48,8 +57,9 @@ class Renderer {
   void draw_image(const ImageQuad& image);
   void fill_rect(const SDL_Rect& rect, Rgba8 color);
   void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect& destination);
-  void copy_nine_slice(const ShapeTexture& shape, int corner, const SDL_Rect& destination);
-  void fill_runs(std::span<const Rgba8> texels, const SDL_Rect& line, bool across);
+  void copy_nine_slice(ShapeTexture& shape, int corner, const SDL_Rect& destination);
+  void make_edge_strips(ShapeTexture& shape, int corner);
+  void copy_along(SDL_Texture* strip, const SDL_Rect& source, const SDL_Rect& line, bool across);
   bool set_clip(const Bounds& clip, const SDL_Rect* within);
   std::pair<const GlyphAtlas::Entry*, SDL_Rect> place(const PositionedGlyph& glyph);
 
@@ -66,6 +76,7 @@ class Renderer {
     SDL_Rect region;
   };
   std::vector<Piece> pieces_;  // where each primitive of the frame being drawn can show, in paint order
+  std::vector<size_t> drawn_;
 };
 
 }  // namespace vyr::ui

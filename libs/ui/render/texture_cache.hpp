@@ -19,6 +19,9 @@ struct ShapeTexture {
   Rgba8 middle;
   std::vector<Rgba8> middle_row;
   std::vector<Rgba8> middle_column;
+  // Where the renderer copies edges unstretched: strips of them, made on first use.
+  SdlTexture across;  // the top edge above the bottom edge
+  SdlTexture down;    // the left edge beside the right edge
 };
 
 // Painted textures by key; a texture not used during a frame is dropped at the end of that frame.
@@ -32,7 +35,7 @@ class TextureCache {
   // The texture for `key`, painted by `paint()` (returning an RgbaImage or a reference to one) when not cached;
   // nullptr if SDL refuses it.
   template <typename Paint>
-  const ShapeTexture* get(std::string key, Paint&& paint) {
+  ShapeTexture* get(std::string key, Paint&& paint) {
     if (auto it = this_frame_.find(key); it != this_frame_.end()) return &it->second;
     ShapeTexture shape;
     if (auto it = last_frame_.find(key); it != last_frame_.end()) {

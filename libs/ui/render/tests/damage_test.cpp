@@ -204,5 +204,43 @@ TEST_F(DamagedDrawTest, ChangesDrawnOverTheLastFrameMatchTheWholeFrame) {
   }
 }
 
+// An overlay over the editor: a translucent backdrop, a card's wide shadow, the card and a row in it. A row that
+// changes inside the card draws again neither the backdrop nor the shadow, which the card hides there.
+TEST_F(DamagedDrawTest, AChangeInsideACardDrawsNothingTheCardHides) {
+  std::vector<std::string> lines{"fn main() {", "    let count = 42;", "}", "", "fn end() {}", "", "// tail"};
+  constexpr size_t kBackdrop = 0, kShadow = 1;
+  auto overlay = [&](std::string_view row) {
+    Scene scene = editor(lines, 120, false, 1);
+    const size_t first = scene.primitives.size();
+    Bounds card{{60, 30}, {200, 140}};
+    scene.primitives.push_back(quad(kAll, hsla_from_rgba(0x14100817)));
+    scene.primitives.push_back(Shadow{{{60, 48}, {200, 140}}, kAll, {6, 6, 6, 6}, hsla_from_rgba(0x00000038), 50});
+    scene.primitives.push_back(quad(card, kWhite, 6, 0.5f));
+    scene.primitives.push_back(text_run(row, {70, 100}, card));
+    return std::pair{std::move(scene), first};
+  };
+  auto [before, first] = overlay("sched/core.c");
+  auto [after, unused] = overlay("sched/core.h");
+  auto kept = OffscreenRenderTarget::create(kWidth, kHeight);
+  auto whole = OffscreenRenderTarget::create(kWidth, kHeight);
+  ASSERT_TRUE(kept && whole);
+  Renderer incremental(kept->renderer(), text), full(whole->renderer(), text);
+  DamageTracker tracker;
+  incremental.draw_changes(before, tracker, to_rgba8(kWhite));
+  ASSERT_FALSE(incremental.draw_changes(after, tracker, to_rgba8(kWhite)).empty());
+  for (size_t drawn : incremental.drawn_primitives()) {
+    EXPECT_NE(drawn, first + kBackdrop);
+    EXPECT_NE(drawn, first + kShadow);
+  }
+  whole->clear(to_rgba8(kWhite));
+  full.draw(after);
+  RgbaImage got = kept->read_pixels(), want = whole->read_pixels();
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) differing += got.at(x, y) != want.at(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace vyr::ui
