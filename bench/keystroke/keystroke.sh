@@ -17,8 +17,10 @@
 # keys 0.3 s after another program wrote a file beside it, against the same keys with nothing
 # written, and reports its peak resident memory over those keys against the settled figure. With
 # VYR_BENCH_CORPUS naming a prepared source tree (scripts/bench --corpus), the same keys also go
-# into one of its files (the largest source under 300 KB) twice: with the tree as the workspace
-# (listed, every folder open in the explorer) and with a copy of the file in a folder of its own.
+# into one of its files (the largest source under 300 KB), in the layout that shows the explorer:
+# with the tree as the workspace (listed, every folder open in the explorer) and with a copy of the
+# file in a folder of its own, interleaved twice. Then keys typed into the file finder over the
+# tree, and the CPU time a window at rest uses in 10 s, on the tree against the one-file folder.
 # Keys into the 100,000-line file while the program is stopped for 0.3 s show that both figures
 # hold a wait in the X connection.
 set -euo pipefail
@@ -104,32 +106,93 @@ key_names() {
   done
 }
 
-# measure NAME FILE LINE [FOLDER]: FILE is opened from FOLDER (default: here), which is the
-# workspace when FILE lies inside it.
-measure() {
-  local name="$1" file="$2" line="$3" folder="${4:-.}"
-  local log="$work/$name.log"
-  : >"$log"
+# Key names that type queries into the file finder letter by letter and erase each again: every
+# letter narrows the last query's matches, every erased one goes back to a query typed before.
+finder_key_names() {
+  local typed=0 query queries=(schedcore gpudrmi915 ext4inode netcoredev usbhcd mmpagealloc)
+  while [ "$typed" -lt "$keys" ]; do
+    query="${queries[$((RANDOM % ${#queries[@]}))]}"
+    for ((c = 0; c < ${#query}; c++)); do echo "${query:c:1}"; done
+    for ((c = 0; c < ${#query}; c++)); do echo BackSpace; done
+    typed=$((typed + 2 * ${#query}))
+  done
+}
+
+# Starts vyr on FILE at LINE from FOLDER (the workspace when FILE lies inside it) and waits until
+# it is idle; "full" as LAYOUT leaves the one-file layout a file opens in, so the explorer shows
+# the workspace. Sets app_pid and window_id.
+start_window() {
+  local file="$1" line="$2" folder="$3" log="$4" layout="${5:-}"
   (cd "$folder" && exec env VYR_KEY_LATENCY_LOG="$log" "$vyr" --line "$line" "$file" >/dev/null 2>&1) &
   app_pid=$!
-  local id
-  id=$(xdotool search --sync --onlyvisible --class '^vyr$' | head -1)
-  xdotool windowfocus --sync "$id"
+  window_id=$(xdotool search --sync --onlyvisible --class '^vyr$' | head -1)
+  xdotool windowfocus --sync "$window_id"
   wait_idle "$app_pid"
+  if [ "$layout" = full ]; then
+    xdotool key Escape
+    wait_idle "$app_pid"
+  fi
+}
+
+stop_window() {
+  kill "$app_pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+# measure NAME FILE LINE [FOLDER [LAYOUT]]: keys typed into FILE, opened from FOLDER (default:
+# here), in LAYOUT (start_window).
+measure() {
+  local name="$1" file="$2" line="$3" folder="${4:-.}" layout="${5:-}"
+  local log="$work/$name.log"
+  : >"$log"
+  start_window "$file" "$line" "$folder" "$log" "$layout"
   # Warm-up: the first keys fill the glyph cache; the parse of the edit settles.
   xdotool type --delay 50 "warm "
   wait_idle "$app_pid"
   : >"$log"
   # The same keys timed from outside; the pause lets the parse of each edit settle.
   mapfile -t names < <(key_names)
-  "$key_timer" --window "$id" --pause 50 "${names[@]}" >"$work/$name.outside" 2>/dev/null
+  "$key_timer" --window "$window_id" --pause 50 "${names[@]}" >"$work/$name.outside" 2>/dev/null
   sleep 1
-  kill "$app_pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=""
+  stop_window
   report "$name" "$work/$name.outside" "$log"
+}
+
+# measure_finder NAME FILE LINE FOLDER: keys typed into the file finder over FOLDER's files
+# (finder_key_names), in the window as the user meets it.
+measure_finder() {
+  local name="$1" file="$2" line="$3" folder="$4"
+  local log="$work/$name.log"
+  : >"$log"
+  start_window "$file" "$line" "$folder" "$log" full
+  xdotool key ctrl+p
+  # Warm-up: the first rows fill the glyph cache.
+  xdotool type --delay 50 "warm"
+  xdotool key --delay 50 BackSpace BackSpace BackSpace BackSpace
+  wait_idle "$app_pid"
+  : >"$log"
+  mapfile -t names < <(finder_key_names)
+  "$key_timer" --window "$window_id" --pause 50 "${names[@]}" >"$work/$name.outside" 2>/dev/null
+  sleep 1
+  stop_window
+  report "$name" "$work/$name.outside" "$log"
+}
+
+# measure_idle NAME FILE LINE FOLDER: the CPU time the window uses in 10 s at rest, once its
+# workspace is listed and its file read and coloured (from /proc: user and system time).
+measure_idle() {
+  local name="$1" file="$2" line="$3" folder="$4"
+  start_window "$file" "$line" "$folder" /dev/null full
+  sleep 2
+  local before after
+  before=$(cpu_ticks "$app_pid")
+  sleep 10
+  after=$(cpu_ticks "$app_pid")
+  stop_window
+  printf '%-34s idle 10 s: %.2f CPU s\n' "$name" "$(echo "($after - $before) / $(getconf CLK_TCK)" | bc -l)"
 }
 
 # KiB of a process's resident memory: "VmHWM" (its peak so far) or "VmRSS" (now).
@@ -239,8 +302,16 @@ if [ -n "$tree_file" ]; then
   mkdir -p "$work/one"
   cp "$corpus/$tree_file" "$work/one/$name"
   echo "source tree: $corpus, $(find "$corpus" -mindepth 1 | wc -l) entries; file $tree_file"
-  measure "$name, one-file workspace" "$name" "$line" "$work/one"
-  measure "$name, source tree open" "$tree_file" "$line" "$corpus"
+  echo "(both in the full layout, the explorer showing the workspace)"
+  measure "$name, one-file workspace" "$name" "$line" "$work/one" full
+  measure "$name, source tree open" "$tree_file" "$line" "$corpus" full
+  measure "$name, one-file again" "$name" "$line" "$work/one" full
+  measure "$name, source tree again" "$tree_file" "$line" "$corpus" full
+  echo "== the file finder over the tree's files, queries typed and erased ($keys keys; the tree's typing above)"
+  measure_finder "file finder, source tree" "$tree_file" "$line" "$corpus"
+  echo "== a window at rest"
+  measure_idle "$name, one-file workspace" "$name" "$line" "$work/one"
+  measure_idle "$name, source tree open" "$tree_file" "$line" "$corpus"
 elif [ -n "$corpus" ]; then
   echo "(no C, C++ or Rust source under 300 KB in $corpus: no source-tree figures)"
 else
