@@ -4,11 +4,12 @@
 #   bench/handover/handover.sh VYR_BINARY [DISTINCT] [PATHS]
 #
 # vyr runs on a generated folder of DISTINCT small files (default 3,000); a second `vyr` hands it
-# PATHS absolute paths (default 20,000) in one message: the DISTINCT files over and over, each
-# round in another order. Meanwhile xdotool types a key every 50 ms.
+# PATHS absolute paths (default 20,000) in one message, as the shell command hands them over
+# (`vyr --open-documents PATH...`): the DISTINCT files over and over, each round in another order.
+# Meanwhile xdotool types a key every 50 ms.
 #   opened       the hand-over until recent.toml lists, newest first, the last 50 distinct files
 #                of the message: the window has opened every file and recorded it.
-#   key latency  for each typed key, SDL taking it off the X connection to the end of the present
+#   key latency  for each typed key, the X server's stamp on the press to the end of the present
 #                of the first frame that shows it (VYR_KEY_LATENCY_LOG, as the keystroke benchmark).
 set -euo pipefail
 
@@ -76,7 +77,7 @@ wait_idle "$app_pid"
 : >"$log"
 
 start=$(date +%s%N)
-(cd "$dir" && "$vyr" "${paths[@]}" >/dev/null 2>&1)
+(cd "$dir" && "$vyr" --open-documents "${paths[@]}" >/dev/null 2>&1)
 handed=$(date +%s%N)
 (for _ in $(seq 600); do xdotool type --delay 50 "x"; done) &
 typist_pid=$!
