@@ -25,6 +25,12 @@ char* map_aligned(size_t bytes) {
   if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
   // Huge pages are a speed-up only; without them the chunk still works.
   madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  // Blocks are handed out from one chunk until it is full, so its pages are soon all needed (a
+  // small text costs a chunk per block size): the kernel fills them in one call rather than one
+  // fault at a time. On a virtual machine each fault traps to the host, and faulting a large
+  // file's rope in page by page cost ten times the zeroing itself. Older kernels refuse the
+  // advice; pages then come by fault.
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_POPULATE_WRITE);
   return reinterpret_cast<char*>(aligned);
 }
 

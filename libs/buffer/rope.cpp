@@ -926,6 +926,10 @@ Rope::Rope(std::string_view text, size_t leaf_bytes) {
 RopeBuilder::RopeBuilder(size_t leaf_bytes)
     : leaf_bytes_(std::clamp(leaf_bytes, kMinLeafBytes, kMaxLeafBytes)), fill_bytes_(leaf_bytes_ - leaf_bytes_ / 32) {}
 
+void RopeBuilder::reserve(uint64_t bytes) {
+  leaves_.reserve(leaves_.size() + static_cast<size_t>(bytes / fill_bytes_) + 2);
+}
+
 void RopeBuilder::append(std::string_view text) {
   const unsigned char* p = bytes_of(text);
   while (!text.empty()) {

@@ -268,6 +268,9 @@ class RopeBuilder {
  public:
   // `leaf_bytes` as for Rope.
   explicit RopeBuilder(size_t leaf_bytes = Rope::kDefaultLeafBytes);
+  // Room for the leaves of `bytes` more bytes, so that a large text's leaf list is not copied
+  // each time it outgrows its memory.
+  void reserve(uint64_t bytes);
   void append(std::string_view text);
   // Takes over the text `later` was given, as if it had been appended here: parts of one text
   // can be built on several threads and joined. `later` must have the same leaf size.
