@@ -265,13 +265,13 @@ void LspClient::write_loop() {
   while (auto message = outbox_.wait_next()) {
     if (message->document) {
       DocumentMessage& document = *message->document;
-      document.message[document.text_at] = document.text.to_string();
-      auto bytes = frame_message(document.message);
-      if (!bytes) {
-        outbox_.close(bytes.error());
-        return emit(LspFailed{bytes.error().text});
+      auto written = write_message_with_text(pipes_.input.get(), std::move(document.message), document.text_at,
+                                             document.text, stop_.get());
+      if (!written) {
+        outbox_.close(written.error());
+        return emit(LspFailed{written.error().text});
       }
-      message->framed = std::move(*bytes);
+      continue;
     }
     if (auto written = write_all(pipes_.input.get(), message->framed, stop_.get()); !written) {
       LspError error = LspError::io(written.error());

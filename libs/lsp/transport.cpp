@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/fatal.hpp"
 #include "base/utf8.hpp"
 
 namespace vyr {
@@ -18,6 +19,10 @@ constexpr size_t kReadChunk = 8192;
 // A header line longer than this is not a header: the stream is garbage.
 constexpr size_t kMaxHeaderLine = 64 * 1024;
 constexpr std::string_view kContentLength = "Content-Length:";
+// Stands for the text in the serialised message; control chars keep it from meeting a URI.
+constexpr std::string_view kTextMark = "\x01vyr document text\x01";
+// Escaped text is written in pieces of about this size.
+constexpr size_t kTextPiece = 64 * 1024;
 
 std::string os_error_text(int error) { return std::generic_category().message(error); }
 
@@ -51,7 +56,95 @@ std::optional<nlohmann::json> member(const nlohmann::json& message, const char* 
   return *found;
 }
 
+// Bytes that the JSON text of `c` takes, as nlohmann::json writes strings of valid UTF-8.
+size_t escaped_size(unsigned char c) {
+  switch (c) {
+    case '"':
+    case '\\':
+    case '\b':
+    case '\f':
+    case '\n':
+    case '\r':
+    case '\t':
+      return 2;
+    default:
+      return c < 0x20 ? 6 : 1;
+  }
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+}
+
+// Calls `take` with the rope's text, a leaf at a time, in order.
+template <typename Take>
+void for_each_chunk(const Rope& text, Take take) {
+  for (uint64_t at = 0; at < text.len_bytes();) {
+    auto [chunk, start] = text.chunk_at_byte(at);
+    std::string_view rest = chunk.substr(static_cast<size_t>(at - start));
+    take(rest);
+    at += rest.size();
+  }
+}
+
 }  // namespace
+
+std::expected<void, LspError> write_message_with_text(int fd, nlohmann::json message,
+                                                      const nlohmann::json::json_pointer& text_at, const Rope& text,
+                                                      int stop_fd) {
+  std::string body;
+  std::string mark;
+  try {
+    message[text_at] = std::string(kTextMark);
+    body = message.dump();
+    mark = nlohmann::json(std::string(kTextMark)).dump();
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(LspError::json(e.what()));
+  }
+  const size_t at = body.find(mark);
+  if (at == std::string::npos) fatal("the text's place is missing from the message");
+  uint64_t text_bytes = 0;
+  for_each_chunk(text, [&](std::string_view piece) {
+    for (char c : piece) text_bytes += escaped_size(static_cast<unsigned char>(c));
+  });
+  std::string out = std::string(kContentLength) + " " + std::to_string(body.size() - mark.size() + 2 + text_bytes) +
+                    "\r\n\r\n" + body.substr(0, at) + '"';
+  std::optional<std::string> failed;
+  auto flush = [&] {
+    if (failed) return;
+    if (auto written = write_all(fd, out, stop_fd); !written) failed = written.error();
+    out.clear();
+  };
+  for_each_chunk(text, [&](std::string_view piece) {
+    append_escaped(out, piece);
+    if (out.size() >= kTextPiece) flush();
+  });
+  out += '"';
+  out += std::string_view(body).substr(at + mark.size());
+  flush();
+  if (failed) return std::unexpected(LspError::io(*failed));
+  return {};
+}
 
 std::expected<std::string, LspError> frame_message(const nlohmann::json& message) {
   std::string body;

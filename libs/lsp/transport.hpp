@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "buffer/rope.hpp"
 #include "lsp/events.hpp"
 #include "lsp/lsp_error.hpp"
 
@@ -21,6 +22,14 @@ constexpr uint64_t kMaxMessageBytes = 64ull * 1024 * 1024;
 
 // The header and compact JSON body of one message.
 std::expected<std::string, LspError> frame_message(const nlohmann::json& message);
+
+// Writes `message` framed, as frame_message would with the string `text` at `text_at`, to the
+// non-blocking descriptor `fd` (waiting and giving up as write_all does). The text is escaped and
+// written a piece at a time: a large file's text is never held whole beside its rope, which the
+// string, its escaped copy and the framed message would each have been.
+std::expected<void, LspError> write_message_with_text(int fd, nlohmann::json message,
+                                                      const nlohmann::json::json_pointer& text_at, const Rope& text,
+                                                      int stop_fd);
 
 // What a message from a server means to the client; none for a message with neither a string
 // "method" nor a non-negative integer "id".

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/unique_fd.hpp"
 
@@ -160,6 +161,44 @@ TEST(FrameMessage, ExactBytes) {
   EXPECT_EQ(invalid.error().kind, LspErrorKind::Json);
   EXPECT_TRUE(invalid.error().text.starts_with("LSP JSON error: [json.exception.type_error.316]"))
       << invalid.error().text;
+}
+
+// A document's text is escaped as it is written, never framed whole: the bytes must be exactly
+// those of the whole message framed, for every char JSON escapes and across the rope's leaves
+// and the writer's pieces.
+TEST(WriteMessageWithText, WritesTheBytesOfTheWholeMessageFramed) {
+  std::string controls;
+  for (int c = 0; c < 0x20; ++c) controls += static_cast<char>(c);
+  std::string long_text;
+  for (int i = 0; long_text.size() < 300'000; ++i) long_text += "line \"" + std::to_string(i) + "\"\t\\ é中😀\r\n";
+  const std::vector<std::string> texts = {
+      "", "fn main() {}\n", controls + "\x7f/\"\\", "é中😀 and \xf4\x8f\xbf\xbf", long_text};
+  const nlohmann::json::json_pointer text_at("/params/textDocument/text");
+  for (const std::string& text : texts) {
+    nlohmann::json message = {{"jsonrpc", "2.0"},
+                              {"method", "textDocument/didOpen"},
+                              {"params",
+                               {{"textDocument",
+                                 {{"uri", "file:///a%20b.rs"}, {"languageId", "rust"}, {"version", 3}, {"text", ""}}}}}};
+    nlohmann::json whole = message;
+    whole[text_at] = text;
+    auto expected = frame_message(whole);
+    ASSERT_TRUE(expected);
+
+    Pipe pipe = make_pipe();
+    std::string got;
+    std::thread reader([&] {
+      std::array<char, 4096> buffer{};
+      ssize_t n = 0;
+      while ((n = ::read(pipe.read_end.get(), buffer.data(), buffer.size())) > 0) got.append(buffer.data(), n);
+    });
+    // Small leaves: the text is taken from many of them.
+    auto written = write_message_with_text(pipe.write_end.get(), message, text_at, Rope(text, 16), -1);
+    pipe.write_end.reset();
+    reader.join();
+    ASSERT_TRUE(written) << written.error().text;
+    EXPECT_EQ(got, *expected) << "text of " << text.size() << " bytes";
+  }
 }
 
 }  // namespace
