@@ -122,6 +122,13 @@ class AppRoot final : public ui::View,
   void open_folder(const std::filesystem::path& path);
   void replace_workspace(const std::filesystem::path& folder, std::optional<WorkspaceScan> scan);
 
+  // ---- file_load.cpp: a tab that shows at once and gets its text when it is read ----
+  // Adds a tab for `file`: a small file is read at once, a larger one in the background while the
+  // window draws and the tab says that it is loading. Opening from the command line goes this way.
+  void load_file_into_tab(FileToOpen file, std::optional<Position> place);
+  // Whether the active tab still waits for its file's text.
+  bool active_tab_loading() const;
+
   // ---- tab_reload.cpp: clean tabs follow their files ----
   // Looks at each clean tab's file in the background and reads the changed ones; a text read
   // replaces its tab's while the tab is still clean and the file still the one read.

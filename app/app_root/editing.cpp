@@ -9,7 +9,7 @@
 namespace vyr {
 
 bool AppRoot::editing_allowed() const {
-  return view_mode != ViewMode::GitDiff && !pending_guard && active_index < buffers.size();
+  return view_mode != ViewMode::GitDiff && !pending_guard && active_index < buffers.size() && !active_tab_loading();
 }
 
 bool AppRoot::begin_edit() {

@@ -82,7 +82,7 @@ void send_document(AppRoot& root, LspClient& client, const ServerSpec& spec, uin
 // or edited by an earlier answer, while another tab was active.
 void sync_other_open_documents(AppRoot& root) {
   for (uint64_t i = 0; i < root.buffers.size(); ++i) {
-    if (i == root.active_index || !root.opened_documents.contains(root.document_uri(i))) continue;
+    if (i == root.active_index || root.tabs[i].loading() || !root.opened_documents.contains(root.document_uri(i))) continue;
     auto spec = server_for_language(root.buffers[i].language());
     auto client = spec ? root.lsp_clients.find(spec->name) : root.lsp_clients.end();
     if (client != root.lsp_clients.end()) send_document(root, *client->second, *spec, i);
@@ -167,7 +167,8 @@ json overlapping_diagnostics(const AppRoot& root, const std::string& uri, uint64
 std::string AppRoot::document_uri(uint64_t index) const { return buffer_uri(buffers[index]); }
 
 void AppRoot::sync_lsp_document_at(uint64_t index) {
-  if (index >= buffers.size()) return;
+  // A server learns a loading tab's document once its text is in.
+  if (index >= buffers.size() || (index < tabs.size() && tabs[index].loading())) return;
   auto spec = server_for_language(buffers[index].language());
   if (!spec) return;
   if (LspClient* client = start_client(*this, *spec)) send_document(*this, *client, *spec, index);

@@ -288,6 +288,9 @@ std::expected<uint64_t, std::string> AppRoot::apply_workspace_edit(const std::ve
     auto path = path_from_file_url(uri);
     if (!path) continue;
     StagedDocument document{open_buffer_of(*this, uri), std::nullopt, relative_path_string(root, *path), {}};
+    if (document.open_index && tabs[*document.open_index].loading()) {
+      return std::unexpected(document.key + " is still loading");
+    }
     if (document.open_index) {
       auto sent = versions.find(uri);
       if (sent != versions.end() && sent->second != buffers[*document.open_index].version()) {

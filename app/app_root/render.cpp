@@ -14,6 +14,7 @@
 #include "chrome/status_bar.hpp"
 #include "chrome/tab_strip.hpp"
 #include "code_view/code_view.hpp"
+#include "code_view/loading_pane.hpp"
 #include "editor_row/editor_row.hpp"
 #include "minimal_layout/minimal_layout.hpp"
 #include "overlays/context_menu.hpp"
@@ -152,6 +153,8 @@ ui::Div AppRoot::render_full_body(float window_width, float window_height) {
                        .root = weak_from_this()}));
   if (view_mode == ViewMode::GitDiff) {
     main_row.child(render_git_diff_view(git_diff_view_input(window_height)));
+  } else if (active_tab_loading()) {
+    main_row.child(render_loading_pane(tabs[active_index].title, tabs[active_index].load->bytes));
   } else {
     main_row.child(render_code_pane(pane, weak_from_this()).basis(0).grow(1).shrink(1).min_w(0));
   }
@@ -228,7 +231,8 @@ ui::Div AppRoot::render_minimal_body(ui::Window& window, float window_width) {
       .w_full()
       .min_h(0)
       .child(render_minimal_header(root, current_symbol_name()))
-      .child(render_minimal_chrome(input, weak_from_this()));
+      .child(active_tab_loading() ? render_loading_pane(tabs[active_index].title, tabs[active_index].load->bytes)
+                                  : render_minimal_chrome(input, weak_from_this()));
   return body;
 }
 

@@ -37,7 +37,8 @@ void save_as_task(std::weak_ptr<AppRoot> weak, fs::path captured_path, fs::path 
 }  // namespace
 
 void AppRoot::save() {
-  if (active_index >= buffers.size()) return;
+  // A loading tab holds no text yet: saving it would empty the file.
+  if (active_index >= buffers.size() || active_tab_loading()) return;
   Buffer& buffer = active_buffer_mut();
   if (!buffer.path().native().starts_with('/')) {
     if (!file_panels_or_alert()) return;
@@ -98,7 +99,7 @@ void AppRoot::ask_before_overwrite(uint64_t index, std::function<void(AppRoot&, 
 void AppRoot::save_to_path(const fs::path& path) { save_buffer_as(active_index, path); }
 
 std::optional<uint64_t> AppRoot::save_buffer_as(uint64_t index, const fs::path& path) {
-  if (index >= buffers.size()) return std::nullopt;
+  if (index >= buffers.size() || (index < tabs.size() && tabs[index].loading())) return std::nullopt;
   std::string key = tab_key_for(root, path);
   auto other = std::ranges::find(tabs, key, &Tab::path);
   auto other_index = static_cast<uint64_t>(other - tabs.begin());

@@ -122,7 +122,7 @@ void AppRoot::reload_clean_tabs() {
   std::vector<CleanTab> clean;
   for (uint64_t i = 0; i < std::min(tabs.size(), buffers.size()); ++i) {
     const Buffer& buffer = buffers[i];
-    if (buffer.dirty() || tabs[i].path == kWelcomeKey) continue;
+    if (buffer.dirty() || tabs[i].path == kWelcomeKey || tabs[i].loading()) continue;
     clean.push_back({tabs[i].path, root / fs::path(tabs[i].path), buffer.version(),
                      settled_stamp(buffer), buffer.rope()});
   }

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,22 @@ namespace vyr {
 // it and no file opened later is mistaken for the welcome page.
 inline constexpr std::string_view kWelcomeKey{"\0welcome", 8};
 
+// A file read into its tab in the background. Until its text arrives the tab shows that it is
+// loading and takes no edit and no save. The read stops once no tab holds it any more (the tab
+// was closed, the window went away).
+struct FileLoad {
+  std::filesystem::path full;
+  uint64_t bytes = 0;              // the file's size when the read started
+  std::optional<Position> place;   // where the cursor goes once the text is in
+  std::stop_source stop;
+
+  FileLoad(std::filesystem::path file, uint64_t size, std::optional<Position> at)
+      : full(std::move(file)), bytes(size), place(at) {}
+  FileLoad(const FileLoad&) = delete;
+  FileLoad& operator=(const FileLoad&) = delete;
+  ~FileLoad() { stop.request_stop(); }
+};
+
 // One open file of the window, known by its tab key.
 struct Tab {
   std::string title;
@@ -29,6 +47,9 @@ struct Tab {
   float scroll_y = 0.0f;
   bool dirty = false;
   bool missing_on_disk = false;  // a clean tab whose file is gone (another branch has none)
+  std::shared_ptr<FileLoad> load;  // set while the file is read; its buffer is then an empty stand-in
+
+  bool loading() const { return load != nullptr; }
 
   // A tab at 1, 1 with no scroll, titled after the key's file name.
   static Tab make(std::string key, bool dirty);

@@ -10,7 +10,6 @@
 #include "app_root/workspace_tasks.hpp"
 #include "base/fatal.hpp"
 #include "base/startup_trace.hpp"
-#include "base/utf8.hpp"
 #include "main/bundled_fonts.hpp"
 #include "main/key_bindings.hpp"
 #include "main/open_urls.hpp"
@@ -24,18 +23,15 @@ using namespace std::chrono_literals;
 
 constexpr size_t kPathsPerFrame = 64;
 
-void open_request_file(AppRoot& root, const fs::path& file) {
-  auto buffer = Buffer::open_path(file);
-  if (!buffer) {
-    std::cerr << "vyr: failed to open: " << utf8_lossy(file.native()) << ": " << buffer.error() << '\n';
-    return;
-  }
-  root.tabs.push_back(Tab::make(relative_path_string(root.root, file.lexically_normal()), buffer->dirty()));
-  root.buffers.push_back(std::move(*buffer));
+// The window is drawn before the file is read: the tab shows that it is loading meanwhile.
+void open_request_file(AppRoot& root, const fs::path& file, std::optional<uint64_t> line) {
+  std::optional<Position> place;
+  if (line) place = Position{std::max<uint64_t>(*line, 1), 1};
+  root.load_file_into_tab({relative_path_string(root.root, file.lexically_normal()), file}, place);
 }
 
 void open_first_tabs(AppRoot& root, const OpenRequest& request) {
-  if (request.file) open_request_file(root, *request.file);
+  if (request.file) open_request_file(root, *request.file, request.line);
   for (auto name : kWorkspaceCandidates) root.ensure_tab(name);
   if (root.tabs.empty()) root.add_welcome_tab();
 }

@@ -27,9 +27,9 @@ Position position_of_offset(const Rope& text, uint64_t offset) {
 Buffer::Buffer(std::filesystem::path path, Rope text)
     : path_(std::move(path)), rope_(std::move(text)), language_(language_for_path(path_)) {}
 
-std::expected<Buffer, std::string> Buffer::open(std::filesystem::path path) {
+std::expected<Buffer, std::string> Buffer::open(std::filesystem::path path, std::stop_token stop) {
   const int64_t before = file_clock_now_ns();
-  auto read = read_rope(path);
+  auto read = read_rope(path, kOpenPartBytes, std::move(stop));
   if (!read) return std::unexpected(std::move(read.error()));
   Buffer buffer(std::move(path), std::move(read->text));
   buffer.disk_stamp_ = DiskStamp{read->stamp, before};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,8 +68,8 @@ Position position_of_offset(const Rope& text, uint64_t offset);
 // the rope's break rule. Moved between threads, never shared; changed on the UI thread only.
 class Buffer {
  public:
-  // Reads the whole file; the error text is what the user sees.
-  static std::expected<Buffer, std::string> open(std::filesystem::path path);
+  // Reads the whole file; the error text is what the user sees. A stop request ends the read.
+  static std::expected<Buffer, std::string> open(std::filesystem::path path, std::stop_token stop = {});
   static std::expected<Buffer, std::string> open_path(const std::filesystem::path& path);
   // A buffer for text that was not read from `path` (welcome page, new files). `text` must be UTF-8.
   static Buffer from_text(std::filesystem::path path, std::string_view text);

@@ -20,6 +20,7 @@ namespace {
 constexpr size_t kReadBlock = size_t{1} << 20;
 constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
 constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kStopped = "reading was stopped";
 constexpr unsigned kMaxParts = 8;
 
 std::string os_error(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
@@ -38,11 +39,13 @@ size_t whole_chars(const char* p, size_t n) {
 
 // Reads the file from byte `from` to byte `to` (or to its end, if it shrank) into `builder`, a
 // block at a time.
-std::optional<std::string> read_part(int fd, uint64_t from, uint64_t to, RopeBuilder& builder) {
+std::optional<std::string> read_part(int fd, uint64_t from, uint64_t to, RopeBuilder& builder,
+                                     const std::stop_token& stop) {
   std::string block(kReadBlock + 4, '\0');
   size_t carried = 0;
   uint64_t at = from;
   while (true) {
+    if (stop.stop_requested()) return kStopped;
     auto want = static_cast<size_t>(std::min<uint64_t>(kReadBlock, to - at));
     ssize_t got = want == 0 ? 0 : ::pread(fd, block.data() + carried, want, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
@@ -81,7 +84,8 @@ std::expected<std::vector<uint64_t>, std::string> part_starts(int fd, uint64_t s
 
 }  // namespace
 
-std::expected<ReadText, std::string> read_rope(const std::filesystem::path& path, uint64_t part_bytes) {
+std::expected<ReadText, std::string> read_rope(const std::filesystem::path& path, uint64_t part_bytes,
+                                              std::stop_token stop) {
   // Only regular files: a device such as /dev/zero never ends, a FIFO waits for a writer, a
   // socket cannot be opened at all. The type is checked before opening, and again on what was
   // opened (O_NONBLOCK, so that a FIFO put there meanwhile does not wait either).
@@ -98,11 +102,15 @@ std::expected<ReadText, std::string> read_rope(const std::filesystem::path& path
   auto starts = part_starts(fd.get(), size, parts);
   if (!starts) return std::unexpected(std::move(starts.error()));
 
+  auto part_end = [&](unsigned i) { return i + 1 < parts ? (*starts)[i + 1] : size; };
   std::vector<RopeBuilder> builders(parts);
+  // The first builder takes the others' leaves in the end.
+  builders[0].reserve(size);
+  for (unsigned i = 1; i < parts; ++i) builders[i].reserve(part_end(i) - (*starts)[i]);
   std::vector<std::optional<std::string>> errors(parts);
   auto run = [&](unsigned i) {
-    uint64_t end = i + 1 < parts ? (*starts)[i + 1] : size;
-    errors[i] = read_part(fd.get(), (*starts)[i], end, builders[i]);
+    uint64_t end = part_end(i);
+    errors[i] = read_part(fd.get(), (*starts)[i], end, builders[i], stop);
   };
   {
     std::vector<std::jthread> helpers;

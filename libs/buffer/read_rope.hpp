@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 #include "base/file_stamp.hpp"
@@ -19,12 +20,14 @@ inline constexpr uint64_t kOpenPartBytes = uint64_t{16} << 20;
 // to the kernel copying the file out and handing out fresh zeroed memory for the rope, and both
 // proceed in parallel. Only regular files are read ("not a regular file" otherwise), and never
 // past their size at open, so a file that grows meanwhile cannot grow the rope without bound.
-// The error text is what the user sees.
+// A stop request ends the read between blocks, so a read no one waits for gives its memory back
+// soon. The error text is what the user sees.
 struct ReadText {
   Rope text;
   FileStamp stamp;  // of the file as it was opened
 };
 
-std::expected<ReadText, std::string> read_rope(const std::filesystem::path& path, uint64_t part_bytes = kOpenPartBytes);
+std::expected<ReadText, std::string> read_rope(const std::filesystem::path& path, uint64_t part_bytes = kOpenPartBytes,
+                                              std::stop_token stop = {});
 
 }  // namespace vyr

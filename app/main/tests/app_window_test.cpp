@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "app_root/app_root.hpp"
@@ -38,6 +39,36 @@ std::string numbered_lines(int count) {
   return text;
 }
 
+// Holds every thread of an app's background pool (it has four) until released, so that work
+// queued meanwhile, such as a file's read, waits: a test sees the window before that work ends.
+class PoolGate {
+ public:
+  explicit PoolGate(ui::App& app) {
+    for (int i = 0; i < 4; ++i) {
+      app.spawn_background<int>(
+          [gate = gate_] {
+            gate.wait();
+            return 0;
+          },
+          [](int, ui::App&) {});
+    }
+  }
+  PoolGate(const PoolGate&) = delete;
+  PoolGate& operator=(const PoolGate&) = delete;
+  ~PoolGate() { release(); }
+  void release() {
+    if (!std::exchange(released_, true)) open_.set_value();
+  }
+
+ private:
+  std::promise<void> open_;
+  std::shared_future<void> gate_ = open_.get_future().share();
+  bool released_ = false;
+};
+
+// Over the size that is read at once: 1,688,894 bytes.
+std::string large_text() { return numbered_lines(150'000); }
+
 using Cursor = std::pair<uint64_t, uint64_t>;
 Cursor cursor(const AppRoot& root) { return {root.cursor_line, root.cursor_column}; }
 
@@ -52,11 +83,16 @@ class AppWindow : public ::testing::Test {
 
   // Launches as `vyr [path] [--line N]` started in `base`.
   void launch(const fs::path& base, std::optional<fs::path> path = {}, std::optional<uint64_t> line = {}) {
+    start(base, std::move(path), line);
+    idle();
+  }
+  // The same, up to the first frame: background work may still run.
+  void start(const fs::path& base, std::optional<fs::path> path = {}, std::optional<uint64_t> line = {}) {
     LaunchOptions options{.path = std::move(path), .line = line, .diff = {}};
     OpenRequest request = first_open_request(options, base);
     app.on_launch([request](ui::App& a) { finish_launching(a, request, std::make_shared<Settings>()); });
     app.launch();
-    idle();
+    app.run_pending();
   }
   void idle() { platform.run_until_idle(app); }
   std::shared_ptr<AppRoot> root() { return first_app_root(app); }
@@ -128,6 +164,78 @@ TEST_F(AppWindow, LineFromTheCommandLineIsClamped) {
     EXPECT_EQ(opened->cursor_line, expected) << line;
     EXPECT_EQ(opened->cursor_column, 1u);
   }
+}
+
+TEST_F(AppWindow, ALargeFileFromTheCommandLineLoadsBehindAFrameThatSaysSo) {
+  const std::string text = large_text();
+  temp.write("p/big.txt", text);
+  temp.write("p/README.md", "readme\n");
+  PoolGate gate(app);
+  start(temp / "p", fs::path("big.txt"), 120'000);
+  auto r = root();
+  ASSERT_EQ(tab_titles(), (std::vector<std::string>{"big.txt", "README.md"}));
+  EXPECT_GE(window().frames_drawn(), 1u);
+  EXPECT_TRUE(r->tabs[0].loading());
+  EXPECT_TRUE(drew("Loading big.txt (1.7 MB)…"));
+  // Neither typing nor saving reaches a tab without its text: a save would empty the file.
+  ui::simulate_keystrokes(window(), "x enter cmd-s");
+  app.run_pending();
+  EXPECT_EQ(r->buffers[0].text(), "");
+  EXPECT_FALSE(r->buffers[0].dirty());
+  EXPECT_TRUE(testing::read_file(temp / "p/big.txt") == text) << "the file was written";
+
+  gate.release();
+  idle();
+  EXPECT_FALSE(r->tabs[0].loading());
+  EXPECT_TRUE(r->buffers[0].text() == text) << "the text read is not the file's";
+  EXPECT_EQ(cursor(*r), (Cursor{120'000, 1})) << "the line asked for applies once the text is in";
+  EXPECT_TRUE(drew("line 120000"));
+  EXPECT_FALSE(drew("Loading big.txt (1.7 MB)…"));
+  press("x");
+  EXPECT_TRUE(r->buffers[0].dirty());
+}
+
+TEST_F(AppWindow, ClosingAFileWhileItLoadsLosesNothing) {
+  const std::string text = large_text();
+  temp.write("p/big.txt", text);
+  temp.write("p/README.md", "readme\n");
+  for (bool whole_window : {false, true}) {
+    ui::HeadlessPlatform own_platform;
+    ui::App own_app{own_platform};
+    PoolGate gate(own_app);
+    OpenRequest request = first_open_request({.path = fs::path("big.txt"), .line = {}, .diff = {}}, temp / "p");
+    auto opened = open_workspace_window(own_app, std::make_shared<Settings>(), request);
+    own_app.run_pending();
+    ASSERT_TRUE(opened->tabs[0].loading());
+    if (whole_window) {
+      opened->window()->request_close();
+    } else {
+      opened->request_close_tab(0);
+    }
+    own_app.run_pending();
+    gate.release();
+    own_platform.run_until_idle(own_app);
+    EXPECT_EQ(own_app.windows().empty(), whole_window) << "a loading tab holds nothing to ask about";
+    if (!whole_window) {
+      ASSERT_EQ(opened->tabs.size(), 1u) << "the read's end brings no tab back";
+      EXPECT_EQ(opened->tabs[0].title, "README.md");
+    }
+    EXPECT_TRUE(testing::read_file(temp / "p/big.txt") == text) << "the file was written";
+  }
+}
+
+TEST_F(AppWindow, AFileChangedWhileItLoadedIsReadAgainAsACleanTabIs) {
+  temp.write("p/big.txt", large_text());
+  PoolGate gate(app);
+  start(temp / "p", fs::path("big.txt"));
+  gate.release();
+  // The read ends; its text waits for the UI thread while another program rewrites the file.
+  while (app.background_busy()) std::this_thread::sleep_for(1ms);
+  const std::string changed = numbered_lines(150'001);
+  temp.write("p/big.txt", changed);
+  idle();
+  ASSERT_FALSE(root()->tabs[0].loading());
+  EXPECT_EQ(root()->buffers[0].line_count(), 150'001u) << "the text read before the change stayed";
 }
 
 TEST_F(AppWindow, PathsHandedOverOpenInTheRunningWindowOrInANewOne) {
