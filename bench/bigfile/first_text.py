@@ -5,7 +5,7 @@
 Runs are interleaved (vyr, vim, then vim, vyr, ...) so both see the same machine; medians are
 printed. Both clocks start just before the process is started:
   vyr  its start-up trace (VYR_STARTUP_TRACE) marks "file text on the display" once the first
-       frame showing the file's text has been presented and taken by the X server (XSync).
+       frame showing the file's text has been presented (SDL_RenderPresent returned).
   vim  `vim -u NONE FILE` in a pseudo-terminal of 160x50; the text is on screen when the file's
        first line has been written to the terminal.
 Peak memory is VmHWM once the program has settled (under a third of a core for a second).
