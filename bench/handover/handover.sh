@@ -42,18 +42,6 @@ mapfile -t paths <"$paths_file.cut"
 # The last 50 distinct keys of the message, newest first, as recent.toml will list them.
 expected="$(tac "$paths_file.cut" | awk '!seen[$0]++' | awk 'NR <= 50' | sed "s|^$dir/||" | paste -sd' ')"
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-wait_idle() {
-  local before after
-  for _ in $(seq 600); do
-    before=$(cpu_ticks "$1")
-    sleep 1
-    after=$(cpu_ticks "$1")
-    [ $((after - before)) -le 33 ] && return 0
-  done
-  echo "still busy after 10 minutes" >&2
-  return 1
-}
 recent_front() {
   awk -F'= ' -v ws="\"$dir\"" '$1 == ws " " { print $2 }' "$XDG_CONFIG_HOME/vyr/recent.toml" 2>/dev/null |
     tr -d '[]"' | sed 's/, /\n/g' | awk 'NR <= 50' | paste -sd' '

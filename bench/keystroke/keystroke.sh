@@ -68,22 +68,6 @@ report() {
 }
 
 # CPU ticks the process has used so far.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
-# Waits until the process has used under a third of a core for a second: the file is read and its
-# first parse is done (the idle program still takes some CPU time).
-wait_idle() {
-  local before after
-  for _ in $(seq 600); do
-    before=$(cpu_ticks "$1")
-    sleep 1
-    after=$(cpu_ticks "$1")
-    [ $((after - before)) -le 33 ] && return 0
-  done
-  echo "still busy after 10 minutes" >&2
-  return 1
-}
-
 # Key names for words, spaces and line breaks, none of them shifted.
 key_names() {
   local typed=0 word words=(let value = 42 ";" fn call step count tail)
